@@ -1,0 +1,86 @@
+#include "api/http_client.h"
+
+#include "core/build_settings.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace {
+// Accepts no cookie and offers none.
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+} // namespace
+
+std::chrono::milliseconds scaledTimeout(std::chrono::milliseconds timeout)
+{
+    const auto ms = qint64(double(timeout.count()) * settings::timeoutScale());
+    return std::chrono::milliseconds(qMax<qint64>(1, ms));
+}
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+{
+    m_nam->setCookieJar(new NoCookieJar(m_nam));
+    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    QNetworkRequest req{QUrl(request.url)};
+    for (const auto &[name, value] : request.headers)
+        req.setRawHeader(name, value);
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    QPointer<QNetworkReply> reply = m_nam->sendCustomRequest(req, request.method, request.body);
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [r = reply.data(), &tooLarge](qint64 got, qint64) {
+        if (got > kMaxBodyBytes) {
+            tooLarge = true;
+            r->abort();
+        }
+    });
+
+    const auto timeout = request.timeout ? scaledTimeout(*request.timeout) : std::chrono::milliseconds(-1);
+    const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
+
+    HttpResponse response;
+    if (!finished) {
+        // The late answer is dropped with the reply.
+        if (reply) {
+            reply->disconnect();
+            reply->abort();
+            reply->deleteLater();
+        }
+        response.timedOut = true;
+        response.error = QStringLiteral("TimeoutException: ") + request.timeoutText;
+        co_return response;
+    }
+    if (!reply) {
+        response.error = QStringLiteral("Request cancelled");
+        co_return response;
+    }
+    reply->disconnect();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (tooLarge) {
+        response.error = QStringLiteral("Response too large");
+    } else if (status.isValid() && reply->error() != QNetworkReply::RemoteHostClosedError
+               && reply->error() != QNetworkReply::OperationCanceledError) {
+        response.received = true;
+        response.status = status.toInt();
+        response.body = reply->readAll();
+    } else {
+        response.error = reply->errorString();
+    }
+    reply->deleteLater();
+    co_return response;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Counted from sending; none means wait as long as the network layer lets us.
+    std::optional<std::chrono::milliseconds> timeout;
+    QString timeoutText; // e.g. "Login request timed out"
+};
+
+struct HttpResponse {
+    bool received = false; // an HTTP answer arrived (any status)
+    int status = 0;
+    QByteArray body;
+    bool timedOut = false;
+    QString error; // description of the failure when nothing was received
+
+    // "TimeoutException: <text>" for a time-out, the network error otherwise.
+    QString errorDescription() const { return error; }
+};
+
+// A long-lived HTTP client: standard TLS checks, no cookies, per-request
+// time-outs. Every call completes with whatever happened; nothing is thrown.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject *parent = nullptr);
+
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Answers larger than this are cut off and fail.
+    static constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
+
+private:
+    QNetworkAccessManager *m_nam;
+};
+
+// Scales a time-out by the build's time-out scale (1.0 in the program).
+std::chrono::milliseconds scaledTimeout(std::chrono::milliseconds timeout);

@@ -1,0 +1,34 @@
+#include "app/startup.h"
+
+#include "app/app_paths.h"
+#include "app/main_window.h"
+#include "app/my_app.h"
+#include "controller/auth_controller.h"
+#include "controller/vpn_controller.h"
+#include "core/build_settings.h"
+#include "core/controller_registry.h"
+#include "core/devlog.h"
+#include "core/keychain_vault.h"
+#include "core/store.h"
+
+#include <QTimer>
+
+QCoro::Task<void> startClient(AppRuntime &runtime)
+{
+    // The window applies its options and is shown, then focused, as soon as
+    // the event loop runs; the steps below do not wait for it.
+    runtime.window = std::make_unique<MainWindow>();
+    QTimer::singleShot(0, runtime.window.get(), &MainWindow::showAndFocus);
+
+    devlog::setFile(AppPaths::logFile());
+    devlog::addSecret(settings::vpsAgentToken());
+    runtime.store = std::make_unique<Store>(AppPaths::storeFile(), std::make_shared<KeychainVault>());
+    co_await runtime.store->open();
+
+    auto &registry = ControllerRegistry::instance();
+    registry.put(std::make_unique<Vpncontroller>(*runtime.store));
+    registry.put(std::make_unique<AuthController>(*runtime.store));
+
+    runtime.root = std::make_unique<MyApp>(*runtime.window);
+    runtime.root->start();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class MainWindow;
+class MyApp;
+class Store;
+
+// Everything the start-up makes and keeps for the life of the process.
+struct AppRuntime {
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<MyApp> root;
+};
+
+// The start-up steps after the user-interface runtime exists: the window
+// (shown and focused when ready), the store, both controllers, the root.
+QCoro::Task<void> startClient(AppRuntime &runtime);

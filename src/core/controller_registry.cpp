@@ -1,0 +1,7 @@
+#include "core/controller_registry.h"
+
+ControllerRegistry &ControllerRegistry::instance()
+{
+    static ControllerRegistry registry;
+    return registry;
+}

@@ -1,0 +1,34 @@
+#include "core/credential_vault.h"
+
+namespace {
+CredentialVault::Result unavailable()
+{
+    return {CredentialVault::Status::Unavailable, {}, QStringLiteral("credential storage unavailable")};
+}
+} // namespace
+
+QCoro::Task<CredentialVault::Result> MemoryVault::read(QString key)
+{
+    if (!m_available)
+        co_return unavailable();
+    auto it = entries.constFind(key);
+    if (it == entries.constEnd())
+        co_return Result{Status::NotFound, {}, {}};
+    co_return Result{Status::Ok, *it, {}};
+}
+
+QCoro::Task<CredentialVault::Result> MemoryVault::write(QString key, QString value)
+{
+    if (!m_available)
+        co_return unavailable();
+    entries.insert(key, value);
+    co_return Result{};
+}
+
+QCoro::Task<CredentialVault::Result> MemoryVault::remove(QString key)
+{
+    if (!m_available)
+        co_return unavailable();
+    entries.remove(key);
+    co_return Result{};
+}

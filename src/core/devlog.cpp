@@ -1,0 +1,95 @@
+#include "core/devlog.h"
+
+#include "core/redact.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+namespace devlog {
+namespace {
+struct Sink {
+    QMutex mutex;
+    std::unique_ptr<QFile> file;
+    QString path;
+    qint64 maxBytes = 1 << 20;
+    bool echo = true;
+    QStringList secrets;
+};
+
+Sink &sink()
+{
+    static Sink s;
+    return s;
+}
+
+void rotateIfFull(Sink &s)
+{
+    if (!s.file || s.file->size() < s.maxBytes)
+        return;
+    s.file->close();
+    const QString old = s.path + QStringLiteral(".1");
+    QFile::remove(old);
+    QFile::rename(s.path, old);
+    s.file->open(QIODevice::WriteOnly | QIODevice::Append);
+}
+} // namespace
+
+void write(const QString &line)
+{
+    Sink &s = sink();
+    QMutexLocker lock(&s.mutex);
+    const QByteArray bytes = redactSecrets(line, s.secrets).toUtf8() + '\n';
+    if (s.echo) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (s.file && s.file->isOpen()) {
+        s.file->write(bytes);
+        s.file->flush();
+        rotateIfFull(s);
+    }
+}
+
+void setFile(const QString &path, qint64 maxBytes)
+{
+    Sink &s = sink();
+    QMutexLocker lock(&s.mutex);
+    s.file.reset();
+    s.path = path;
+    s.maxBytes = maxBytes;
+    if (path.isEmpty())
+        return;
+    s.file = std::make_unique<QFile>(path);
+    if (!s.file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        s.file.reset();
+        return;
+    }
+    s.file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    rotateIfFull(s);
+}
+
+QString filePath()
+{
+    QMutexLocker lock(&sink().mutex);
+    return sink().path;
+}
+
+void setEchoToStderr(bool echo)
+{
+    QMutexLocker lock(&sink().mutex);
+    sink().echo = echo;
+}
+
+void addSecret(const QString &value)
+{
+    Sink &s = sink();
+    QMutexLocker lock(&s.mutex);
+    if (value.size() >= 4 && !s.secrets.contains(value))
+        s.secrets.append(value);
+}
+
+} // namespace devlog

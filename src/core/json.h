@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Every JSON the client reads or writes is an ordered_json: it keeps the
+// order of keys and tells an integer from a floating-point number.
+using Json = nlohmann::ordered_json;
+
+inline std::string toStd(const QString &s) { return s.toStdString(); }
+inline QString fromStd(const std::string &s) { return QString::fromStdString(s); }
+
+// Parses a whole text as JSON; no value when it is not JSON.
+std::optional<Json> parseJson(const QByteArray &bytes);
+std::optional<Json> parseJson(const QString &text);
+
+// Compact JSON text (UTF-8 kept as is; invalid UTF-8 replaced, never thrown).
+QString dumpJson(const Json &value);

@@ -1,0 +1,282 @@
+#include "core/store.h"
+
+#include "core/devlog.h"
+#include "core/store_keys.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+// The password and the token, and every value that carries the user's
+// WireGuard private key.
+const QStringList kCredentialKeys = {
+    QString(keys::password),
+    QString(keys::token),
+    QString(keys::fallbackWireguardConfig),
+    QString(keys::currentWireguardConfig),
+    QString(keys::currentWireguardQr),
+};
+
+bool isLoggedSecretKey(const QString &key)
+{
+    return key == keys::password || key == keys::token;
+}
+} // namespace
+
+Store::Store(QString filePath, std::shared_ptr<CredentialVault> vault, QObject *parent)
+    : QObject(parent), m_path(std::move(filePath)), m_vault(std::move(vault))
+{
+}
+
+Store::~Store()
+{
+    // Whatever was acknowledged in memory still reaches the file, and any
+    // caller still waiting for a save is released.
+    if (m_generation != m_savedGeneration)
+        saveNow();
+}
+
+const QStringList &Store::credentialKeys() { return kCredentialKeys; }
+
+bool Store::isCredentialKey(const QString &key) { return kCredentialKeys.contains(key); }
+
+QCoro::Task<void> Store::open()
+{
+    if (m_state == State::Open)
+        co_return;
+    if (m_state == State::Opening) {
+        co_await waitUntilOpen();
+        co_return;
+    }
+    m_state = State::Opening;
+    loadFile();
+    co_await loadCredentials();
+    m_state = State::Open;
+    emit opened();
+}
+
+QCoro::Task<void> Store::waitUntilOpen()
+{
+    while (m_state != State::Open)
+        co_await qCoro(this, &Store::opened);
+}
+
+void Store::loadFile()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QFile::setPermissions(QFileInfo(m_path).absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        devlog::write(QStringLiteral("Store file could not be opened: ") + file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::optional<Json> doc = parseJson(bytes);
+    if (doc && doc->is_object()) {
+        m_doc = std::move(*doc);
+        for (const QString &key : kCredentialKeys) {
+            auto found = m_doc.find(toStd(key));
+            const Json legacy = found == m_doc.end() ? Json() : *found;
+            if (isLoggedSecretKey(key) && legacy.is_string())
+                devlog::addSecret(fromStd(legacy.get<std::string>()));
+        }
+        return;
+    }
+    // An unreadable store must not keep the client from starting: keep the
+    // file aside for inspection and begin with an empty store.
+    const QString aside = m_path + QStringLiteral(".bad-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const bool moved = QFile::rename(m_path, aside);
+    devlog::write(QStringLiteral("Store file is not a JSON object; ")
+                  + (moved ? QStringLiteral("kept it as ") + aside : QStringLiteral("could not move it aside"))
+                  + QStringLiteral(" and started with an empty store"));
+    m_doc = Json::object();
+}
+
+QCoro::Task<void> Store::loadCredentials()
+{
+    for (const QString &key : kCredentialKeys) {
+        const quint64 step = co_await enterVaultQueue();
+        const CredentialVault::Result r = co_await m_vault->read(key);
+        leaveVaultQueue(step);
+        if (r.status == CredentialVault::Status::Ok) {
+            std::optional<Json> value = parseJson(r.value);
+            if (!value)
+                continue;
+            if (isLoggedSecretKey(key) && value->is_string())
+                devlog::addSecret(fromStd(value->get<std::string>()));
+            // A value written during the load wins over the stored one.
+            if (!m_secrets.contains(key))
+                m_secrets.insert(key, std::move(*value));
+        } else if (r.status == CredentialVault::Status::Unavailable) {
+            noteVaultFailure(r);
+        }
+    }
+}
+
+Json Store::read(const QString &key) const
+{
+    auto secret = m_secrets.constFind(key);
+    if (secret != m_secrets.constEnd())
+        return *secret;
+    auto it = m_doc.find(toStd(key));
+    return it == m_doc.end() ? Json() : *it;
+}
+
+bool Store::contains(const QString &key) const
+{
+    return !read(key).is_null();
+}
+
+QCoro::Task<void> Store::write(QString key, Json value)
+{
+    if (isCredentialKey(key)) {
+        if (isLoggedSecretKey(key) && value.is_string())
+            devlog::addSecret(fromStd(value.get<std::string>()));
+        m_secrets.insert(key, value);
+        // A plain entry left by an older version goes as soon as the
+        // protected one is written.
+        quint64 generation = m_savedGeneration;
+        if (m_doc.erase(toStd(key)) > 0) {
+            generation = ++m_generation;
+            scheduleSave();
+        }
+        co_await vaultWrite(key, dumpJson(value));
+        co_await waitSaved(generation);
+        co_return;
+    }
+    m_doc[toStd(key)] = std::move(value);
+    const quint64 generation = ++m_generation;
+    scheduleSave();
+    co_await waitSaved(generation);
+}
+
+QCoro::Task<void> Store::remove(QString key)
+{
+    quint64 generation = m_savedGeneration;
+    if (m_doc.erase(toStd(key)) > 0) {
+        generation = ++m_generation;
+        scheduleSave();
+    }
+    if (isCredentialKey(key)) {
+        m_secrets.remove(key);
+        co_await vaultRemove(key);
+    }
+    co_await waitSaved(generation);
+}
+
+QCoro::Task<void> Store::erase()
+{
+    m_doc = Json::object();
+    m_secrets.clear();
+    const quint64 generation = ++m_generation;
+    scheduleSave();
+    for (const QString &key : kCredentialKeys)
+        co_await vaultRemove(key);
+    co_await waitSaved(generation);
+}
+
+QCoro::Task<void> Store::flushed()
+{
+    const quint64 generation = m_generation;
+    const quint64 step = co_await enterVaultQueue();
+    leaveVaultQueue(step);
+    co_await waitSaved(generation);
+}
+
+QStringList Store::fileKeys() const
+{
+    QStringList out;
+    for (auto it = m_doc.begin(); it != m_doc.end(); ++it)
+        out.append(fromStd(it.key()));
+    return out;
+}
+
+void Store::scheduleSave()
+{
+    if (m_saveScheduled)
+        return;
+    m_saveScheduled = true;
+    // Changes made before control returns to the event loop share one save.
+    QTimer::singleShot(0, this, &Store::saveNow);
+}
+
+void Store::saveNow()
+{
+    m_saveScheduled = false;
+    const quint64 generation = m_generation;
+    if (generation == m_savedGeneration)
+        return;
+    QSaveFile file(m_path);
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const std::string text = m_doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+        file.write(text.data(), qint64(text.size()));
+        if (!file.commit())
+            devlog::write(QStringLiteral("Store save failed: ") + file.errorString());
+        else
+            ++m_saveCount;
+    } else {
+        devlog::write(QStringLiteral("Store save failed: ") + file.errorString());
+    }
+    m_savedGeneration = generation;
+    emit saved(generation);
+}
+
+QCoro::Task<void> Store::waitSaved(quint64 generation)
+{
+    while (m_savedGeneration < generation)
+        co_await qCoro(this, &Store::saved);
+}
+
+QCoro::Task<quint64> Store::enterVaultQueue()
+{
+    const quint64 step = ++m_vaultStepsIssued;
+    while (m_vaultStepsDone + 1 != step)
+        co_await qCoro(this, &Store::vaultStepDone);
+    co_return step;
+}
+
+void Store::leaveVaultQueue(quint64 step)
+{
+    m_vaultStepsDone = step;
+    emit vaultStepDone(step);
+}
+
+QCoro::Task<void> Store::vaultWrite(QString key, QString jsonText)
+{
+    const quint64 step = co_await enterVaultQueue();
+    const CredentialVault::Result r = co_await m_vault->write(key, jsonText);
+    leaveVaultQueue(step);
+    if (r.status != CredentialVault::Status::Ok)
+        noteVaultFailure(r);
+}
+
+QCoro::Task<void> Store::vaultRemove(QString key)
+{
+    const quint64 step = co_await enterVaultQueue();
+    const CredentialVault::Result r = co_await m_vault->remove(key);
+    leaveVaultQueue(step);
+    if (r.status == CredentialVault::Status::Unavailable)
+        noteVaultFailure(r);
+}
+
+void Store::noteVaultFailure(const CredentialVault::Result &result)
+{
+    if (m_vaultFailureLogged)
+        return;
+    m_vaultFailureLogged = true;
+    devlog::write(QStringLiteral("Credential storage is not available (") + result.error
+                  + QStringLiteral("); the password, the token and the WireGuard configuration are kept "
+                                   "in memory for this run only and are not written to disk"));
+}
