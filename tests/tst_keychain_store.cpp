@@ -16,6 +16,11 @@ using testing_support::await;
 namespace {
 bool g_noSecretService = false;
 
+QString textOf(const Json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -50,7 +55,7 @@ private slots:
             store.write("token", token.toStdString());
             store.write("email", "someone@example.test");
             QVERIFY(await(store.flushed()));
-            QCOMPARE(QString::fromStdString(store.read("token").get<std::string>()), token);
+            QCOMPARE(textOf(store.read("token")), token);
         }
         const QByteArray bytes = fileBytes(path);
         QVERIFY(bytes.contains("someone@example.test"));
@@ -68,8 +73,8 @@ private slots:
             QCOMPARE(log.count("Credential storage is not available"), 1);
             return;
         }
-        QCOMPARE(QString::fromStdString(reopened.read("password").get<std::string>()), password);
-        QCOMPARE(QString::fromStdString(reopened.read("token").get<std::string>()), token);
+        QCOMPARE(textOf(reopened.read("password")), password);
+        QCOMPARE(textOf(reopened.read("token")), token);
         const auto entry = await(vault->read("token"));
         QVERIFY(entry && entry->status == CredentialVault::Status::Ok);
 

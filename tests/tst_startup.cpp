@@ -1,4 +1,101 @@
+// Start-up: the window's options, the controller registry, guarded plug-ins,
+// and the whole start-up against a fresh profile.
+#include "app/main_window.h"
+#include "app/platform_plugins.h"
+#include "app/startup.h"
+#include "app/my_app.h"
+#include "controller/auth_controller.h"
+#include "controller/vpn_controller.h"
+#include "core/controller_registry.h"
+#include "core/devlog.h"
+#include "core/store.h"
+#include "support/await.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+#include <stdexcept>
+
+using testing_support::await;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowIsFixedCentredTitledAndFocused()
+    {
+        MainWindow window;
+        window.showAndFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(480, 750));
+        QCOMPARE(window.minimumSize(), QSize(480, 750));
+        QCOMPARE(window.maximumSize(), QSize(480, 750));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Brontavia"));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(window.geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(window.geometry().center().y() - area.center().y()) <= 1);
+        window.resize(800, 900);
+        QCOMPARE(window.size(), QSize(480, 750));
+        QTRY_VERIFY(window.isActiveWindow());
+    }
+
+    void registryKeepsTheFirstInstance()
+    {
+        QTemporaryDir dir;
+        Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
+        await(store.open());
+        auto &registry = ControllerRegistry::instance();
+        Vpncontroller *first = registry.put(std::make_unique<Vpncontroller>(store));
+        Vpncontroller *second = registry.put(std::make_unique<Vpncontroller>(store));
+        QCOMPARE(second, first);
+        QCOMPARE(registry.find<Vpncontroller>(), first);
+        AuthController *auth = registry.put(std::make_unique<AuthController>(store));
+        QCOMPARE(auth->vpnController(), first);
+        registry.clear();
+    }
+
+    void failingPluginWritesALineAndStartUpGoesOn()
+    {
+        QStringList lines;
+        bool laterRan = false;
+        registerPlatformPlugins({{"device_info", [] { throw std::runtime_error("no machine id"); }},
+                                 {"path_provider", [&] { laterRan = true; }}},
+                                [&](const QString &line) { lines << line; });
+        QVERIFY(laterRan);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].contains("device_info"));
+        QVERIFY(lines[0].contains("no machine id"));
+        QVERIFY(lines[0].contains("may not function as expected"));
+    }
+
+    void startUpOnAFreshProfile()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        AppRuntime runtime;
+        // The real keychain is not needed here: no credential exists yet,
+        // and an unavailable one only costs a log line.
+        QVERIFY(await(startClient(runtime), 30000));
+        QVERIFY(runtime.store->isOpen());
+        QVERIFY(runtime.store->filePath().startsWith(home.path()));
+        QVERIFY(ControllerRegistry::instance().find<Vpncontroller>());
+        QCOMPARE(ControllerRegistry::instance().find<AuthController>()->vpnController(),
+                 ControllerRegistry::instance().find<Vpncontroller>());
+        QTRY_VERIFY(runtime.window->isVisible());
+        QCOMPARE(runtime.window->pages()->currentWidget()->objectName(), QStringLiteral("Splash"));
+        ControllerRegistry::instance().clear();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
+    devlog::setEchoToStderr(false);
+    QApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

@@ -20,7 +20,8 @@ std::vector<PlatformPlugin> defaultPlatformPlugins()
     };
 }
 
-void registerPlatformPlugins(const std::vector<PlatformPlugin> &plugins)
+void registerPlatformPlugins(const std::vector<PlatformPlugin> &plugins,
+                             const std::function<void(const QString &)> &console)
 {
     for (const PlatformPlugin &plugin : plugins) {
         try {
@@ -29,7 +30,10 @@ void registerPlatformPlugins(const std::vector<PlatformPlugin> &plugins)
             const QString line = QStringLiteral("Plugin %1 failed to register: %2. The application may not "
                                                 "function as expected until this plugin is removed.")
                                      .arg(plugin.name, QString::fromUtf8(e.what()));
-            std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+            if (console)
+                console(line);
+            else
+                std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         }
     }
 }

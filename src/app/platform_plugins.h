@@ -14,4 +14,6 @@ struct PlatformPlugin {
 };
 
 std::vector<PlatformPlugin> defaultPlatformPlugins();
-void registerPlatformPlugins(const std::vector<PlatformPlugin> &plugins);
+// `console` receives the line of a plug-in that failed (stderr by default).
+void registerPlatformPlugins(const std::vector<PlatformPlugin> &plugins,
+                             const std::function<void(const QString &)> &console = {});

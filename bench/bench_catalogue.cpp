@@ -1,0 +1,76 @@
+// Reading and writing a 5,000-location catalogue (3 sub-locations of 2 hosts
+// each) and one store save of it.
+//   build/bench/bench_catalogue
+#include "core/devlog.h"
+#include "core/store.h"
+#include "demo_data.h"
+#include "models/server_model.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+const QByteArray &catalogueText()
+{
+    static const QByteArray text = demo::catalogue(5000, QStringLiteral("127.0.0.1"), QStringLiteral("http://127.0.0.1/images/"));
+    return text;
+}
+
+void BM_ReadCatalogue(benchmark::State &state)
+{
+    const QByteArray &text = catalogueText();
+    for (auto _ : state) {
+        const std::optional<Json> json = parseJson(text);
+        ServerResponse r = ServerResponse::fromJson(*json);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+
+void BM_WriteCatalogue(benchmark::State &state)
+{
+    const ServerResponse r = ServerResponse::fromJson(*parseJson(catalogueText()));
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const std::string out = writeLocationList(r.servers).dump();
+        bytes += int64_t(out.size());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_StoreSaveOfCatalogue(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
+    QEventLoop loop;
+    const ServerResponse r = ServerResponse::fromJson(*parseJson(catalogueText()));
+    const std::string cached = writeLocationList(r.servers).dump();
+    int generation = 0;
+    for (auto _ : state) {
+        // The catalogue cache is one text value; each round changes it.
+        store.write(QStringLiteral("servers"), cached + std::string(size_t(++generation % 2), ' '));
+        auto flushed = store.flushed();
+        while (!flushed.isReady())
+            loop.processEvents(QEventLoop::AllEvents);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cached.size()));
+}
+} // namespace
+
+BENCHMARK(BM_ReadCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSaveOfCatalogue)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    devlog::setEchoToStderr(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
