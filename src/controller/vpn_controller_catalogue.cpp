@@ -1,0 +1,215 @@
+// Vpncontroller: loading and caching the catalogue and the documents,
+// favourites and search.
+#include "controller/vpn_controller.h"
+
+#include "core/devlog.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+
+#include <QDateTime>
+
+namespace {
+QString textMember(const Json &object, const char *key)
+{
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return {};
+    return it->is_string() ? fromStd(it->get<std::string>()) : dumpJson(*it);
+}
+
+// Local time as YYYY-MM-DDTHH:MM:SS.mmm, with three more digits of
+// microseconds only when they are not zero (never, with millisecond clocks).
+QString isoLocalNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+} // namespace
+
+void Vpncontroller::setIsLoadingServers(bool loading)
+{
+    if (m_isLoadingServers == loading)
+        return;
+    m_isLoadingServers = loading;
+    emit isLoadingServersChanged();
+}
+
+void Vpncontroller::setCatalogue(ServerResponse response)
+{
+    m_serverResponse = std::move(response);
+    m_filteredServers = m_serverResponse.servers;
+    emit serverResponseChanged();
+    emit filteredServersChanged();
+}
+
+QCoro::Task<void> Vpncontroller::getServers()
+{
+    setIsLoadingServers(true);
+    co_await m_store.open();
+    const HttpResponse response = co_await m_api.servers();
+    if (!response.received) {
+        if (response.timedOut) {
+            devlog::write(QStringLiteral("Server fetch timeout - loading from cache"));
+            if (m_store.contains(QString(keys::servers)))
+                devlog::write(QStringLiteral("Loading servers from cache"));
+        }
+        devlog::write(QStringLiteral("Error fetching servers: ") + response.errorDescription());
+        restoreServersFromCache();
+        setIsLoadingServers(false);
+        co_return;
+    }
+    devlog::write(QStringLiteral("Server response: ") + QString::fromUtf8(response.body));
+    if (!response.body.isEmpty()) {
+        const std::optional<Json> body = parseJson(response.body);
+        if (!body) {
+            devlog::write(QStringLiteral("Error fetching servers: FormatException: the answer is not JSON"));
+            restoreServersFromCache();
+        } else if (!body->is_null()) {
+            if (body->is_object()) {
+                setCatalogue(ServerResponse::fromJson(*body));
+            } else if (body->is_array()) {
+                Json envelope = Json::object();
+                envelope["servers"] = *body;
+                envelope["status"] = true;
+                setCatalogue(ServerResponse::fromJson(envelope));
+            } else {
+                m_filteredServers = m_serverResponse.servers;
+                emit filteredServersChanged();
+            }
+            m_store.write(QString(keys::servers), toStd(dumpJson(writeLocationList(m_serverResponse.servers))));
+        }
+    }
+    setIsLoadingServers(false);
+}
+
+void Vpncontroller::restoreServersFromCache()
+{
+    const Json cached = m_store.read(QString(keys::servers));
+    if (cached.is_null())
+        return;
+    devlog::write(QStringLiteral("Loading servers from cache"));
+    const std::optional<Json> list = cached.is_string() ? parseJson(fromStd(cached.get<std::string>())) : std::nullopt;
+    if (!cached.is_string() || !list || !list->is_array()) {
+        devlog::write(QStringLiteral("Error loading from cache: the cached catalogue is not a JSON array"));
+        return;
+    }
+    for (const Json &element : *list) {
+        if (!element.is_object()) {
+            devlog::write(QStringLiteral("Error loading from cache: an element is not an object"));
+            return;
+        }
+    }
+    ServerResponse response;
+    response.status = true;
+    response.servers = readLocationList(*list);
+    setCatalogue(std::move(response));
+}
+
+QCoro::Task<void> Vpncontroller::getOptions()
+{
+    const HttpResponse response = co_await m_api.options();
+    if (!response.received) {
+        if (response.timedOut)
+            devlog::write(QStringLiteral("Options fetch timeout"));
+        devlog::write(QStringLiteral("Error fetching options: ") + response.errorDescription());
+        co_return;
+    }
+    if (response.status != 200)
+        co_return;
+    const std::optional<Json> body = parseJson(response.body);
+    if (!body || !body->is_object()) {
+        devlog::write(QStringLiteral("Error fetching options: FormatException: the answer is not a JSON object"));
+        co_return;
+    }
+    m_tosText = textMember(*body, "tos");
+    m_privacyPolicyText = textMember(*body, "privacy_policy");
+    m_aboutUsText = textMember(*body, "about_us");
+    emit documentsChanged();
+    co_await m_store.open();
+    m_store.write(QString(keys::cachedTos), toStd(m_tosText));
+    m_store.write(QString(keys::cachedPrivacyPolicy), toStd(m_privacyPolicyText));
+    m_store.write(QString(keys::cachedAboutUs), toStd(m_aboutUsText));
+    m_store.write(QString(keys::optionsLastFetched), toStd(isoLocalNow()));
+    devlog::write(QStringLiteral("Options cached successfully"));
+}
+
+void Vpncontroller::loadOptionsFromCache()
+{
+    auto cachedText = [this](QLatin1StringView key) {
+        const Json v = m_store.read(QString(key));
+        return v.is_null() ? QString() : v.is_string() ? fromStd(v.get<std::string>()) : dumpJson(v);
+    };
+    m_tosText = cachedText(keys::cachedTos);
+    m_privacyPolicyText = cachedText(keys::cachedPrivacyPolicy);
+    m_aboutUsText = cachedText(keys::cachedAboutUs);
+    emit documentsChanged();
+    const Json last = m_store.read(QString(keys::optionsLastFetched));
+    if (last.is_null())
+        devlog::write(QStringLiteral("No cached options found"));
+    else
+        devlog::write(QStringLiteral("Options loaded from cache (last fetched: ") + cachedText(keys::optionsLastFetched) + QStringLiteral(")"));
+}
+
+void Vpncontroller::toggleFavorite(const MainServerPtr &location)
+{
+    const auto sameId = [&](const MainServerPtr &f) { return f->id == location->id; };
+    if (std::any_of(m_favoriteServers.cbegin(), m_favoriteServers.cend(), sameId))
+        m_favoriteServers.removeIf(sameId);
+    else
+        m_favoriteServers.append(location);
+    emit favoriteServersChanged();
+    m_store.write(QString(keys::favoriteServers), writeLocationList(m_favoriteServers));
+}
+
+void Vpncontroller::loadFavorites()
+{
+    const Json stored = m_store.read(QString(keys::favoriteServers));
+    if (stored.is_null()) {
+        devlog::write(QStringLiteral("No favorite servers found in storage"));
+        return;
+    }
+    const bool readable = stored.is_array()
+        && std::all_of(stored.begin(), stored.end(), [](const Json &e) { return e.is_object(); });
+    if (!readable) {
+        devlog::write(QStringLiteral("Error loading favorite servers: the stored value is not a list of locations"));
+        m_favoriteServers.clear();
+        emit favoriteServersChanged();
+        m_store.write(QString(keys::favoriteServers), Json::array());
+        return;
+    }
+    m_favoriteServers = readLocationList(stored);
+    emit favoriteServersChanged();
+    devlog::write(QStringLiteral("Loaded ") + QString::number(m_favoriteServers.size()) + QStringLiteral(" favorite servers"));
+}
+
+void Vpncontroller::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    emit searchTextChanged();
+    if (!m_isSearching) {
+        m_isSearching = true;
+        emit isSearchingChanged();
+    }
+    filterServers();
+}
+
+void Vpncontroller::filterServers()
+{
+    const bool searching = !m_searchText.isEmpty();
+    if (searching) {
+        // Full Unicode lower-casing, independent of the user's locale.
+        const QString needle = m_searchText.toLower();
+        MainServerList matches;
+        for (const MainServerPtr &location : m_serverResponse.servers) {
+            if (location->name.toLower().contains(needle))
+                matches.append(location);
+        }
+        m_filteredServers = std::move(matches);
+    } else {
+        m_filteredServers = m_serverResponse.servers;
+    }
+    emit filteredServersChanged();
+    if (m_isSearching != searching) {
+        m_isSearching = searching;
+        emit isSearchingChanged();
+    }
+}

@@ -1,0 +1,223 @@
+// Vpncontroller's catalogue: fetch, cache and restore; the documents;
+// favourites and search.
+#include "controller/vpn_controller.h"
+#include "core/build_settings.h"
+#include "core/devlog.h"
+#include "core/store.h"
+#include "dev_service.h"
+#include "support/await.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testing_support::await;
+using Kind = DevService::FaultKind;
+
+namespace {
+QStringList names(const MainServerList &list)
+{
+    QStringList out;
+    for (const auto &m : list)
+        out << m->name;
+    return out;
+}
+
+MainServerPtr location(int id, const QString &name)
+{
+    auto m = std::make_shared<MainServer>();
+    m->id = id;
+    m->name = name;
+    return m;
+}
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        devlog::setEchoToStderr(false);
+        QVERIFY(m_service.listen());
+        settings::overrideServiceBaseUrlForTesting(m_service.baseUrl());
+        settings::overrideTimeoutScaleForTesting(0.01);
+    }
+
+    void init()
+    {
+        m_service.clearFaults();
+        m_dir = std::make_unique<QTemporaryDir>();
+        devlog::setFile(m_dir->filePath("log.txt"));
+        m_store = std::make_unique<Store>(m_dir->filePath("store.json"), std::make_shared<MemoryVault>());
+        await(m_store->open());
+        m_vpn = std::make_unique<Vpncontroller>(*m_store);
+    }
+
+    void cleanup()
+    {
+        m_vpn.reset();
+        m_store.reset();
+    }
+
+    // Each row: an optional earlier good fetch (which fills the cache), then a
+    // fetch with the fault; the catalogue and the cache afterwards.
+    void fetchFallsBackToTheCache_data()
+    {
+        QTest::addColumn<bool>("cachedBefore");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("locations");
+        QTest::addColumn<int>("cachedAfter"); // -1: no cache
+        QTest::addColumn<QString>("logLine");
+
+        QTest::addRow("good answer") << false << int(Kind::None) << QByteArray() << 8 << 8 << "Server response: ";
+        QTest::addRow("first start, unreachable") << false << int(Kind::Refuse) << QByteArray() << 0 << -1 << "Error fetching servers: ";
+        QTest::addRow("unreachable, cache") << true << int(Kind::Refuse) << QByteArray() << 8 << 8 << "Loading servers from cache";
+        QTest::addRow("slower than 30 s, cache") << true << int(Kind::Slow) << QByteArray() << 8 << 8 << "Server fetch timeout - loading from cache";
+        QTest::addRow("HTML page, cache") << true << int(Kind::Html) << QByteArray() << 8 << 8 << "Error fetching servers: ";
+        QTest::addRow("JSON null changes nothing") << true << int(Kind::JsonNull) << QByteArray() << 0 << 8 << "Server response: null";
+        QTest::addRow("empty body changes nothing") << true << int(Kind::Empty) << QByteArray() << 0 << 8 << "Server response: ";
+        QTest::addRow("bare array") << false << int(Kind::Body) << QByteArray(R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])") << 2 << 2 << "Server response: ";
+        QTest::addRow("status false, no locations") << true << int(Kind::Body) << QByteArray(R"({"status":false,"message":"no"})") << 0 << 0 << "Server response: ";
+    }
+
+    void fetchFallsBackToTheCache()
+    {
+        QFETCH(bool, cachedBefore);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(int, locations);
+        QFETCH(int, cachedAfter);
+        QFETCH(QString, logLine);
+        if (cachedBefore) {
+            await(m_vpn->getServers());
+            m_vpn = std::make_unique<Vpncontroller>(*m_store); // a new run: empty catalogue
+        }
+        m_service.setFault("/v1/servers", {Kind(kind), 0, kind == int(Kind::Slow) ? 1000 : 0, body});
+        await(m_vpn->getServers());
+        QVERIFY(!m_vpn->isLoadingServers());
+        QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);
+        QCOMPARE(m_vpn->filteredServers().size(), m_vpn->serverResponse().servers.size());
+        if (locations > 0 && kind != int(Kind::Body))
+            QVERIFY(m_vpn->serverResponse().status);
+        const Json cache = m_store->read("servers");
+        if (cachedAfter < 0)
+            QVERIFY(cache.is_null());
+        else
+            QCOMPARE(int(Json::parse(cache.get<std::string>()).size()), cachedAfter);
+        QFile log(m_dir->filePath("log.txt"));
+        log.open(QIODevice::ReadOnly);
+        QVERIFY2(QString::fromUtf8(log.readAll()).contains(logLine), qPrintable(logLine));
+        testing_support::settle(kind == int(Kind::Slow) ? 1100 : 0); // the late answer is ignored
+        QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);
+    }
+
+    void documents_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("tos");
+        QTest::addRow("fetched") << int(Kind::None) << 0 << QByteArray() << "<h1>Terms of Service</h1>";
+        QTest::addRow("404 keeps the cache") << int(Kind::Status) << 404 << QByteArray() << "cached tos";
+        QTest::addRow("tos null") << int(Kind::Body) << 200 << QByteArray(R"({"tos":null,"privacy_policy":"p"})") << "";
+        QTest::addRow("time-out keeps the cache") << int(Kind::Slow) << 0 << QByteArray() << "cached tos";
+    }
+
+    void documents()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, tos);
+        await(m_store->write("cached_tos", "cached tos"));
+        m_vpn->loadOptionsFromCache();
+        QCOMPARE(m_vpn->tosText(), QStringLiteral("cached tos"));
+        m_service.setFault("/v1/options", {Kind(kind), status, kind == int(Kind::Slow) ? 1000 : 0, body});
+        await(m_vpn->getOptions());
+        QVERIFY(m_vpn->tosText().startsWith(tos) || (tos.isEmpty() && m_vpn->tosText().isEmpty()));
+        const QString cached = QString::fromStdString(m_store->read("cached_tos").get<std::string>());
+        QCOMPARE(cached, m_vpn->tosText());
+        QCOMPARE(m_store->contains("options_last_fetched"), kind == int(Kind::None) || kind == int(Kind::Body));
+        testing_support::settle(kind == int(Kind::Slow) ? 1100 : 0);
+    }
+
+    void favouritesToggleByIdAndPersist()
+    {
+        const auto a = location(1, "France"), b = location(2, "Germany"), c = location(3, "Japan");
+        m_vpn->toggleFavorite(a);
+        m_vpn->toggleFavorite(b);
+        m_vpn->toggleFavorite(c);
+        m_vpn->toggleFavorite(location(2, "Germany (new record)")); // same id: removed
+        QCOMPARE(names(m_vpn->favoriteServers()), QStringList({"France", "Japan"}));
+        m_vpn->toggleFavorite(b); // back, at the end
+        QCOMPARE(names(m_vpn->favoriteServers()), QStringList({"France", "Japan", "Germany"}));
+        QVERIFY(m_vpn->favoriteServers()[0] == a); // the same record, shared
+
+        Vpncontroller again(*m_store);
+        again.loadFavorites();
+        QCOMPARE(names(again.favoriteServers()), QStringList({"France", "Japan", "Germany"}));
+    }
+
+    void storedFavouritesAreReadOrReset_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QByteArray>("afterwards");
+        QTest::addRow("duplicates kept") << QByteArray(R"([{"id":5,"name":"A"},{"id":5,"name":"B"}])") << QStringList{"A", "B"} << QByteArray();
+        QTest::addRow("a text") << QByteArray("\"[{\\\"id\\\":1}]\"") << QStringList{} << QByteArray("[]");
+        QTest::addRow("element not an object") << QByteArray(R"([{"id":1},3])") << QStringList{} << QByteArray("[]");
+    }
+
+    void storedFavouritesAreReadOrReset()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, loaded);
+        QFETCH(QByteArray, afterwards);
+        await(m_store->write("favoriteServers", Json::parse(stored.toStdString())));
+        m_vpn->loadFavorites();
+        QCOMPARE(names(m_vpn->favoriteServers()), loaded);
+        if (!afterwards.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(m_store->read("favoriteServers").dump()), afterwards);
+        if (loaded.size() == 2) {
+            m_vpn->toggleFavorite(location(5, "A"));
+            QVERIFY(m_vpn->favoriteServers().isEmpty()); // both entries go
+        }
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("result");
+        QTest::addColumn<bool>("searching");
+        QTest::addRow("capitals match mixed case") << "FRA" << QStringList{"France", "Frankfurt Area"} << true;
+        QTest::addRow("leading blank is part of the text") << " fra" << QStringList{} << true;
+        QTest::addRow("only location names") << "Paris" << QStringList{} << true;
+        QTest::addRow("empty shows all") << "" << QStringList{"Germany", "France", "United States", "United Kingdom",
+                                                        "Netherlands", "Japan", "Canada", "Singapore", "Sweden", "Frankfurt Area"} << false;
+    }
+
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, result);
+        QFETCH(bool, searching);
+        m_service.setLocationCount(10);
+        await(m_vpn->getServers());
+        m_service.setLocationCount(8);
+        m_vpn->setSearchText(text);
+        QCOMPARE(names(m_vpn->filteredServers()), result);
+        QCOMPARE(m_vpn->isSearching(), searching);
+        QCOMPARE(m_vpn->searchText(), text);
+    }
+
+private:
+    DevService m_service;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<Vpncontroller> m_vpn;
+};
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
