@@ -1,6 +1,7 @@
 #include "api/service_api.h"
 
 #include "api/urls.h"
+#include "core/json_read.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
@@ -14,7 +15,7 @@ const QByteArray kJson = "application/json";
 
 QByteArray jsonBody(const Json &body)
 {
-    return QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QByteArray::fromStdString(dumpJsonText(body));
 }
 
 using Headers = std::initializer_list<std::pair<const char *, QByteArray>>;
@@ -54,7 +55,7 @@ QByteArray formEncode(const QList<QPair<QString, QString>> &fields)
 QByteArray ServiceApi::bearer() const
 {
     const Json token = m_store.read(QString(keys::token));
-    const QString text = token.is_null() ? QStringLiteral("null") : fromStd(token.is_string() ? token.get<std::string>() : token.dump());
+    const QString text = token.is_null() ? QStringLiteral("null") : jsonread::text(token);
     return "Bearer " + text.toUtf8();
 }
 

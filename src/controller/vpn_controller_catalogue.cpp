@@ -3,20 +3,13 @@
 #include "controller/vpn_controller.h"
 
 #include "core/devlog.h"
+#include "core/json_read.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
 #include <QDateTime>
 
 namespace {
-QString textMember(const Json &object, const char *key)
-{
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return {};
-    return it->is_string() ? fromStd(it->get<std::string>()) : dumpJson(*it);
-}
-
 // Local time as YYYY-MM-DDTHH:MM:SS.mmm, with three more digits of
 // microseconds only when they are not zero (never, with millisecond clocks).
 QString isoLocalNow()
@@ -75,7 +68,7 @@ QCoro::Task<void> Vpncontroller::getServers()
                 m_filteredServers = m_serverResponse.servers;
                 emit filteredServersChanged();
             }
-            m_store.write(QString(keys::servers), toStd(dumpJson(writeLocationList(m_serverResponse.servers))));
+            m_store.write(QString(keys::servers), dumpJsonText(writeLocationList(m_serverResponse.servers)));
         }
     }
     setIsLoadingServers(false);
@@ -83,12 +76,13 @@ QCoro::Task<void> Vpncontroller::getServers()
 
 void Vpncontroller::restoreServersFromCache()
 {
-    const Json cached = m_store.read(QString(keys::servers));
-    if (cached.is_null())
+    const Json *cached = m_store.find(QString(keys::servers));
+    if (!cached || cached->is_null())
         return;
     devlog::write(QStringLiteral("Loading servers from cache"));
-    const std::optional<Json> list = cached.is_string() ? parseJson(fromStd(cached.get<std::string>())) : std::nullopt;
-    if (!cached.is_string() || !list || !list->is_array()) {
+    const std::optional<Json> list =
+        cached->is_string() ? parseJsonText(cached->get_ref<const std::string &>()) : std::nullopt;
+    if (!list || !list->is_array()) {
         devlog::write(QStringLiteral("Error loading from cache: the cached catalogue is not a JSON array"));
         return;
     }
@@ -120,9 +114,9 @@ QCoro::Task<void> Vpncontroller::getOptions()
         devlog::write(QStringLiteral("Error fetching options: FormatException: the answer is not a JSON object"));
         co_return;
     }
-    m_tosText = textMember(*body, "tos");
-    m_privacyPolicyText = textMember(*body, "privacy_policy");
-    m_aboutUsText = textMember(*body, "about_us");
+    m_tosText = jsonread::text(jsonread::member(*body, "tos"));
+    m_privacyPolicyText = jsonread::text(jsonread::member(*body, "privacy_policy"));
+    m_aboutUsText = jsonread::text(jsonread::member(*body, "about_us"));
     emit documentsChanged();
     co_await m_store.open();
     m_store.write(QString(keys::cachedTos), toStd(m_tosText));
@@ -134,16 +128,12 @@ QCoro::Task<void> Vpncontroller::getOptions()
 
 void Vpncontroller::loadOptionsFromCache()
 {
-    auto cachedText = [this](QLatin1StringView key) {
-        const Json v = m_store.read(QString(key));
-        return v.is_null() ? QString() : v.is_string() ? fromStd(v.get<std::string>()) : dumpJson(v);
-    };
+    auto cachedText = [this](QLatin1StringView key) { return jsonread::text(m_store.read(QString(key))); };
     m_tosText = cachedText(keys::cachedTos);
     m_privacyPolicyText = cachedText(keys::cachedPrivacyPolicy);
     m_aboutUsText = cachedText(keys::cachedAboutUs);
     emit documentsChanged();
-    const Json last = m_store.read(QString(keys::optionsLastFetched));
-    if (last.is_null())
+    if (!m_store.contains(QString(keys::optionsLastFetched)))
         devlog::write(QStringLiteral("No cached options found"));
     else
         devlog::write(QStringLiteral("Options loaded from cache (last fetched: ") + cachedText(keys::optionsLastFetched) + QStringLiteral(")"));

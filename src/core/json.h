@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // Every JSON the client reads or writes is an ordered_json: it keeps the
 // order of keys and tells an integer from a floating-point number.
@@ -17,6 +19,8 @@ inline QString fromStd(const std::string &s) { return QString::fromStdString(s);
 // Parses a whole text as JSON; no value when it is not JSON.
 std::optional<Json> parseJson(const QByteArray &bytes);
 std::optional<Json> parseJson(const QString &text);
+std::optional<Json> parseJsonText(std::string_view text);
 
 // Compact JSON text (UTF-8 kept as is; invalid UTF-8 replaced, never thrown).
 QString dumpJson(const Json &value);
+std::string dumpJsonText(const Json &value);

@@ -123,18 +123,25 @@ QCoro::Task<void> Store::loadCredentials()
     }
 }
 
-Json Store::read(const QString &key) const
+const Json *Store::find(const QString &key) const
 {
     auto secret = m_secrets.constFind(key);
     if (secret != m_secrets.constEnd())
-        return *secret;
+        return &*secret;
     auto it = m_doc.find(toStd(key));
-    return it == m_doc.end() ? Json() : *it;
+    return it == m_doc.end() ? nullptr : &*it;
+}
+
+Json Store::read(const QString &key) const
+{
+    const Json *value = find(key);
+    return value ? *value : Json();
 }
 
 bool Store::contains(const QString &key) const
 {
-    return !read(key).is_null();
+    const Json *value = find(key);
+    return value && !value->is_null();
 }
 
 QCoro::Task<void> Store::write(QString key, Json value)
@@ -220,7 +227,7 @@ void Store::saveNow()
     file.setDirectWriteFallback(false);
     if (file.open(QIODevice::WriteOnly)) {
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const std::string text = m_doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+        const std::string text = dumpJsonText(m_doc);
         file.write(text.data(), qint64(text.size()));
         if (!file.commit())
             devlog::write(QStringLiteral("Store save failed: ") + file.errorString());

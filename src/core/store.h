@@ -38,6 +38,8 @@ public:
 
     // The value, or null when the key is absent.
     Json read(const QString &key) const;
+    // The stored value in place (no copy), or null when the key is absent.
+    const Json *find(const QString &key) const;
     bool contains(const QString &key) const;
 
     QCoro::Task<void> write(QString key, Json value);
