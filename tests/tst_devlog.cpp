@@ -68,6 +68,17 @@ private slots:
         QVERIFY(QFile(dir.filePath("log.txt")).size() <= 4096 + 100);
         QVERIFY(QFile(dir.filePath("log.txt.1")).size() <= 4096 + 100);
         QVERIFY(!QFile::exists(dir.filePath("log.txt.2")));
+
+        // One huge line (a whole catalogue answer) is cut, after redaction.
+        devlog::setFile(dir.filePath("huge.txt"), 1 << 20);
+        devlog::write("Server response: " + QString(3 << 20, 'y') + " Bearer 42|tail-secret");
+        QFile huge(dir.filePath("huge.txt"));
+        QVERIFY(huge.size() < 70 * 1024);
+        QVERIFY(huge.open(QIODevice::ReadOnly));
+        const QByteArray text = huge.readAll();
+        QVERIFY(text.startsWith("Server response: yyy"));
+        QVERIFY(text.contains("more characters]"));
+        QVERIFY(!text.contains("tail-secret"));
     }
 };
 

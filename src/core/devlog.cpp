@@ -11,6 +11,22 @@
 
 namespace devlog {
 namespace {
+// A line longer than this (a whole catalogue answer, say) is cut, so one
+// line cannot blow the file's size bound.
+constexpr qsizetype kMaxLineChars = 64 * 1024;
+
+// Redacts the whole line first, so a cut never leaves half a secret behind.
+QString boundedLine(const QString &line, const QStringList &secrets)
+{
+    QString out = redactSecrets(line, secrets);
+    if (out.size() > kMaxLineChars) {
+        const qsizetype dropped = out.size() - kMaxLineChars;
+        out.truncate(kMaxLineChars);
+        out += QStringLiteral(" ... [%1 more characters]").arg(dropped);
+    }
+    return out;
+}
+
 struct Sink {
     QMutex mutex;
     std::unique_ptr<QFile> file;
@@ -42,7 +58,7 @@ void write(const QString &line)
 {
     Sink &s = sink();
     QMutexLocker lock(&s.mutex);
-    const QByteArray bytes = redactSecrets(line, s.secrets).toUtf8() + '\n';
+    const QByteArray bytes = boundedLine(line, s.secrets).toUtf8() + '\n';
     if (s.echo) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);

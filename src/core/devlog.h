@@ -3,7 +3,8 @@
 #include <QString>
 
 // The developer log: one free-text line per event, no levels, no time stamps.
-// Every line goes to stderr and to a size-bounded file beside the store.
+// Every line goes to stderr and to a size-bounded file beside the store; a
+// line over 64 KiB is cut.
 // Every line passes through the redactor first, so a password, a token, a
 // WireGuard private key or the agent token never reaches either sink.
 namespace devlog {
