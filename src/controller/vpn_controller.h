@@ -1,13 +1,18 @@
 #pragma once
 
+#include "api/agent_api.h"
 #include "api/http_client.h"
 #include "api/service_api.h"
+#include "controller/vpn_engines.h"
 #include "models/protocol_model.h"
 #include "models/server_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <memory>
+
+class QTimer;
 class Store;
 
 // The controller of the server catalogue and of the VPN connection. One
@@ -24,8 +29,21 @@ class Vpncontroller : public QObject
     Q_PROPERTY(QString aboutUsText READ aboutUsText NOTIFY documentsChanged)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(ConnectionStatus connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
+    Q_PROPERTY(Protocol protocol READ protocol WRITE setProtocol NOTIFY protocolChanged)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
+    Q_PROPERTY(bool connectRequested READ connectRequested NOTIFY connectRequestedChanged)
+    Q_PROPERTY(int pingMs READ pingMs NOTIFY pingMsChanged)
+    Q_PROPERTY(bool killSwitchEnabled READ killSwitchEnabled NOTIFY killSwitchEnabledChanged)
+    Q_PROPERTY(bool autoConnectEnabled READ autoConnectEnabled NOTIFY autoConnectEnabledChanged)
+    Q_PROPERTY(int reportServerId READ reportServerId WRITE setReportServerId NOTIFY reportServerIdChanged)
+    Q_PROPERTY(int reportSubServerId READ reportSubServerId WRITE setReportSubServerId NOTIFY reportSubServerIdChanged)
 public:
+    // The platform's tunnel backends.
     explicit Vpncontroller(Store &store, QObject *parent = nullptr);
+    // Given backends (tests).
+    Vpncontroller(Store &store, VpnEngines engines, QObject *parent = nullptr);
+    ~Vpncontroller() override;
 
     // Runs when the controller is registered.
     void onInit();
@@ -60,8 +78,65 @@ public:
     void setSearchText(const QString &text);
     void filterServers();
 
+    // The connection.
+    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
+    Protocol protocol() const { return m_protocol; }
+    void setProtocol(Protocol protocol);
+    bool isConnecting() const { return m_isConnecting; }
+    bool connectRequested() const { return m_connectRequested; }
+    int pingMs() const { return m_pingMs; }
+    int reportServerId() const { return m_reportServerId; }
+    void setReportServerId(int id);
+    int reportSubServerId() const { return m_reportSubServerId; }
+    void setReportSubServerId(int id);
+
+    QCoro::Task<void> toggleVpn();
+    QCoro::Task<void> changeCountry(int index);
+    QString getRandomServerDomain();
+    QCoro::Task<void> initVpns();
+    QCoro::Task<Protocol> getSavedProtocol();
+    void startStatusMonitoring();
+    QCoro::Task<void> checkConnectionStatus();
+    void startGettingStage();
+    void resetStateOnLogout();
+    bool isStatusMonitoringActive() const;
+
+    // Latency probing.
+    QCoro::Task<void> pingAllServers();
+    QCoro::Task<int> pingIPAddress(QString address);
+
+    // Provisioning on a host's VPS agent; each answers whether it worked.
+    QCoro::Task<bool> registerUserInVPS(QString baseUrl);
+    QCoro::Task<bool> ruinvps(QString baseUrl);
+    QCoro::Task<bool> registerUserInikv2(QString baseUrl);
+
+    // The WireGuard road.
+    QCoro::Task<void> initWireguard();
+    QCoro::Task<void> connectWireguard(QString domain);
+    QCoro::Task<QString> getSelectedWireguardVpnConfig(QString baseUrl);
+    QCoro::Task<void> disconnectWireguard();
+    QCoro::Task<void> listenWireguardStatus();
+
+    // The IKEv2 road (never selected on this platform).
+    QCoro::Task<void> connectIkeav2(QString domain);
+    QCoro::Task<void> disconnectIkeav2();
+    QCoro::Task<void> listenIkeav2Status();
+
+    // The OpenVPN stage.
+    QCoro::Task<void> disconnectOpenvpn();
+    QCoro::Task<void> listenStage();
+    void updateOpenVpnStatus(OpenVpnStage stage);
+
+    // Kill switch and auto-connect.
+    bool killSwitchEnabled() const { return m_killSwitchEnabled; }
+    bool autoConnectEnabled() const { return m_autoConnectEnabled; }
+    QCoro::Task<void> killSwitch();
+    QCoro::Task<void> toggleKillSwitchState();
+    QCoro::Task<void> autoConnect();
+
     Store &store() { return m_store; }
     ServiceApi &api() { return m_api; }
+    WireguardTunnelService &wireguardEngine() { return *m_engines.wireguard; }
 
 signals:
     void tabIndexChanged();
@@ -74,8 +149,25 @@ signals:
     void documentsChanged();
     void searchTextChanged();
     void isSearchingChanged();
+    void connectionStatusChanged();
+    void protocolChanged();
+    void isConnectingChanged();
+    void connectRequestedChanged();
+    void pingMsChanged();
+    void killSwitchEnabledChanged();
+    void autoConnectEnabledChanged();
+    void reportServerIdChanged();
+    void reportSubServerIdChanged();
 
 private:
+    void setConnectionStatus(ConnectionStatus status);
+    void setIsConnecting(bool connecting);
+    void setConnectRequested(bool requested);
+    void setPingMs(int ms);
+    void setKillSwitchEnabled(bool enabled);
+    void setAutoConnectEnabled(bool enabled);
+    void writeConnectTime();
+    void failWireguardConnect(const QString &error);
     void setIsLoadingServers(bool loading);
     void setCatalogue(ServerResponse response);
     void restoreServersFromCache();
@@ -83,6 +175,12 @@ private:
     Store &m_store;
     HttpClient m_http;
     ServiceApi m_api;
+    AgentApi m_agent;
+    VpnEngines m_engines;
+    OVPNEngine m_ovpnEngine;
+    Ikeav2EngineAndIpSec m_ikev2Engine;
+    QTimer *m_statusTimer = nullptr;
+    QTimer *m_stagePoll = nullptr;
 
     int m_tabIndex = 0;
     int m_selectedServerIndex = 0;
@@ -97,4 +195,14 @@ private:
     QString m_aboutUsText;
     QString m_searchText;
     bool m_isSearching = false;
+
+    ConnectionStatus m_connectionStatus = ConnectionStatus::disconnected;
+    Protocol m_protocol = Protocol::wireguard;
+    bool m_isConnecting = false;
+    bool m_connectRequested = false;
+    int m_pingMs = 25;
+    bool m_killSwitchEnabled = false;
+    bool m_autoConnectEnabled = false;
+    int m_reportServerId = 0;
+    int m_reportSubServerId = 0;
 };

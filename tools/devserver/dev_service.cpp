@@ -52,12 +52,12 @@ bool DevService::listen(quint16 port, const QHostAddress &address)
 
 QString DevService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/v1/").arg(port());
+    return QStringLiteral("http://%1:%2/v1/").arg(m_http.address().toString()).arg(port());
 }
 
 QString DevService::ipUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/ip").arg(port());
+    return QStringLiteral("http://%1:%2/ip").arg(m_http.address().toString()).arg(port());
 }
 
 QList<DevRequest> DevService::requestsTo(const QByteArray &path) const

@@ -48,8 +48,8 @@ public:
 
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
     quint16 port() const { return m_http.port(); }
-    QString baseUrl() const; // "http://127.0.0.1:<port>/v1/"
-    QString ipUrl() const;   // "http://127.0.0.1:<port>/ip"
+    QString baseUrl() const; // "http://<address>:<port>/v1/"
+    QString ipUrl() const;   // "http://<address>:<port>/ip"
 
     // The host that the catalogue's VPN hosts point at (their agent address).
     void setAgentHost(const QString &host) { m_agentHost = host; }

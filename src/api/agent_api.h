@@ -1,0 +1,40 @@
+#pragma once
+
+#include "api/http_client.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The VPS agent on every VPN host (plain HTTP, port 5000). Every request
+// carries the agent API token. Only the configuration request has a
+// time-out; the others wait as long as the network lets them.
+//
+// baseUrl is "http://<domain>:5000" (no trailing slash). Client names are
+// percent-encoded into the path so a name cannot change which path is asked.
+class AgentApi
+{
+public:
+    explicit AgentApi(HttpClient &client) : m_client(client) {}
+
+    QCoro::Task<HttpResponse> generateClient(QString baseUrl, Json body);
+    QCoro::Task<HttpResponse> getClient(QString baseUrl, QString clientName,
+                                        std::optional<std::chrono::milliseconds> timeout, QString timeoutText);
+    QCoro::Task<HttpResponse> deleteClient(QString baseUrl, QString clientName);
+    QCoro::Task<HttpResponse> generateIkev2Client(QString baseUrl, Json body);
+    QCoro::Task<HttpResponse> deleteIkev2Client(QString baseUrl, QString clientName);
+    QCoro::Task<HttpResponse> createOpenVpnClient(QString baseUrl, QString clientName, Json body);
+
+    // The URL of a client's configuration, as the log shows it.
+    static QString clientUrl(const QString &baseUrl, const QString &clientName);
+
+private:
+    QCoro::Task<HttpResponse> send(QByteArray method, QString url, std::optional<Json> body,
+                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                                   QString timeoutText = {});
+
+    HttpClient &m_client;
+};

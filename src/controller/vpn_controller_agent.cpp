@@ -1,0 +1,218 @@
+// Vpncontroller: making sure the user exists as a client on a host's agent.
+// No line written here may carry the password.
+#include "controller/vpn_controller.h"
+
+#include "core/devlog.h"
+#include "core/json_read.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+
+namespace {
+
+QString bodyText(const HttpResponse &response)
+{
+    return QString::fromUtf8(response.body);
+}
+
+// "error" present and not null.
+bool hasError(const Json &answer)
+{
+    return answer.is_object() && answer.contains("error") && !answer["error"].is_null();
+}
+
+bool isSuccess(const Json &answer)
+{
+    return answer.is_object() && answer.contains("success") && answer["success"].is_boolean()
+        && answer["success"].get<bool>();
+}
+
+Json nameBody(const QString &clientName)
+{
+    Json body = Json::object();
+    body["name"] = toStd(clientName);
+    return body;
+}
+
+Json namePasswordBody(const QString &clientName, const Json &password)
+{
+    Json body = nameBody(clientName);
+    body["password"] = password.is_null() ? Json() : Json(toStd(jsonread::text(password)));
+    return body;
+}
+
+Json passwordBody(const Json &password)
+{
+    Json body = Json::object();
+    body["password"] = toStd(jsonread::text(password));
+    return body;
+}
+
+// An answer that is not JSON (an HTML error page) fails the operation.
+std::optional<Json> decode(const HttpResponse &response, QString *error)
+{
+    if (!response.received) {
+        *error = response.errorDescription();
+        return std::nullopt;
+    }
+    std::optional<Json> json = parseJson(response.body);
+    if (!json)
+        *error = QStringLiteral("FormatException: the agent's answer is not JSON");
+    return json;
+}
+
+} // namespace
+
+QCoro::Task<bool> Vpncontroller::registerUserInVPS(QString baseUrl)
+{
+    co_await m_store.waitUntilOpen();
+    const Json name = m_store.read(QString(keys::name));
+    const Json password = m_store.read(QString(keys::password));
+    if (name.is_null() || password.is_null()) {
+        devlog::write(QStringLiteral("❌ Name or password is missing"));
+        co_return false;
+    }
+    const QString clientName = jsonread::text(name) + QStringLiteral("_windows");
+
+    const HttpResponse wireguard = co_await m_agent.generateClient(baseUrl, nameBody(clientName));
+    if (wireguard.received)
+        devlog::write(QStringLiteral("WireGuard Registration Response: ") + bodyText(wireguard));
+    else
+        devlog::write(QStringLiteral("Error registering WireGuard: ") + wireguard.errorDescription());
+
+    const HttpResponse openVpn = co_await m_agent.createOpenVpnClient(baseUrl, clientName, passwordBody(password));
+    if (openVpn.received)
+        devlog::write(QStringLiteral("OpenVPN Registration Response: ") + bodyText(openVpn));
+    else
+        devlog::write(QStringLiteral("Error registering OpenVPN: ") + openVpn.errorDescription());
+    co_return true;
+}
+
+QCoro::Task<bool> Vpncontroller::ruinvps(QString baseUrl)
+{
+    co_await m_store.waitUntilOpen();
+    devlog::write(QStringLiteral("Registering user in VPS at ") + baseUrl);
+    const Json storedName = m_store.read(QString(keys::name));
+    const QString name = storedName.is_null() ? QString() : jsonread::text(storedName);
+    if (name.isEmpty()) {
+        devlog::write(QStringLiteral("❌ Name is missing"));
+        co_return false;
+    }
+    const Json password = m_store.read(QString(keys::password));
+    const QString clientName = name + QStringLiteral("_desktop");
+    const QString failurePrefix = QStringLiteral("Exception during registration on ") + baseUrl + QStringLiteral(": ");
+    QString error;
+
+    const HttpResponse ikev2Response = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
+    const HttpResponse wireguardResponse = co_await m_agent.generateClient(baseUrl, nameBody(clientName));
+    const std::optional<Json> ikev2 = decode(ikev2Response, &error);
+    const std::optional<Json> wireguard = ikev2 ? decode(wireguardResponse, &error) : std::nullopt;
+    if (!ikev2 || !wireguard) {
+        devlog::write(failurePrefix + error);
+        co_return false;
+    }
+
+    // Answers the retried registration by its "success".
+    auto retried = [&](const HttpResponse &retry) -> std::optional<bool> {
+        const std::optional<Json> answer = decode(retry, &error);
+        if (!answer)
+            return std::nullopt;
+        devlog::write(QStringLiteral("Response is that ") + bodyText(retry));
+        if (isSuccess(*answer)) {
+            devlog::write(QStringLiteral("Registered successfully on ") + baseUrl);
+            return true;
+        }
+        devlog::write(QStringLiteral("Registration failed on ") + baseUrl);
+        return false;
+    };
+
+    if (hasError(*ikev2)) {
+        const HttpResponse removed = co_await m_agent.deleteIkev2Client(baseUrl, clientName);
+        if (!removed.received) {
+            devlog::write(failurePrefix + removed.errorDescription());
+            co_return false;
+        }
+        devlog::write(QStringLiteral("Status ikev2 ") + QString::number(removed.status));
+        devlog::write(QStringLiteral("Status body ") + bodyText(removed));
+        if (removed.status == 200) {
+            const HttpResponse retry =
+                co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
+            const std::optional<bool> answer = retried(retry);
+            if (!answer)
+                devlog::write(failurePrefix + error);
+            co_return answer.value_or(false);
+        }
+    }
+
+    if (hasError(*wireguard)) {
+        const HttpResponse removed = co_await m_agent.deleteClient(baseUrl, clientName);
+        if (!removed.received) {
+            devlog::write(failurePrefix + removed.errorDescription());
+            co_return false;
+        }
+        devlog::write(QStringLiteral("Status wireguard ") + QString::number(removed.status));
+        devlog::write(QStringLiteral("Status body ") + bodyText(removed));
+        if (removed.status == 200) {
+            const HttpResponse retry = co_await m_agent.generateClient(baseUrl, namePasswordBody(clientName, password));
+            const std::optional<bool> answer = retried(retry);
+            if (!answer)
+                devlog::write(failurePrefix + error);
+            co_return answer.value_or(false);
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> Vpncontroller::registerUserInikv2(QString baseUrl)
+{
+    devlog::write(QStringLiteral("🔵 Registering user for IKEv2 in VPS server: ") + baseUrl);
+    co_await m_store.waitUntilOpen();
+    const Json name = m_store.read(QString(keys::name));
+    const Json password = m_store.read(QString(keys::password));
+    if (name.is_null() || password.is_null()) {
+        devlog::write(QStringLiteral("❌ Name or password is missing"));
+        co_return false;
+    }
+    const QString clientName = jsonread::text(name) + QStringLiteral("_windows");
+    const QString failurePrefix =
+        QStringLiteral("❌ Exception during IKEv2 registration on ") + baseUrl + QStringLiteral(": ");
+    QString error;
+
+    const HttpResponse first = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
+    const std::optional<Json> answer = decode(first, &error);
+    if (!answer) {
+        devlog::write(failurePrefix + error);
+        co_return false;
+    }
+    devlog::write(QStringLiteral("IKEv2 Registration Response: ") + bodyText(first));
+
+    if (hasError(*answer)) {
+        devlog::write(QStringLiteral("⚠️ Client registration returned error. Attempting to delete existing client: ")
+                      + clientName);
+        const HttpResponse removed = co_await m_agent.deleteIkev2Client(baseUrl, clientName);
+        if (!removed.received) {
+            devlog::write(failurePrefix + removed.errorDescription());
+            co_return false;
+        }
+        devlog::write(QStringLiteral("IKEv2 Delete Response status: ") + QString::number(removed.status)
+                      + QStringLiteral(", body: ") + bodyText(removed));
+        if (removed.status != 200) {
+            devlog::write(QStringLiteral("❌ Failed to delete existing client. Status code: ")
+                          + QString::number(removed.status));
+            co_return false;
+        }
+        devlog::write(QStringLiteral("🔄 Retrying IKEv2 client registration..."));
+        const HttpResponse retry = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
+        const std::optional<Json> retryAnswer = decode(retry, &error);
+        if (!retryAnswer) {
+            devlog::write(failurePrefix + error);
+            co_return false;
+        }
+        devlog::write(QStringLiteral("IKEv2 Retry Registration Response: ") + bodyText(retry));
+        if (hasError(*retryAnswer)) {
+            devlog::write(QStringLiteral("❌ Retry failed: ") + jsonread::textForm((*retryAnswer)["error"]));
+            co_return false;
+        }
+    }
+    devlog::write(QStringLiteral("IKEv2 registered successfully on ") + baseUrl);
+    co_return true;
+}

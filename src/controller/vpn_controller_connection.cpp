@@ -1,0 +1,82 @@
+// Vpncontroller: the power button, the location change and the host choice.
+#include "controller/vpn_controller.h"
+
+#include "core/devlog.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <random>
+
+using namespace std::chrono_literals;
+
+namespace {
+bool isUp(ConnectionStatus status)
+{
+    return status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
+}
+} // namespace
+
+QCoro::Task<void> Vpncontroller::toggleVpn()
+{
+    if (m_protocol == Protocol::ikev2) {
+        if (isUp(m_connectionStatus)) {
+            co_await disconnectIkeav2();
+            co_await m_store.remove(QString(keys::connectTime));
+        } else if (m_connectionStatus == ConnectionStatus::disconnected) {
+            const QString domain = getRandomServerDomain();
+            devlog::write(QStringLiteral("Selected server domain for IKEv2: ") + domain);
+            co_await connectIkeav2(domain);
+            pingAllServers();
+        }
+        co_return;
+    }
+
+    const QString domain = getRandomServerDomain();
+    devlog::write(QStringLiteral("Selected server domain for WireGuard: ") + domain);
+    if (isUp(m_connectionStatus)) {
+        devlog::write(QStringLiteral("Disconnecting WireGuard VPN"));
+        co_await disconnectWireguard();
+        co_await m_store.remove(QString(keys::connectTime));
+    } else if (m_connectionStatus == ConnectionStatus::disconnected) {
+        devlog::write(QStringLiteral("Connecting WireGuard VPN"));
+        co_await connectWireguard(domain);
+        pingAllServers();
+    }
+}
+
+QCoro::Task<void> Vpncontroller::changeCountry(int index)
+{
+    setTabIndex(0);
+    setSelectedSubServerIndex(0);
+    setSelectedServerIndex(index);
+    co_await m_store.write(QString(keys::selectedServer), index);
+    co_await m_store.write(QString(keys::selectedSubServer), 0);
+    co_await QCoro::sleepFor(700ms);
+    if (isUp(m_connectionStatus)) {
+        devlog::write(QStringLiteral("Disconnecting VPN before changing server"));
+        toggleVpn();
+        co_await QCoro::sleepFor(1000ms);
+    }
+    co_await toggleVpn();
+}
+
+QString Vpncontroller::getRandomServerDomain()
+{
+    const MainServerList &locations = m_serverResponse.servers;
+    if (locations.isEmpty() || m_selectedServerIndex < 0 || m_selectedServerIndex >= locations.size()) {
+        devlog::write(QStringLiteral("No servers available or index out of bounds"));
+        return {};
+    }
+    const MainServerPtr &location = locations.at(m_selectedServerIndex);
+    if (location->subServers.empty()) {
+        devlog::write(QStringLiteral("No subservers found for selected server"));
+        return {};
+    }
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    std::uniform_int_distribution<size_t> pick(0, location->subServers.size() - 1);
+    const auto &hosts = location->subServers.at(pick(generator)).vpsGroup.servers;
+    return hosts.empty() ? QString() : hosts.front().domain;
+}

@@ -1,0 +1,89 @@
+// Vpncontroller: the IKEv2 road through the native host channel. Unlike the
+// WireGuard road it tells the user about its failures.
+#include "controller/vpn_controller.h"
+
+#include "core/devlog.h"
+#include "core/json_read.h"
+#include "core/notifications.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+
+namespace {
+const QString kConnectionError = QStringLiteral("Connection Error");
+}
+
+QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
+{
+    devlog::write(QStringLiteral("Connecting to IKEv2 VPN at ") + domain);
+    co_await m_store.waitUntilOpen();
+    setConnectionStatus(ConnectionStatus::connecting);
+    setIsConnecting(true);
+    setConnectRequested(true);
+
+    auto giveUp = [this](const QString &message) {
+        setConnectionStatus(ConnectionStatus::disconnected);
+        setIsConnecting(false);
+        setConnectRequested(false);
+        showErrorSnackBar(kConnectionError, message);
+    };
+
+    if (!co_await registerUserInikv2(QStringLiteral("http://") + domain + QStringLiteral(":5000"))) {
+        devlog::write(QStringLiteral("Failed to register user in VPS"));
+        giveUp(QStringLiteral("Failed to connect: server is not responding!"));
+        co_return;
+    }
+    writeConnectTime();
+
+    const QString userName = jsonread::text(m_store.read(QString(keys::name))) + QStringLiteral("_windows");
+    const Json storedPassword = m_store.read(QString(keys::password));
+    const QString password = jsonread::text(storedPassword);
+    if (storedPassword.is_string() && password.isEmpty()) {
+        devlog::write(QStringLiteral("Username or password is missing"));
+        giveUp(QStringLiteral("Username or password is missing"));
+        co_return;
+    }
+    setIsConnecting(false);
+    if (!m_connectRequested)
+        co_return;
+
+    const bool killSwitch = jsonread::flag(m_store.read(QString(keys::killSwitchEnabled)));
+    const Json dns = m_store.read(QString(keys::dnsServers));
+    const std::optional<QString> dnsText = dns.is_null() ? std::nullopt : std::optional(jsonread::text(dns));
+    const TunnelResult connected =
+        co_await m_ikev2Engine.connectTheIKEAV2(domain, userName, password, killSwitch, dnsText);
+    if (!connected.ok) {
+        devlog::write(QStringLiteral("Error connecting IKEv2: ") + connected.error);
+        giveUp(QStringLiteral("Failed to connect: ") + connected.error);
+        co_return;
+    }
+    devlog::write(QStringLiteral("IKEv2 VPN connection initiated"));
+
+    const auto roundTrip = co_await m_engines.echo(domain);
+    if (roundTrip) {
+        setPingMs(int(roundTrip->count() / 1000));
+        devlog::write(QStringLiteral("Ping speed: ") + QString::number(m_pingMs) + QStringLiteral("ms"));
+    }
+}
+
+QCoro::Task<void> Vpncontroller::disconnectIkeav2()
+{
+    devlog::write(QStringLiteral("Disconnecting IKEv2"));
+    setConnectionStatus(ConnectionStatus::disconnecting);
+    setIsConnecting(false);
+    setConnectRequested(false);
+    const TunnelResult result = co_await m_ikev2Engine.disconnect();
+    setConnectionStatus(ConnectionStatus::disconnected);
+    if (!result.ok) {
+        devlog::write(QStringLiteral("Error disconnecting IKEv2: ") + result.error);
+        showErrorSnackBar(QStringLiteral("Disconnection Error"), QStringLiteral("Error while disconnecting: ") + result.error);
+        co_return;
+    }
+    devlog::write(QStringLiteral("IKEv2 disconnected successfully"));
+}
+
+QCoro::Task<void> Vpncontroller::listenIkeav2Status()
+{
+    if (m_isConnecting)
+        setConnectionStatus(ConnectionStatus::connecting);
+    co_return;
+}

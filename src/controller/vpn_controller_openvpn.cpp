@@ -1,0 +1,30 @@
+// Vpncontroller: the OpenVPN tunnel service's stage. No OpenVPN tunnel is
+// ever started; with protocol openVPN the connect takes the WireGuard road.
+#include "controller/vpn_controller.h"
+
+#include "core/devlog.h"
+
+QCoro::Task<void> Vpncontroller::disconnectOpenvpn()
+{
+    setIsConnecting(false);
+    setConnectRequested(false);
+    co_await m_ovpnEngine.stopVpn();
+    devlog::write(QStringLiteral("OpenVPN disconnected successfully"));
+    setConnectionStatus(ConnectionStatus::disconnected);
+}
+
+QCoro::Task<void> Vpncontroller::listenStage()
+{
+    if (m_isConnecting) {
+        setConnectionStatus(ConnectionStatus::connecting);
+        co_return;
+    }
+    const std::optional<QString> stage = co_await m_ovpnEngine.openEngine->stage();
+    updateOpenVpnStatus(stage ? openVpnStageFromName(*stage) : OpenVpnStage::disconnected);
+}
+
+void Vpncontroller::updateOpenVpnStatus(OpenVpnStage stage)
+{
+    devlog::write(QStringLiteral("OpenVPN Stage Event: ") + openVpnStageName(stage));
+    setConnectionStatus(connectionStatusFor(stage));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engines/ikeav2_engine.h"
+#include "engines/ovpn_engine.h"
+#include "engines/vpn_host_channel.h"
+#include "engines/wireguard_tunnel_service.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The tunnel backends and the echo facility the connection controller
+// drives, chosen once when it is made.
+struct VpnEngines {
+    using Echo = std::function<QCoro::Task<std::optional<std::chrono::microseconds>>(QString host)>;
+
+    std::unique_ptr<WireguardTunnelService> wireguard;
+    std::unique_ptr<OpenVpnService> openVpn;
+    std::unique_ptr<VpnHostChannel> hostChannel;
+    Echo echo;
+
+    // The backends of the platform the client runs on; tunnel files go
+    // under workDir.
+    static VpnEngines platform(const QString &workDir);
+    // The folder for tunnel files beside the store.
+    static QString defaultWorkDir();
+};

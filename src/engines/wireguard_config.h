@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+// A WireGuard configuration in wg-quick form, read against an allow-list.
+//
+// Configurations come from VPN hosts over plain HTTP, and wg-quick runs some
+// of its lines (PreUp, PostUp, PreDown, PostDown) as root and honours
+// SaveConfig. So only the keys a tunnel needs are accepted, every value is
+// checked for its type, and the file handed to wg-quick is written from the
+// checked values, never from the text that arrived.
+class WireguardConfig
+{
+public:
+    struct Section {
+        QString name; // "Interface" or "Peer"
+        QList<QPair<QString, QString>> entries; // canonical key, value
+    };
+
+    // The configuration, or nothing with the reason in *error.
+    static std::optional<WireguardConfig> parse(const QString &text, QString *error);
+
+    // The configuration in wg-quick form, one key per line.
+    QString toText() const;
+
+    const QList<Section> &sections() const { return m_sections; }
+
+private:
+    QList<Section> m_sections;
+};
+
+// True when the text is base64 of exactly 32 bytes (a WireGuard key).
+bool isWireguardKey(const QString &text);

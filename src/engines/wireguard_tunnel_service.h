@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engines/tunnel_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Stages a WireGuard tunnel service may report. The controller uses the
+// first four; every other stage counts as disconnected.
+enum class WireguardStage {
+    connected,
+    connecting,
+    disconnecting,
+    disconnected,
+    waitingConnection,
+    authenticating,
+    reconnecting,
+    noConnection,
+    preparing,
+    denied,
+    exiting,
+};
+
+// The WireGuard tunnel service: one tunnel, named once by initialize().
+class WireguardTunnelService
+{
+public:
+    virtual ~WireguardTunnelService() = default;
+
+    virtual QCoro::Task<TunnelResult> initialize(QString interfaceName) = 0;
+    // serverAddress: the host's domain; config: wg-quick text from the agent.
+    virtual QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) = 0;
+    virtual QCoro::Task<TunnelResult> stopVpn() = 0;
+    // Nothing when the service gives no answer.
+    virtual QCoro::Task<std::optional<WireguardStage>> stage() = 0;
+};
+
+// The service of the platform the client runs on; configuration files live
+// under workDir.
+std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QString &workDir);
