@@ -24,10 +24,13 @@ DevResponse error(int status, const char *message)
     return json(status, body);
 }
 
-DevResponse success()
+DevResponse success(bool asText = false)
 {
     Json body = Json::object();
-    body["success"] = true;
+    if (asText)
+        body["success"] = "true";
+    else
+        body["success"] = true;
     return json(200, body);
 }
 
@@ -140,7 +143,7 @@ DevResponse DevAgent::generate(const DevRequest &request, bool ikev2)
         if (m_ikev2Clients.contains(name))
             return error(409, "client already exists");
         m_ikev2Clients.insert(name, jsonread::text(jsonread::member(*body, "password")));
-        return success();
+        return success(m_switches.successAsText);
     }
     if (m_clients.contains(name))
         return error(409, "client already exists");
@@ -154,7 +157,30 @@ DevResponse DevAgent::generate(const DevRequest &request, bool ikev2)
     m_clients.insert(name, client);
     if (onClientAdded)
         onClientAdded(client);
-    return success();
+    return success(m_switches.successAsText);
+}
+
+void DevAgent::reset()
+{
+    m_switches = {};
+    m_requests.clear();
+    m_clients.clear();
+    m_ikev2Clients.clear();
+    m_openVpnClients.clear();
+    m_nextHost = 2;
+}
+
+void DevAgent::addExistingClient(const QString &name, bool ikev2)
+{
+    if (ikev2) {
+        m_ikev2Clients.insert(name, QString());
+        return;
+    }
+    Client client;
+    client.name = name;
+    client.address = QStringLiteral("10.78.0.%1").arg(m_nextHost++);
+    generateKeyPair(&client.privateKey, &client.publicKey);
+    m_clients.insert(name, client);
 }
 
 DevResponse DevAgent::getClient(const QString &name)

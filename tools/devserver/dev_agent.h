@@ -32,6 +32,7 @@ public:
         bool errorOnGenerate = false; // every generate answers {"error": ...}
         int delayMs = 0;            // wait before every answer
         bool htmlAnswers = false;   // every answer is an HTML error page
+        bool successAsText = false; // a good generate answers "success": "true"
     };
 
     explicit DevAgent(QObject *parent = nullptr);
@@ -51,6 +52,10 @@ public:
     std::function<void(const Client &)> onClientRemoved;
 
     Switches &switches() { return m_switches; }
+    // A client made before the test (WireGuard or IKEv2).
+    void addExistingClient(const QString &name, bool ikev2);
+    // Back to a fresh agent: no clients, no requests, no switches.
+    void reset();
     const QHash<QString, Client> &clients() const { return m_clients; }
     const QHash<QString, QString> &ikev2Clients() const { return m_ikev2Clients; }
     const QList<DevRequest> &requests() const { return m_requests; }

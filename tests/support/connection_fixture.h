@@ -1,0 +1,85 @@
+#pragma once
+
+#include "controller/vpn_controller.h"
+#include "core/devlog.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+#include "dev_agent.h"
+#include "support/await.h"
+#include "support/fake_engines.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A store in a temporary folder, the developer log in a file there, a demo
+// VPS agent on port 5000 of a loopback address of the test's own, and a
+// Vpncontroller with recording backends.
+namespace testing_support {
+
+class ConnectionFixture
+{
+public:
+    // agentAddress: a 127.x.y.z address no other test program uses.
+    explicit ConnectionFixture(const QString &agentAddress) : m_agentAddress(agentAddress) {}
+
+    bool startAgent()
+    {
+        agent = std::make_unique<DevAgent>();
+        return agent->listen(QHostAddress(m_agentAddress), 5000);
+    }
+
+    void reset()
+    {
+        vpn.reset();
+        store.reset();
+        dir = std::make_unique<QTemporaryDir>();
+        devlog::setFile(dir->filePath("log.txt"));
+        store = std::make_unique<Store>(dir->filePath("store.json"), std::make_shared<MemoryVault>());
+        await(store->open());
+        probe = TunnelProbe();
+        vpn = std::make_unique<Vpncontroller>(*store, fakeEngines(probe));
+        if (agent)
+            agent->reset();
+    }
+
+    void finish()
+    {
+        settle(50); // lets fire-and-forget work (latency runs) end first
+        vpn.reset();
+        store.reset();
+        dir.reset();
+    }
+
+    // Absent values stay out of the store.
+    void setCredentials(const std::optional<QString> &name, const std::optional<QString> &password)
+    {
+        if (name)
+            await(store->write(QString(keys::name), toStd(*name)));
+        if (password)
+            await(store->write(QString(keys::password), toStd(*password)));
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://") + m_agentAddress + QStringLiteral(":5000"); }
+    QString agentAddress() const { return m_agentAddress; }
+
+    QString log() const
+    {
+        QFile file(dir->filePath("log.txt"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Store> store;
+    TunnelProbe probe;
+    std::unique_ptr<Vpncontroller> vpn;
+    std::unique_ptr<DevAgent> agent;
+
+private:
+    QString m_agentAddress;
+};
+
+} // namespace testing_support

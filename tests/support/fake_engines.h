@@ -1,0 +1,111 @@
+#pragma once
+
+#include "controller/vpn_engines.h"
+
+#include <QCoro/QCoroTimer>
+#include <QStringList>
+
+#include <chrono>
+
+// Tunnel backends that record what they were asked and answer what the test
+// sets. Shared state lives in a Probe object the test keeps.
+namespace testing_support {
+
+struct TunnelProbe {
+    QStringList calls;        // "initialize Brontavia", "start <server>", "stop"
+    QString lastConfig;
+    std::optional<WireguardStage> stage = WireguardStage::disconnected;
+    bool failStart = false;
+    int startDelayMs = 0;
+    int stopDelayMs = 0;
+    int stageQueries = 0;
+    QList<QPair<QString, VpnHostChannel::Arguments>> channelCalls;
+    bool channelFails = false;
+    QStringList echoHosts;
+    std::optional<std::chrono::microseconds> echoAnswer = std::chrono::microseconds(23700);
+    std::optional<QString> openVpnStage;
+};
+
+class FakeTunnel : public WireguardTunnelService
+{
+public:
+    explicit FakeTunnel(TunnelProbe &probe) : m_probe(probe) {}
+    QCoro::Task<TunnelResult> initialize(QString name) override
+    {
+        m_probe.calls << QStringLiteral("initialize ") + name;
+        co_return TunnelResult::success();
+    }
+    QCoro::Task<TunnelResult> startVpn(QString server, QString config, QString tunnelId) override
+    {
+        m_probe.calls << QStringLiteral("start ") + server + u' ' + tunnelId;
+        m_probe.lastConfig = config;
+        m_probe.stage = WireguardStage::connecting;
+        if (m_probe.startDelayMs)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m_probe.startDelayMs));
+        if (m_probe.failStart) {
+            m_probe.stage = WireguardStage::disconnected;
+            co_return TunnelResult::failure(QStringLiteral("start refused by the test"));
+        }
+        m_probe.stage = WireguardStage::connected;
+        co_return TunnelResult::success();
+    }
+    QCoro::Task<TunnelResult> stopVpn() override
+    {
+        m_probe.calls << QStringLiteral("stop");
+        m_probe.stage = WireguardStage::disconnecting;
+        if (m_probe.stopDelayMs)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(m_probe.stopDelayMs));
+        m_probe.stage = WireguardStage::disconnected;
+        co_return TunnelResult::success();
+    }
+    QCoro::Task<std::optional<WireguardStage>> stage() override
+    {
+        ++m_probe.stageQueries;
+        co_return m_probe.stage;
+    }
+
+private:
+    TunnelProbe &m_probe;
+};
+
+class RecordingHostChannel : public VpnHostChannel
+{
+public:
+    explicit RecordingHostChannel(TunnelProbe &probe) : m_probe(probe) {}
+    QCoro::Task<TunnelResult> invoke(QString method, Arguments arguments) override
+    {
+        m_probe.channelCalls.append({method, arguments});
+        if (m_probe.channelFails)
+            co_return TunnelResult::failure(QStringLiteral("channel refused by the test"));
+        co_return TunnelResult::success();
+    }
+
+private:
+    TunnelProbe &m_probe;
+};
+
+class ScriptedOpenVpn : public OpenVpnService
+{
+public:
+    explicit ScriptedOpenVpn(TunnelProbe &probe) : m_probe(probe) {}
+    void disconnect() override { m_probe.calls << QStringLiteral("openvpn disconnect"); }
+    QCoro::Task<std::optional<QString>> stage() override { co_return m_probe.openVpnStage; }
+
+private:
+    TunnelProbe &m_probe;
+};
+
+inline VpnEngines fakeEngines(TunnelProbe &probe)
+{
+    VpnEngines engines;
+    engines.wireguard = std::make_unique<FakeTunnel>(probe);
+    engines.openVpn = std::make_unique<ScriptedOpenVpn>(probe);
+    engines.hostChannel = std::make_unique<RecordingHostChannel>(probe);
+    engines.echo = [&probe](QString host) -> QCoro::Task<std::optional<std::chrono::microseconds>> {
+        probe.echoHosts << host;
+        co_return probe.echoAnswer;
+    };
+    return engines;
+}
+
+} // namespace testing_support
