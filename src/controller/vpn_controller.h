@@ -60,6 +60,8 @@ public:
 
     // The catalogue and the service's documents.
     const ServerResponse &serverResponse() const { return m_serverResponse; }
+    // Replaces the catalogue; the search result shows all of it again.
+    void setCatalogue(ServerResponse response);
     const MainServerList &filteredServers() const { return m_filteredServers; }
     bool isLoadingServers() const { return m_isLoadingServers; }
     QString tosText() const { return m_tosText; }
@@ -169,7 +171,6 @@ private:
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
     void setIsLoadingServers(bool loading);
-    void setCatalogue(ServerResponse response);
     void restoreServersFromCache();
 
     Store &m_store;

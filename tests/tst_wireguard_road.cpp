@@ -1,0 +1,181 @@
+// The WireGuard road: provisioning, the configuration fetch with its
+// retries and fallback, the tunnel start, and a disconnect in between.
+// The agent is the demo agent; the tunnel service records what it is asked.
+#include "core/build_settings.h"
+#include "support/catalogue_builder.h"
+#include "support/connection_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+const QString kAgent = QStringLiteral("127.0.72.1");
+const QString kPassword = QStringLiteral("road-Pass-42");
+
+QString storedText(Store &store, QLatin1StringView key)
+{
+    const Json value = store.read(QString(key));
+    return value.is_string() ? fromStd(value.get<std::string>()) : QString();
+}
+} // namespace
+
+class TestWireguardRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        devlog::setEchoToStderr(false);
+        settings::overrideTimeoutScaleForTesting(0.01); // the 20 s configuration wait becomes 200 ms
+        QVERIFY(m_fx.startAgent());
+    }
+    void init()
+    {
+        m_fx.reset();
+        m_fx.setCredentials(QStringLiteral("alice"), kPassword);
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
+        await(m_fx.vpn->initWireguard());
+    }
+    void cleanup() { m_fx.finish(); }
+
+    void pressingConnectRaisesTheTunnel()
+    {
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY(!m_fx.vpn->isConnecting());
+        QVERIFY(m_fx.vpn->connectRequested());
+        QCOMPARE(m_fx.probe.calls,
+                 QStringList({"initialize Brontavia", "start 127.0.72.1 com.brontavia.wireguard"}));
+        QVERIFY(m_fx.probe.lastConfig.startsWith("[Interface]\nPrivateKey = "));
+
+        Store &store = *m_fx.store;
+        QCOMPARE(storedText(store, keys::currentWireguardConfig), m_fx.probe.lastConfig);
+        QCOMPARE(storedText(store, keys::fallbackWireguardConfig), m_fx.probe.lastConfig);
+        QCOMPARE(storedText(store, keys::currentWireguardClient), QStringLiteral("alice_windows"));
+        QVERIFY(storedText(store, keys::currentWireguardIp).startsWith("10.78.0."));
+        QVERIFY(!storedText(store, keys::currentWireguardQr).isEmpty());
+        QCOMPARE(storedText(store, keys::currentWireguardServerUrl), m_fx.baseUrl());
+        QVERIFY(storedText(store, keys::connectTime).contains(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")));
+        QCOMPARE(m_fx.agent->paths(), QStringList({"POST /api/clients/generate", "POST /api/openvpn/clients/alice_windows",
+                                                   "GET /api/clients/alice_windows"}));
+        const QString log = m_fx.log();
+        QVERIFY(log.contains("WireGuard VPN connected successfully"));
+        QVERIFY(!log.contains(kPassword));
+        QVERIFY2(!log.contains(m_fx.probe.lastConfig.section('\n', 1, 1).section(" = ", 1)), "the private key reached the log");
+
+        // The latency run started after the connect attempt.
+        settle(20);
+        QCOMPARE(m_fx.probe.echoHosts, QStringList{kAgent});
+
+        // The second press takes the tunnel down and forgets the start time.
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.vpn->connectRequested());
+        QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("stop"));
+        QVERIFY(!m_fx.store->contains(QString(keys::connectTime)));
+    }
+
+    // Each row switches the agent (or the domain) and says how the connect
+    // ends and which line the log shows.
+    void configurationPaths_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<bool>("emptyConfig");
+        QTest::addColumn<int>("configStatus");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("fallbackStored");
+        QTest::addColumn<bool>("tunnelStarted");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<bool>("ruinvpsCalled");
+
+        QTest::addRow("empty config, stored fallback used") << kAgent << true << 0 << 0 << true << true
+                                                            << "Using fallback WireGuard config" << true;
+        QTest::addRow("empty config, no fallback") << kAgent << true << 0 << 0 << false << false
+                                                   << "Error connecting WireGuard: Exception: Empty WireGuard configuration" << true;
+        QTest::addRow("404, ruinvps, still 404") << kAgent << false << 404 << 0 << false << false
+                                                 << "Failed to get WireGuard config after registration attempt" << true;
+        QTest::addRow("500 fails at once") << kAgent << false << 500 << 0 << false << false
+                                           << "Error getting WireGuard VPN config: Exception: Failed to get WireGuard config: 500" << false;
+        QTest::addRow("agent slower than the time-out") << kAgent << false << 0 << 400 << false << false
+                                                        << "Error getting WireGuard VPN config: TimeoutException: Request timed out" << false;
+        QTest::addRow("unreachable host") << "127.0.72.99" << false << 0 << 0 << false << false
+                                          << "WireGuard configuration is empty" << false;
+        QTest::addRow("not a host name") << "host;reboot" << false << 0 << 0 << false << false
+                                         << "Error connecting WireGuard: Exception: not a valid server address" << false;
+    }
+
+    void configurationPaths()
+    {
+        QFETCH(QString, domain);
+        QFETCH(bool, emptyConfig);
+        QFETCH(int, configStatus);
+        QFETCH(int, delayMs);
+        QFETCH(bool, fallbackStored);
+        QFETCH(bool, tunnelStarted);
+        QFETCH(QString, logLine);
+        QFETCH(bool, ruinvpsCalled);
+
+        const QString fallback = QStringLiteral("[Interface]\nPrivateKey = fallback\n");
+        if (fallbackStored)
+            await(m_fx.store->write(QString(keys::fallbackWireguardConfig), toStd(fallback)));
+        auto &switches = m_fx.agent->switches();
+        switches.emptyConfig = emptyConfig;
+        switches.configStatus = configStatus;
+        switches.delayMs = delayMs;
+
+        await(m_fx.vpn->connectWireguard(domain));
+        QCOMPARE(m_fx.vpn->connectionStatus(), tunnelStarted ? ConnectionStatus::connected : ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.vpn->isConnecting());
+        QCOMPARE(m_fx.vpn->connectRequested(), tunnelStarted);
+        QCOMPARE(m_fx.probe.calls.size() == 2, tunnelStarted);
+        if (tunnelStarted)
+            QCOMPARE(m_fx.probe.lastConfig, fallback);
+        QCOMPARE(m_fx.agent->paths().contains("POST /api/ikev2/clients/generate"), ruinvpsCalled);
+        const QString log = m_fx.log();
+        QVERIFY2(log.contains(logLine), qPrintable(log));
+        QVERIFY(!log.contains(kPassword));
+    }
+
+    // An https domain keeps its scheme for the configuration request, while
+    // the registration puts "http://" before the whole domain.
+    void httpsDomainKeepsItsScheme()
+    {
+        await(m_fx.vpn->connectWireguard(QStringLiteral("https://") + kAgent));
+        const QString log = m_fx.log();
+        QVERIFY(log.contains("Requesting WireGuard config from: https://127.0.72.1:5000/api/clients/alice_windows"));
+        QVERIFY(log.contains("Error registering WireGuard: "));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(m_fx.agent->requests().isEmpty()); // plain-HTTP agent, nothing spoke TLS to it
+    }
+
+    // A disconnect while the configuration is on its way: no tunnel, but the
+    // configuration is still kept as the fallback.
+    void disconnectDuringTheFetch()
+    {
+        m_fx.agent->switches().delayMs = 150;
+        bool done = false;
+        auto connecting = markDone(m_fx.vpn->connectWireguard(kAgent), &done);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.agent->paths().contains("GET /api/clients/alice_windows"), 5000);
+        QVERIFY(m_fx.vpn->isConnecting());
+        await(m_fx.vpn->disconnectWireguard());
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.probe.calls.contains("start 127.0.72.1 com.brontavia.wireguard"));
+        QVERIFY(!storedText(*m_fx.store, keys::fallbackWireguardConfig).isEmpty());
+    }
+
+    // A start that the tunnel service refuses ends in disconnected.
+    void refusedStartEndsDisconnected()
+    {
+        m_fx.probe.failStart = true;
+        await(m_fx.vpn->connectWireguard(kAgent));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.vpn->connectRequested());
+        QVERIFY(m_fx.log().contains("Error connecting WireGuard: start refused by the test"));
+    }
+
+private:
+    ConnectionFixture m_fx{kAgent};
+};
+
+QTEST_GUILESS_MAIN(TestWireguardRoad)
+#include "tst_wireguard_road.moc"
