@@ -1,0 +1,381 @@
+// Vpncontroller's connection state: the power button in every status, the
+// location change, the status poll of each protocol, the saved protocol,
+// the timers, the kill switch and the IKEv2 road.
+#include "core/build_settings.h"
+#include "core/notifications.h"
+#include "support/catalogue_builder.h"
+#include "support/connection_fixture.h"
+
+#include <QSignalSpy>
+
+using namespace testing_support;
+
+namespace {
+const QString kAgent = QStringLiteral("127.0.73.1");
+const QString kPassword = QStringLiteral("ctl-Pass-77");
+
+struct Snack {
+    QString title;
+    QString message;
+};
+} // namespace
+
+class TestConnectionController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        devlog::setEchoToStderr(false);
+        QVERIFY(m_fx.startAgent());
+        connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
+                [this](const QString &, const QString &title, const QString &message, const QString &) {
+                    m_snacks.append({title, message});
+                });
+    }
+    void init()
+    {
+        m_fx.reset();
+        m_snacks.clear();
+        m_fx.setCredentials(QStringLiteral("carol"), kPassword);
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
+        await(m_fx.vpn->initWireguard());
+    }
+    void cleanup() { m_fx.finish(); }
+
+    // The poll mirrors the tunnel service's stage; while a connect is being
+    // prepared it reports connecting without asking the service.
+    void pollMirrorsTheWireguardStage_data()
+    {
+        QTest::addColumn<int>("stage"); // -1: no answer
+        QTest::addColumn<ConnectionStatus>("status");
+        QTest::addRow("connected") << int(WireguardStage::connected) << ConnectionStatus::connected;
+        QTest::addRow("connecting") << int(WireguardStage::connecting) << ConnectionStatus::connecting;
+        QTest::addRow("disconnecting") << int(WireguardStage::disconnecting) << ConnectionStatus::disconnecting;
+        QTest::addRow("disconnected") << int(WireguardStage::disconnected) << ConnectionStatus::disconnected;
+        QTest::addRow("reconnecting counts as disconnected") << int(WireguardStage::reconnecting) << ConnectionStatus::disconnected;
+        QTest::addRow("denied counts as disconnected") << int(WireguardStage::denied) << ConnectionStatus::disconnected;
+        QTest::addRow("no answer counts as disconnected") << -1 << ConnectionStatus::disconnected;
+    }
+    void pollMirrorsTheWireguardStage()
+    {
+        QFETCH(int, stage);
+        QFETCH(ConnectionStatus, status);
+        setStage(WireguardStage::connected); // start from something else
+        m_fx.probe.stage = stage < 0 ? std::nullopt : std::optional(WireguardStage(stage));
+        await(m_fx.vpn->listenWireguardStatus());
+        QCOMPARE(m_fx.vpn->connectionStatus(), status);
+    }
+
+    void pollIsDrivenByTheTimer()
+    {
+        m_fx.vpn->startGettingStage();
+        m_fx.probe.stage = WireguardStage::connected;
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 2500);
+        // A tunnel that drops shows disconnected within a second.
+        m_fx.probe.stage = WireguardStage::disconnected;
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected, 1500);
+    }
+
+    void openVpnStages_data()
+    {
+        QTest::addColumn<QString>("stage"); // null: no answer
+        QTest::addColumn<ConnectionStatus>("status");
+        QTest::addColumn<QString>("logged");
+        QTest::addRow("no answer") << QString() << ConnectionStatus::disconnected << "disconnected";
+        QTest::addRow("connected") << "connected" << ConnectionStatus::connected << "connected";
+        QTest::addRow("authenticating") << "authenticating" << ConnectionStatus::connecting << "authenticating";
+        QTest::addRow("waiting for a connection") << "wait_connection" << ConnectionStatus::connecting << "wait_connection";
+        QTest::addRow("resolving") << "resolve" << ConnectionStatus::connecting << "resolve";
+        QTest::addRow("denied") << "denied" << ConnectionStatus::disconnected << "denied";
+        QTest::addRow("disconnecting") << "disconnecting" << ConnectionStatus::disconnecting << "disconnecting";
+        QTest::addRow("exiting") << "exiting" << ConnectionStatus::disconnected << "exiting";
+        QTest::addRow("unknown answer") << "flying" << ConnectionStatus::disconnected << "unknown";
+    }
+    void openVpnStages()
+    {
+        QFETCH(QString, stage);
+        QFETCH(ConnectionStatus, status);
+        QFETCH(QString, logged);
+        setStage(WireguardStage::connecting);
+        m_fx.probe.openVpnStage = stage.isNull() ? std::nullopt : std::optional(stage);
+        await(m_fx.vpn->listenStage());
+        QCOMPARE(m_fx.vpn->connectionStatus(), status);
+        QVERIFY(m_fx.log().contains("OpenVPN Stage Event: " + logged + "\n"));
+    }
+
+    void openVpnDisconnect()
+    {
+        await(m_fx.vpn->disconnectOpenvpn());
+        QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("openvpn disconnect"));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(m_fx.log().contains("OpenVPN disconnected successfully"));
+    }
+
+    // The power button by status.
+    void toggleInEveryStatus_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<ConnectionStatus>("after");
+        QTest::addRow("connected: disconnects") << int(WireguardStage::connected) << QStringList{"stop"}
+                                                << ConnectionStatus::disconnected;
+        QTest::addRow("connecting: disconnects") << int(WireguardStage::connecting) << QStringList{"stop"}
+                                                 << ConnectionStatus::disconnected;
+        QTest::addRow("disconnecting: nothing") << int(WireguardStage::disconnecting) << QStringList()
+                                                << ConnectionStatus::disconnecting;
+        QTest::addRow("disconnected: connects") << int(WireguardStage::disconnected)
+                                                << QStringList{"start 127.0.73.1 com.brontavia.wireguard"}
+                                                << ConnectionStatus::connected;
+    }
+    void toggleInEveryStatus()
+    {
+        QFETCH(int, stage);
+        QFETCH(QStringList, calls);
+        QFETCH(ConnectionStatus, after);
+        await(m_fx.store->write(QString(keys::connectTime), "2024-05-01 09:03:07.123"));
+        setStage(WireguardStage(stage));
+        m_fx.probe.calls.clear();
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.probe.calls, calls);
+        QCOMPARE(m_fx.vpn->connectionStatus(), after);
+        if (calls == QStringList{"stop"})
+            QVERIFY(!m_fx.store->contains(QString(keys::connectTime)));
+        QVERIFY(m_fx.log().contains("Selected server domain for WireGuard: " + kAgent));
+    }
+
+    void toggleWithAnEmptyCatalogue()
+    {
+        m_fx.vpn->setCatalogue(makeCatalogue({}));
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(m_fx.log().contains("No servers available or index out of bounds"));
+        QVERIFY(m_fx.probe.calls.filter("start").isEmpty());
+    }
+
+    void hostChoice_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("expected"); // any of these
+        QTest::addColumn<QString>("logLine");
+        QTest::addRow("first host of a random sub-location") << 0 << QStringList{"a.test", "c.test"} << QString();
+        QTest::addRow("location without sub-locations") << 1 << QStringList{""} << "No subservers found for selected server";
+        QTest::addRow("group without hosts") << 2 << QStringList{""} << QString();
+        QTest::addRow("index out of bounds") << 3 << QStringList{""} << "No servers available or index out of bounds";
+    }
+    void hostChoice()
+    {
+        QFETCH(int, selected);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, logLine);
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{"a.test", "b.test"}, {"c.test", "d.test"}}),
+                                              makeLocation(2, {}), makeLocation(3, {{}})}));
+        m_fx.vpn->setSelectedServerIndex(selected);
+        QSet<QString> seen;
+        for (int i = 0; i < 40; ++i)
+            seen.insert(m_fx.vpn->getRandomServerDomain());
+        QCOMPARE(seen, QSet<QString>(expected.cbegin(), expected.cend()));
+        if (!logLine.isEmpty())
+            QVERIFY(m_fx.log().contains(logLine));
+    }
+
+    // While connected: disconnect, wait a second, connect at the new place.
+    void changeCountryWhileConnected()
+    {
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        m_fx.vpn->setTabIndex(1);
+        await(m_fx.vpn->changeCountry(1));
+        QCOMPARE(m_fx.vpn->tabIndex(), 0);
+        QCOMPARE(m_fx.vpn->selectedServerIndex(), 1);
+        QVERIFY(m_fx.store->read(QString(keys::selectedServer)) == Json(1));
+        QVERIFY(m_fx.store->read(QString(keys::selectedSubServer)) == Json(0));
+        QCOMPARE(m_fx.probe.calls.mid(1), QStringList({"start 127.0.73.1 com.brontavia.wireguard", "stop",
+                                                       "start 127.0.73.1 com.brontavia.wireguard"}));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY(m_fx.log().contains("Disconnecting VPN before changing server"));
+    }
+
+    // A disconnect slower than the second leaves the new place selected and
+    // the tunnel down.
+    void changeCountryWithASlowDisconnect()
+    {
+        await(m_fx.vpn->toggleVpn());
+        m_fx.probe.stopDelayMs = 1500;
+        await(m_fx.vpn->changeCountry(1));
+        QCOMPARE(m_fx.vpn->selectedServerIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected, 3000);
+        QCOMPARE(m_fx.probe.calls.mid(1), QStringList({"start 127.0.73.1 com.brontavia.wireguard", "stop"}));
+    }
+
+    void changeCountryWhileDisconnecting()
+    {
+        setStage(WireguardStage::disconnecting);
+        m_fx.probe.calls.clear();
+        await(m_fx.vpn->changeCountry(1));
+        QCOMPARE(m_fx.vpn->selectedServerIndex(), 1);
+        QVERIFY(m_fx.store->read(QString(keys::selectedServer)) == Json(1));
+        QVERIFY(m_fx.probe.calls.isEmpty());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnecting);
+    }
+
+    void savedProtocol_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: absent
+        QTest::addColumn<Protocol>("protocol");
+        QTest::addRow("absent") << QString() << Protocol::wireguard;
+        QTest::addRow("wireguard") << "Protocol.wireguard" << Protocol::wireguard;
+        QTest::addRow("openVPN") << "Protocol.openVPN" << Protocol::openVPN;
+        QTest::addRow("openvpn in lower case") << "protocol.openvpn" << Protocol::wireguard;
+        QTest::addRow("ikev2 is never chosen") << "Protocol.ikev2" << Protocol::wireguard;
+    }
+    void savedProtocol()
+    {
+        QFETCH(QString, stored);
+        QFETCH(Protocol, protocol);
+        if (!stored.isNull())
+            await(m_fx.store->write(QString(keys::protocol), toStd(stored)));
+        QCOMPARE(await(m_fx.vpn->getSavedProtocol()), std::optional(protocol));
+    }
+
+    void statusTimerRunsFromInitUntilLogout()
+    {
+        m_fx.vpn->onInit();
+        QVERIFY(m_fx.vpn->isStatusMonitoringActive());
+        setStage(WireguardStage::connected);
+        await(m_fx.vpn->checkConnectionStatus());
+        QVERIFY(m_fx.log().contains("Connection status: ConnectionStatus.connected"));
+        m_fx.vpn->resetStateOnLogout();
+        QVERIFY(!m_fx.vpn->isStatusMonitoringActive());
+        QVERIFY(m_fx.vpn->tosText().isEmpty());
+        m_fx.vpn->startStatusMonitoring();
+        QVERIFY(m_fx.vpn->isStatusMonitoringActive());
+    }
+
+    void initVpnsInitialisesTheTunnelService()
+    {
+        await(m_fx.vpn->initVpns());
+        QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("initialize Brontavia"));
+        const QString log = m_fx.log();
+        QVERIFY(log.contains("Initializing VPN protocols\nInitializing WireGuard\nWireGuard initialized for Android/Windows\n"
+                             "VPN state monitoring started\nVPN protocols initialized successfully\n"));
+    }
+
+    void killSwitchAndAutoConnect()
+    {
+        await(m_fx.vpn->killSwitch());
+        await(m_fx.vpn->autoConnect());
+        QVERIFY(!m_fx.vpn->killSwitchEnabled());
+        QVERIFY(!m_fx.vpn->autoConnectEnabled());
+
+        await(m_fx.vpn->toggleKillSwitchState());
+        QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(true));
+        await(m_fx.vpn->toggleKillSwitchState());
+        QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(false));
+        QVERIFY(m_fx.log().contains("Kill Switch toggled to: true\nKill Switch toggled to: false\n"));
+
+        // While connected over WireGuard the tunnel is left alone.
+        await(m_fx.vpn->toggleVpn());
+        const QStringList calls = m_fx.probe.calls;
+        await(m_fx.vpn->toggleKillSwitchState());
+        QCOMPARE(m_fx.probe.calls, calls);
+        QVERIFY(m_fx.log().contains("Kill switch updated for WireGuard (will apply on next connection)"));
+
+        await(m_fx.store->write(QString(keys::autoConnect), true));
+        await(m_fx.vpn->autoConnect());
+        QVERIFY(m_fx.vpn->autoConnectEnabled());
+        QCOMPARE(m_fx.probe.calls, calls); // auto-connect starts nothing
+    }
+
+    // The IKEv2 road through a recording host channel.
+    void ikev2Connect()
+    {
+        m_fx.vpn->setProtocol(Protocol::ikev2);
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.probe.channelCalls.size(), 1);
+        const auto &[method, arguments] = m_fx.probe.channelCalls.first();
+        QCOMPARE(method, QStringLiteral("connect"));
+        const VpnHostChannel::Arguments expected{{"Type", "IKEv2"},         {"Server", kAgent},
+                                                 {"Username", "carol_windows"}, {"Password", kPassword},
+                                                 {"Name", "Brontavia VPN"},     {"KillSwitch", "false"}};
+        QCOMPARE(arguments, expected);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connecting);
+        QCOMPARE(m_fx.vpn->pingMs(), 23);
+        const QString log = m_fx.log();
+        QVERIFY(log.contains("DNS servers: 1.1.1.1,1.0.0.1"));
+        QVERIFY(log.contains("Ping speed: 23ms"));
+        QVERIFY(!log.contains(kPassword));
+        QVERIFY(m_snacks.isEmpty());
+
+        // connecting counts as up: the next press disconnects.
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.probe.channelCalls.last().first, QStringLiteral("disconnect"));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+    }
+
+    void ikev2Failures_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("channelFails");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("agent does not answer") << "127.0.73.99" << kPassword << false
+                                               << "Failed to connect: server is not responding!";
+        QTest::addRow("empty password") << kAgent << "" << false << "Username or password is missing";
+        QTest::addRow("host channel fails") << kAgent << kPassword << true
+                                            << "Failed to connect: channel refused by the test";
+    }
+    void ikev2Failures()
+    {
+        QFETCH(QString, domain);
+        QFETCH(QString, password);
+        QFETCH(bool, channelFails);
+        QFETCH(QString, message);
+        m_fx.setCredentials(std::nullopt, password);
+        m_fx.probe.channelFails = channelFails;
+        m_fx.vpn->setProtocol(Protocol::ikev2);
+        await(m_fx.vpn->connectIkeav2(domain));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.vpn->isConnecting());
+        QVERIFY(!m_fx.vpn->connectRequested());
+        QCOMPARE(m_snacks.size(), 1);
+        QCOMPARE(m_snacks.first().title, QStringLiteral("Connection Error"));
+        QCOMPARE(m_snacks.first().message, message);
+        // The poll does not bring connecting back.
+        await(m_fx.vpn->listenIkeav2Status());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+    }
+
+    void ikev2DisconnectFailure()
+    {
+        m_fx.probe.channelFails = true;
+        await(m_fx.vpn->disconnectIkeav2());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QCOMPARE(m_snacks.size(), 1);
+        QCOMPARE(m_snacks.first().title, QStringLiteral("Disconnection Error"));
+        QCOMPARE(m_snacks.first().message, QStringLiteral("Error while disconnecting: channel refused by the test"));
+    }
+
+    // Without a native host the dormant road fails cleanly.
+    void missingHostChannelFailsClearly()
+    {
+        MissingVpnHostChannel channel;
+        const auto result = await(channel.invoke(QStringLiteral("connect"), {}));
+        QVERIFY(result && !result->ok);
+        QVERIFY(result->error.contains("IKEv2 is not available on this platform"));
+    }
+
+private:
+    // Brings connectionStatus to the stage through the poll.
+    void setStage(WireguardStage stage)
+    {
+        m_fx.probe.stage = stage;
+        await(m_fx.vpn->listenWireguardStatus());
+    }
+
+    ConnectionFixture m_fx{kAgent};
+    QList<Snack> m_snacks;
+};
+
+QTEST_GUILESS_MAIN(TestConnectionController)
+#include "tst_connection_controller.moc"
