@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <tuple>
+#include <unistd.h>
+
+// Two network namespaces joined by a veth pair: the server side runs the
+// demo service, its VPS agent and the tunnel's server side; the calling
+// thread can step into the client side. Root only. tearDown() removes
+// everything it made, including processes still inside the namespaces.
+namespace testing_support {
+
+inline bool runCommand(const QStringList &command, QByteArray *output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.first(), command.mid(1));
+    const bool ok = p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = p.readAll();
+    return ok;
+}
+
+class TunnelLab
+{
+public:
+    ~TunnelLab() { tearDown(); }
+
+    // devserver: the brontavia-devserver binary; workDir: its files.
+    bool setUp(const QString &devserver, const QString &workDir, QString *error)
+    {
+        const int pid = ::getpid();
+        serverNs = QStringLiteral("brt-s%1").arg(pid);
+        clientNs = QStringLiteral("brt-c%1").arg(pid);
+        const QString serverVeth = QStringLiteral("bes%1").arg(pid % 100000);
+        const QString clientVeth = QStringLiteral("bec%1").arg(pid % 100000);
+        const QString subnet = QStringLiteral("10.77.%1.").arg(1 + pid % 250);
+        serverAddress = subnet + QStringLiteral("1");
+        m_made = true;
+
+        auto fail = [error](const QString &what) {
+            *error = what;
+            return false;
+        };
+        if (!runCommand({"ip", "netns", "add", serverNs}) || !runCommand({"ip", "netns", "add", clientNs}))
+            return fail(QStringLiteral("ip netns add failed"));
+        if (!runCommand({"ip", "link", "add", serverVeth, "netns", serverNs, "type", "veth", "peer", "name", clientVeth,
+                         "netns", clientNs}))
+            return fail(QStringLiteral("making the veth pair failed"));
+        for (const auto &[ns, dev, address] : {std::tuple{serverNs, serverVeth, subnet + "1/24"},
+                                               std::tuple{clientNs, clientVeth, subnet + "2/24"}}) {
+            if (!runCommand({"ip", "-n", ns, "address", "add", address, "dev", dev})
+                || !runCommand({"ip", "-n", ns, "link", "set", dev, "up"})
+                || !runCommand({"ip", "-n", ns, "link", "set", "lo", "up"}))
+                return fail(QStringLiteral("configuring ") + ns + QStringLiteral(" failed"));
+        }
+
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QStringLiteral("ip"),
+                       {"netns", "exec", serverNs, devserver, "--address", serverAddress, "--port", "8787",
+                        "--agent-host", serverAddress, "--locations", "3", "--agent", serverAddress, "--tunnel",
+                        QDir(workDir).filePath("server")});
+        QByteArray banner;
+        QDeadlineTimer deadline(15000);
+        while (!banner.contains("agent on") && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
+            m_server.waitForReadyRead(200);
+            banner += m_server.readAll();
+        }
+        if (!banner.contains("agent on"))
+            return fail(QStringLiteral("the demo server did not start: ") + QString::fromUtf8(banner));
+        return true;
+    }
+
+    QString serviceBaseUrl() const { return QStringLiteral("http://%1:8787/v1/").arg(serverAddress); }
+
+    // Moves the calling thread (and what it starts later) into the client side.
+    bool enterClient()
+    {
+        m_homeNs = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int ns = ::open(qPrintable(QStringLiteral("/var/run/netns/") + clientNs), O_RDONLY | O_CLOEXEC);
+        const bool ok = m_homeNs >= 0 && ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
+        if (ns >= 0)
+            ::close(ns);
+        return ok;
+    }
+
+    void leaveClient()
+    {
+        if (m_homeNs < 0)
+            return;
+        ::setns(m_homeNs, CLONE_NEWNET);
+        ::close(m_homeNs);
+        m_homeNs = -1;
+    }
+
+    void tearDown()
+    {
+        leaveClient();
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(10000))
+                m_server.kill();
+        }
+        if (!m_made)
+            return;
+        m_made = false;
+        for (const QString &ns : {serverNs, clientNs}) {
+            QByteArray pids;
+            runCommand({"ip", "netns", "pids", ns}, &pids);
+            for (const QByteArray &pid : pids.split('\n')) {
+                if (pid.trimmed().toInt() > 0)
+                    ::kill(pid.trimmed().toInt(), SIGKILL);
+            }
+            runCommand({"ip", "netns", "delete", ns});
+        }
+    }
+
+    QString serverNs;
+    QString clientNs;
+    QString serverAddress;
+
+private:
+    QProcess m_server;
+    bool m_made = false;
+    int m_homeNs = -1;
+};
+
+} // namespace testing_support
