@@ -1,6 +1,7 @@
 // Reading and writing a 5,000-location catalogue (3 sub-locations of 2 hosts
 // each) and one store save of it.
 //   build/bench/bench_catalogue
+#include "controller/vpn_controller.h"
 #include "core/devlog.h"
 #include "core/store.h"
 #include "demo_data.h"
@@ -61,7 +62,24 @@ void BM_StoreSaveOfCatalogue(benchmark::State &state)
 }
 } // namespace
 
+// One keystroke in the server list's search field: the search text changes
+// and the 5,000 locations are filtered again.
+void BM_FilterServersPerKeystroke(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
+    Vpncontroller vpn(store);
+    vpn.setCatalogue(ServerResponse::fromJson(*parseJson(catalogueText())));
+    const QStringList keystrokes{"G", "Ge", "Ger", "Germ", "Germa", "German", "Germany", "Germa", "Ger", "G", ""};
+    qsizetype i = 0;
+    for (auto _ : state) {
+        vpn.setSearchText(keystrokes[i++ % keystrokes.size()]);
+        benchmark::DoNotOptimize(vpn.filteredServers().size());
+    }
+}
+
 BENCHMARK(BM_ReadCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterServersPerKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSaveOfCatalogue)->Unit(benchmark::kMillisecond);
 

@@ -189,6 +189,7 @@ private:
 
     ServerResponse m_serverResponse;
     MainServerList m_filteredServers;
+    QStringList m_searchableNames; // lower-cased names, in catalogue order
     MainServerList m_favoriteServers;
     bool m_isLoadingServers = false;
     QString m_tosText;

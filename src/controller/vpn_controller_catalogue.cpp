@@ -30,6 +30,11 @@ void Vpncontroller::setCatalogue(ServerResponse response)
 {
     m_serverResponse = std::move(response);
     m_filteredServers = m_serverResponse.servers;
+    // Lower-cased once here rather than on every keystroke.
+    m_searchableNames.clear();
+    m_searchableNames.reserve(m_serverResponse.servers.size());
+    for (const MainServerPtr &location : std::as_const(m_serverResponse.servers))
+        m_searchableNames.append(location->name.toLower());
     emit serverResponseChanged();
     emit filteredServersChanged();
 }
@@ -189,9 +194,10 @@ void Vpncontroller::filterServers()
         // Full Unicode lower-casing, independent of the user's locale.
         const QString needle = m_searchText.toLower();
         MainServerList matches;
-        for (const MainServerPtr &location : m_serverResponse.servers) {
-            if (location->name.toLower().contains(needle))
-                matches.append(location);
+        const MainServerList &all = m_serverResponse.servers;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (m_searchableNames.at(i).contains(needle))
+                matches.append(all.at(i));
         }
         m_filteredServers = std::move(matches);
     } else {

@@ -1,0 +1,151 @@
+// The connection over a real WireGuard tunnel, between two network
+// namespaces (root only):
+//   - press-to-connected: toggleVpn from disconnected until connected,
+//     against the demo agent, next to a bare `wg-quick up` of the same
+//     configuration, in the same run;
+//   - the client's CPU while connected and idle, with the status poll and
+//     the status timer running.
+//   build/bench/bench_tunnel [--rounds N] [--idle-seconds S]
+#include "controller/vpn_controller.h"
+#include "core/build_settings.h"
+#include "core/devlog.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+#include "engines/linux/privileged_command.h"
+#include "engines/wireguard_config.h"
+#include "support/await.h"
+#include "support/tunnel_lab.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace testing_support;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QStringList wgQuickEnvironment()
+{
+    if (QFileInfo::exists(QStringLiteral("/sys/module/wireguard")))
+        return {};
+    return {QStringLiteral("WG_QUICK_USERSPACE_IMPLEMENTATION=") + findSystemProgram(QStringLiteral("wireguard-go"))};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto option = [&](const char *name, int fallback) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+    };
+    const int rounds = option("--rounds", 5);
+    const int idleSeconds = option("--idle-seconds", 60);
+    if (::geteuid() != 0) {
+        std::fprintf(stderr, "bench_tunnel needs root (network namespaces, wg-quick)\n");
+        return 2;
+    }
+    devlog::setEchoToStderr(false);
+
+    QTemporaryDir dir;
+    TunnelLab lab;
+    QString error;
+    if (!lab.setUp(QStringLiteral(DEVSERVER), dir.path(), &error) || !lab.enterClient()) {
+        std::fprintf(stderr, "lab: %s\n", qPrintable(error));
+        return 1;
+    }
+    settings::overrideServiceBaseUrlForTesting(lab.serviceBaseUrl());
+    Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
+    await(store.open());
+    await(store.write(QString(keys::name), "bench"));
+    await(store.write(QString(keys::password), "bench-Pass-1"));
+    Vpncontroller vpn(store, VpnEngines::platform(dir.filePath("tunnel")));
+    await(vpn.getServers());
+    await(vpn.initWireguard());
+    vpn.startGettingStage();
+    vpn.startStatusMonitoring();
+
+    // Press to connected, then the same configuration through bare wg-quick.
+    std::vector<double> pressMs;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        await(vpn.toggleVpn(), 60000);
+        if (vpn.connectionStatus() != ConnectionStatus::connected) {
+            std::fprintf(stderr, "round %d did not connect\n", i);
+            return 1;
+        }
+        pressMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        await(vpn.toggleVpn(), 60000);
+        settle(200); // let the latency run of the press end
+    }
+    const QString config = WireguardConfig::parse(
+        QString::fromStdString(store.read(QString(keys::fallbackWireguardConfig)).get<std::string>()), &error)->toText();
+    const QString bareConf = dir.filePath("Brontavia.conf");
+    QFile file(bareConf);
+    file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(config.toUtf8());
+    file.close();
+    std::vector<double> bareMs;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto up = await(runCommand(findSystemProgram("wg-quick"), {"up", bareConf}, wgQuickEnvironment(),
+                                         std::chrono::seconds(30)));
+        bareMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        await(runCommand(findSystemProgram("wg-quick"), {"down", bareConf}, wgQuickEnvironment(),
+                         std::chrono::seconds(30)));
+        if (!up || !up->succeeded()) {
+            std::fprintf(stderr, "bare wg-quick up failed\n");
+            return 1;
+        }
+    }
+    std::printf("press-to-connected: median %.1f ms over %d rounds\n", median(pressMs), rounds);
+    std::printf("bare wg-quick up:   median %.1f ms over %d rounds\n", median(bareMs), rounds);
+    std::printf("ratio: %.2fx\n", median(pressMs) / median(bareMs));
+
+    // Connected and idle.
+    await(vpn.toggleVpn(), 60000);
+    settle(3000); // the latency run and the first ticks
+    const double selfBefore = cpuSeconds(RUSAGE_SELF);
+    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(idleSeconds), &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    const double self = cpuSeconds(RUSAGE_SELF) - selfBefore;
+    const double children = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+    std::printf("idle connected for %.0f s: status %s, client CPU %.3f s = %.3f %% of one core; "
+                "CPU of finished child processes %.3f s\n",
+                seconds, qPrintable(toText(vpn.connectionStatus())), self, 100.0 * self / seconds, children);
+
+    await(vpn.toggleVpn(), 60000);
+    lab.tearDown();
+    return 0;
+}
