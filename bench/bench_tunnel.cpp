@@ -5,7 +5,7 @@
 //     configuration, in the same run;
 //   - the client's CPU while connected and idle, with the status poll and
 //     the status timer running.
-//   build/bench/bench_tunnel [--rounds N] [--idle-seconds S]
+//   build/bench/bench_tunnel [--rounds N] [--idle-seconds S] [--verbose]
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
 #include "core/devlog.h"
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_tunnel needs root (network namespaces, wg-quick)\n");
         return 2;
     }
-    devlog::setEchoToStderr(false);
+    devlog::setEchoToStderr(args.contains(QStringLiteral("--verbose")));
 
     QTemporaryDir dir;
     TunnelLab lab;
@@ -101,11 +101,13 @@ int main(int argc, char **argv)
         }
         pressMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(vpn.toggleVpn(), 60000);
-        settle(200); // let the latency run of the press end
+        settle(1000); // let the latency run of the press end
     }
     const QString config = WireguardConfig::parse(
         QString::fromStdString(store.read(QString(keys::fallbackWireguardConfig)).get<std::string>()), &error)->toText();
-    const QString bareConf = dir.filePath("Brontavia.conf");
+    // Another interface name, so the client's status poll does not take the
+    // bare tunnel for its own.
+    const QString bareConf = dir.filePath("BrontaviaBare.conf");
     QFile file(bareConf);
     file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(config.toUtf8());

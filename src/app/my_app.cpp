@@ -1,6 +1,10 @@
 #include "app/my_app.h"
 
 #include "app/main_window.h"
+#include "app/startup_sequence.h"
+#include "controller/vpn_controller.h"
+#include "core/controller_registry.h"
+#include "ui/connection_panel.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -14,4 +18,13 @@ void MyApp::start()
     splash->setAlignment(Qt::AlignCenter);
     m_window.pages()->addWidget(splash);
     m_window.pages()->setCurrentWidget(splash);
+
+    Vpncontroller *vpn = ControllerRegistry::instance().find<Vpncontroller>();
+    if (!vpn)
+        return;
+    runStartupSequence(*vpn).then([this, vpn] {
+        auto *panel = new ConnectionPanel(*vpn);
+        m_window.pages()->addWidget(panel);
+        m_window.pages()->setCurrentWidget(panel);
+    });
 }

@@ -1,0 +1,16 @@
+#include "app/startup_sequence.h"
+
+#include "controller/vpn_controller.h"
+#include "core/devlog.h"
+
+QCoro::Task<void> runStartupSequence(Vpncontroller &vpn)
+{
+    co_await vpn.initVpns();
+    const Protocol protocol = co_await vpn.getSavedProtocol();
+    vpn.setProtocol(protocol);
+    devlog::write(QStringLiteral("Saved Protocol: ") + toText(protocol));
+    vpn.loadOptionsFromCache();
+    co_await vpn.getServers();
+    vpn.loadFavorites();
+    co_await vpn.loadserverFromStorage();
+}
