@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/catalogue_builder.h"
 #include "support/fake_engines.h"
+#include "support/files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -158,12 +159,7 @@ private slots:
     }
 
 private:
-    QString readLog() const
-    {
-        QFile file(m_dir->filePath("log.txt"));
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll());
-    }
+    QString readLog() const { return readTextFile(m_dir->filePath("log.txt")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Store> m_store;

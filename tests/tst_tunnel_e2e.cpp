@@ -11,6 +11,7 @@
 #include "engines/icmp_probe.h"
 #include "engines/linux/privileged_command.h"
 #include "support/await.h"
+#include "support/files.h"
 #include "support/tunnel_lab.h"
 
 #include <QDir>
@@ -116,12 +117,7 @@ private slots:
     }
 
 private:
-    QString clientLog() const
-    {
-        QFile file(m_dir.filePath("client/log.txt"));
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll());
-    }
+    QString clientLog() const { return readTextFile(m_dir.filePath("client/log.txt")); }
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;

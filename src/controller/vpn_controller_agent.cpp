@@ -7,6 +7,8 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 
+#include <functional>
+
 namespace {
 
 QString bodyText(const HttpResponse &response)
@@ -60,6 +62,40 @@ std::optional<Json> decode(const HttpResponse &response, QString *error)
     return json;
 }
 
+// One step of ruinvps: deletes the client that blocked the registration and
+// registers it again. Answers nothing when the agent did not delete it (the
+// caller goes on), otherwise whether the new registration succeeded.
+QCoro::Task<std::optional<bool>> recreateClient(std::function<QCoro::Task<HttpResponse>()> remove,
+                                                std::function<QCoro::Task<HttpResponse>()> registerAgain,
+                                                QString kind, QString baseUrl)
+{
+    const QString failurePrefix = QStringLiteral("Exception during registration on ") + baseUrl + QStringLiteral(": ");
+    const HttpResponse removed = co_await remove();
+    if (!removed.received) {
+        devlog::write(failurePrefix + removed.errorDescription());
+        co_return false;
+    }
+    devlog::write(QStringLiteral("Status ") + kind + u' ' + QString::number(removed.status));
+    devlog::write(QStringLiteral("Status body ") + bodyText(removed));
+    if (removed.status != 200)
+        co_return std::nullopt;
+
+    const HttpResponse retry = co_await registerAgain();
+    QString error;
+    const std::optional<Json> answer = decode(retry, &error);
+    if (!answer) {
+        devlog::write(failurePrefix + error);
+        co_return false;
+    }
+    devlog::write(QStringLiteral("Response is that ") + bodyText(retry));
+    if (isSuccess(*answer)) {
+        devlog::write(QStringLiteral("Registered successfully on ") + baseUrl);
+        co_return true;
+    }
+    devlog::write(QStringLiteral("Registration failed on ") + baseUrl);
+    co_return false;
+}
+
 } // namespace
 
 QCoro::Task<bool> Vpncontroller::registerUserInVPS(QString baseUrl)
@@ -111,53 +147,23 @@ QCoro::Task<bool> Vpncontroller::ruinvps(QString baseUrl)
         co_return false;
     }
 
-    // Answers the retried registration by its "success".
-    auto retried = [&](const HttpResponse &retry) -> std::optional<bool> {
-        const std::optional<Json> answer = decode(retry, &error);
-        if (!answer)
-            return std::nullopt;
-        devlog::write(QStringLiteral("Response is that ") + bodyText(retry));
-        if (isSuccess(*answer)) {
-            devlog::write(QStringLiteral("Registered successfully on ") + baseUrl);
-            return true;
-        }
-        devlog::write(QStringLiteral("Registration failed on ") + baseUrl);
-        return false;
-    };
-
     if (hasError(*ikev2)) {
-        const HttpResponse removed = co_await m_agent.deleteIkev2Client(baseUrl, clientName);
-        if (!removed.received) {
-            devlog::write(failurePrefix + removed.errorDescription());
-            co_return false;
-        }
-        devlog::write(QStringLiteral("Status ikev2 ") + QString::number(removed.status));
-        devlog::write(QStringLiteral("Status body ") + bodyText(removed));
-        if (removed.status == 200) {
-            const HttpResponse retry =
-                co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
-            const std::optional<bool> answer = retried(retry);
-            if (!answer)
-                devlog::write(failurePrefix + error);
-            co_return answer.value_or(false);
-        }
+        const std::optional<bool> answer = co_await recreateClient(
+            [this, baseUrl, clientName] { return m_agent.deleteIkev2Client(baseUrl, clientName); },
+            [this, baseUrl, body = namePasswordBody(clientName, password)] {
+                return m_agent.generateIkev2Client(baseUrl, body);
+            },
+            QStringLiteral("ikev2"), baseUrl);
+        if (answer)
+            co_return *answer;
     }
-
     if (hasError(*wireguard)) {
-        const HttpResponse removed = co_await m_agent.deleteClient(baseUrl, clientName);
-        if (!removed.received) {
-            devlog::write(failurePrefix + removed.errorDescription());
-            co_return false;
-        }
-        devlog::write(QStringLiteral("Status wireguard ") + QString::number(removed.status));
-        devlog::write(QStringLiteral("Status body ") + bodyText(removed));
-        if (removed.status == 200) {
-            const HttpResponse retry = co_await m_agent.generateClient(baseUrl, namePasswordBody(clientName, password));
-            const std::optional<bool> answer = retried(retry);
-            if (!answer)
-                devlog::write(failurePrefix + error);
-            co_return answer.value_or(false);
-        }
+        const std::optional<bool> answer = co_await recreateClient(
+            [this, baseUrl, clientName] { return m_agent.deleteClient(baseUrl, clientName); },
+            [this, baseUrl, body = namePasswordBody(clientName, password)] { return m_agent.generateClient(baseUrl, body); },
+            QStringLiteral("wireguard"), baseUrl);
+        if (answer)
+            co_return *answer;
     }
     co_return true;
 }

@@ -7,6 +7,7 @@
 #include "dev_agent.h"
 #include "support/await.h"
 #include "support/fake_engines.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,12 +66,7 @@ public:
     QString baseUrl() const { return QStringLiteral("http://") + m_agentAddress + QStringLiteral(":5000"); }
     QString agentAddress() const { return m_agentAddress; }
 
-    QString log() const
-    {
-        QFile file(dir->filePath("log.txt"));
-        file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll());
-    }
+    QString log() const { return readTextFile(dir->filePath("log.txt")); }
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Store> store;
