@@ -7,8 +7,6 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 
-#include <functional>
-
 namespace {
 
 QString bodyText(const HttpResponse &response)
@@ -65,22 +63,33 @@ std::optional<Json> decode(const HttpResponse &response, QString *error)
 // One step of ruinvps: deletes the client that blocked the registration and
 // registers it again. Answers nothing when the agent did not delete it (the
 // caller goes on), otherwise whether the new registration succeeded.
-QCoro::Task<std::optional<bool>> recreateClient(std::function<QCoro::Task<HttpResponse>()> remove,
-                                                std::function<QCoro::Task<HttpResponse>()> registerAgain,
-                                                QString kind, QString baseUrl)
+enum class ClientKind { Ikev2, Wireguard };
+
+QCoro::Task<std::optional<bool>> recreateClient(AgentApi &agent, ClientKind kind, QString baseUrl, QString clientName,
+                                                Json body)
 {
+    const bool ikev2 = kind == ClientKind::Ikev2;
     const QString failurePrefix = QStringLiteral("Exception during registration on ") + baseUrl + QStringLiteral(": ");
-    const HttpResponse removed = co_await remove();
+    HttpResponse removed;
+    if (ikev2)
+        removed = co_await agent.deleteIkev2Client(baseUrl, clientName);
+    else
+        removed = co_await agent.deleteClient(baseUrl, clientName);
     if (!removed.received) {
         devlog::write(failurePrefix + removed.errorDescription());
         co_return false;
     }
-    devlog::write(QStringLiteral("Status ") + kind + u' ' + QString::number(removed.status));
+    devlog::write((ikev2 ? QStringLiteral("Status ikev2 ") : QStringLiteral("Status wireguard "))
+                  + QString::number(removed.status));
     devlog::write(QStringLiteral("Status body ") + bodyText(removed));
     if (removed.status != 200)
         co_return std::nullopt;
 
-    const HttpResponse retry = co_await registerAgain();
+    HttpResponse retry;
+    if (ikev2)
+        retry = co_await agent.generateIkev2Client(baseUrl, body);
+    else
+        retry = co_await agent.generateClient(baseUrl, body);
     QString error;
     const std::optional<Json> answer = decode(retry, &error);
     if (!answer) {
@@ -148,20 +157,14 @@ QCoro::Task<bool> Vpncontroller::ruinvps(QString baseUrl)
     }
 
     if (hasError(*ikev2)) {
-        const std::optional<bool> answer = co_await recreateClient(
-            [this, baseUrl, clientName] { return m_agent.deleteIkev2Client(baseUrl, clientName); },
-            [this, baseUrl, body = namePasswordBody(clientName, password)] {
-                return m_agent.generateIkev2Client(baseUrl, body);
-            },
-            QStringLiteral("ikev2"), baseUrl);
+        const std::optional<bool> answer = co_await recreateClient(m_agent, ClientKind::Ikev2, baseUrl, clientName,
+                                                                   namePasswordBody(clientName, password));
         if (answer)
             co_return *answer;
     }
     if (hasError(*wireguard)) {
-        const std::optional<bool> answer = co_await recreateClient(
-            [this, baseUrl, clientName] { return m_agent.deleteClient(baseUrl, clientName); },
-            [this, baseUrl, body = namePasswordBody(clientName, password)] { return m_agent.generateClient(baseUrl, body); },
-            QStringLiteral("wireguard"), baseUrl);
+        const std::optional<bool> answer = co_await recreateClient(m_agent, ClientKind::Wireguard, baseUrl,
+                                                                   clientName, namePasswordBody(clientName, password));
         if (answer)
             co_return *answer;
     }

@@ -41,6 +41,7 @@ public:
     EchoExchange(QString host, EchoOptions options) : m_host(std::move(host)), m_options(options)
     {
         m_deadline.setSingleShot(true);
+        m_deadline.setTimerType(Qt::PreciseTimer); // the full two seconds, not 5 % less
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish(std::nullopt); });
     }
     ~EchoExchange() override
