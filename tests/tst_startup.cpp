@@ -85,7 +85,10 @@ private slots:
         QCOMPARE(ControllerRegistry::instance().find<AuthController>()->vpnController(),
                  ControllerRegistry::instance().find<Vpncontroller>());
         QTRY_VERIFY(runtime.window->isVisible());
-        QCOMPARE(runtime.window->pages()->currentWidget()->objectName(), QStringLiteral("Splash"));
+        // The splash comes first; the start-up sequence then replaces it.
+        QCOMPARE(runtime.window->pages()->widget(0)->objectName(), QStringLiteral("Splash"));
+        QTRY_COMPARE_WITH_TIMEOUT(runtime.window->pages()->currentWidget()->objectName(),
+                                  QStringLiteral("ConnectionPanel"), 40000);
         ControllerRegistry::instance().clear();
     }
 };
