@@ -1,17 +1,29 @@
 #pragma once
 
 #include "api/http_client.h"
+#include "api/service_api.h"
+#include "core/json.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 class Store;
 class Vpncontroller;
 
 // The account controller: the texts of the account forms, the account busy
-// flag and every account request.
+// flag and every account request (login, logout, sign-up, password reset,
+// account deletion, feedback).
 class AuthController : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString emailText READ emailText WRITE setEmailText NOTIFY emailTextChanged)
+    Q_PROPERTY(QString passwordText READ passwordText WRITE setPasswordText NOTIFY passwordTextChanged)
+    Q_PROPERTY(QString usernameText READ usernameText WRITE setUsernameText NOTIFY usernameTextChanged)
+    Q_PROPERTY(QString subjectText READ subjectText WRITE setSubjectText NOTIFY subjectTextChanged)
+    Q_PROPERTY(QString messageText READ messageText WRITE setMessageText NOTIFY messageTextChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
 public:
@@ -21,18 +33,63 @@ public:
 
     Vpncontroller *vpnController() const { return m_vpnController; }
 
+    QString emailText() const { return m_emailText; }
+    void setEmailText(const QString &text);
+    QString passwordText() const { return m_passwordText; }
+    void setPasswordText(const QString &text);
+    QString usernameText() const { return m_usernameText; }
+    void setUsernameText(const QString &text);
+    QString subjectText() const { return m_subjectText; }
+    void setSubjectText(const QString &text);
+    QString messageText() const { return m_messageText; }
+    void setMessageText(const QString &text);
+
     bool isLoading() const { return m_isLoading; }
     bool obscurePassword() const { return m_obscurePassword; }
     void toggleObscure();
 
+    QCoro::Task<void> loginUser();
+    QCoro::Task<void> logout();
+    QCoro::Task<void> registerUser();
+    QCoro::Task<void> forgotPassword();
+    QCoro::Task<void> deleteUser(QString confirmation);
+    QCoro::Task<void> sendFeedback();
+
+    // A reply's `message` as one displayable text.
+    static QString parseApiMessage(const Json &message);
+
+    // The machine, as login and sign-up describe it.
+    std::optional<QString> getDeviceId(QString *error);
+    QString getDeviceName();
+    QString getDeviceType() const { return QStringLiteral("Windows"); }
+    QCoro::Task<QString> getIpAddress();
+
 signals:
+    void emailTextChanged();
+    void passwordTextChanged();
+    void usernameTextChanged();
+    void subjectTextChanged();
+    void messageTextChanged();
     void isLoadingChanged();
     void obscurePasswordChanged();
 
 private:
+    void setIsLoading(bool loading);
+    // The five device fields, or nothing (with *error) when the machine
+    // identifier cannot be read.
+    QCoro::Task<std::optional<Json>> deviceFields(QString *error);
+    QCoro::Task<void> postLoginFetch();
+    QCoro::Task<void> cleanStore();
+
     Store &m_store;
     Vpncontroller *m_vpnController;
     HttpClient m_http;
+    ServiceApi m_api;
+    QString m_emailText;
+    QString m_passwordText;
+    QString m_usernameText;
+    QString m_subjectText;
+    QString m_messageText;
     bool m_isLoading = false;
     bool m_obscurePassword = true;
 };

@@ -34,6 +34,7 @@ void Vpncontroller::onInit()
     loadserverFromStorage();
     m_store.open().then([this] { loadFavorites(); });
     startGettingStage();
+    getProfile();
     startStatusMonitoring();
 }
 
@@ -210,6 +211,7 @@ void Vpncontroller::resetStateOnLogout()
 {
     delete m_statusTimer;
     m_statusTimer = nullptr;
+    setUserProfile(std::nullopt);
     m_tosText.clear();
     m_privacyPolicyText.clear();
     m_aboutUsText.clear();

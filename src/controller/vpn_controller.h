@@ -6,6 +6,7 @@
 #include "controller/vpn_engines.h"
 #include "models/protocol_model.h"
 #include "models/server_model.h"
+#include "models/user_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -129,6 +130,12 @@ public:
     QCoro::Task<void> listenStage();
     void updateOpenVpnStatus(OpenVpnStage stage);
 
+    // The signed-in user's profile; absent until a fetch succeeds.
+    const std::optional<UserProfileResponse> &userProfile() const { return m_userProfile; }
+    QCoro::Task<void> getProfile();
+    // Answers the failure's description, or nothing when it did not fail.
+    QCoro::Task<std::optional<QString>> getUserData();
+
     // Kill switch and auto-connect.
     bool killSwitchEnabled() const { return m_killSwitchEnabled; }
     bool autoConnectEnabled() const { return m_autoConnectEnabled; }
@@ -160,6 +167,7 @@ signals:
     void autoConnectEnabledChanged();
     void reportServerIdChanged();
     void reportSubServerIdChanged();
+    void userProfileChanged();
 
 private:
     void setConnectionStatus(ConnectionStatus status);
@@ -168,6 +176,7 @@ private:
     void setPingMs(int ms);
     void setKillSwitchEnabled(bool enabled);
     void setAutoConnectEnabled(bool enabled);
+    void setUserProfile(std::optional<UserProfileResponse> profile);
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
     void setIsLoadingServers(bool loading);
@@ -207,4 +216,5 @@ private:
     bool m_autoConnectEnabled = false;
     int m_reportServerId = 0;
     int m_reportSubServerId = 0;
+    std::optional<UserProfileResponse> m_userProfile;
 };
