@@ -219,14 +219,22 @@ QCoro::Task<void> AuthController::loginUser()
     const Json &token = jsonread::member(*reply, "access_token");
     if (token.is_string())
         devlog::addSecret(fromStd(token.get<std::string>()));
-    const Json &role = jsonread::member(user, "role");
+    // Every value is made before its write: GCC 12 mishandles temporaries
+    // inside co_await expressions.
+    const Json &storedRole = jsonread::member(user, "role");
+    const Json name = toStd(jsonread::text(jsonread::member(user, "slug")));
+    const Json email = toStd(jsonread::text(jsonread::member(user, "email")));
+    const Json role = storedRole.is_null() ? Json() : Json(toStd(jsonread::textForm(storedRole)));
+    const Json storedPassword = toStd(password);
+    const Json social = "false";
+    const Json logged = true;
     co_await m_store.write(QString(keys::token), token);
-    co_await m_store.write(QString(keys::name), toStd(jsonread::text(jsonread::member(user, "slug"))));
-    co_await m_store.write(QString(keys::email), toStd(jsonread::text(jsonread::member(user, "email"))));
-    co_await m_store.write(QString(keys::role), role.is_null() ? Json() : Json(toStd(jsonread::textForm(role))));
-    co_await m_store.write(QString(keys::password), toStd(password));
-    co_await m_store.write(QString(keys::social), "false");
-    co_await m_store.write(QString(keys::logged), true);
+    co_await m_store.write(QString(keys::name), name);
+    co_await m_store.write(QString(keys::email), email);
+    co_await m_store.write(QString(keys::role), role);
+    co_await m_store.write(QString(keys::password), storedPassword);
+    co_await m_store.write(QString(keys::social), social);
+    co_await m_store.write(QString(keys::logged), logged);
 
     setEmailText(QString());
     setPasswordText(QString());

@@ -41,6 +41,13 @@ const char *DevService::demoPassword() { return "demo-password-2024"; }
 DevService::DevService(QObject *parent)
     : QObject(parent), m_http([this](const DevRequest &r) { return handle(r); }, this)
 {
+    resetAccounts();
+}
+
+void DevService::resetAccounts()
+{
+    m_accounts.clear();
+    m_tokens.clear();
     m_accounts.append({QStringLiteral("Demo User"), QStringLiteral("demo-user"), QString::fromLatin1(demoEmail()),
                        QString::fromLatin1(demoPassword()), 1});
 }

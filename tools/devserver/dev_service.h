@@ -58,6 +58,9 @@ public:
     // path: the request path, such as "/v1/login" or "/ip".
     void setFault(const QByteArray &path, Fault fault) { m_faults.insert(path, fault); }
     void clearFaults() { m_faults.clear(); }
+    void clearRequests() { m_requests.clear(); }
+    // Only the demo account again, no one signed in.
+    void resetAccounts();
 
     const QList<DevRequest> &requests() const { return m_requests; }
     QList<DevRequest> requestsTo(const QByteArray &path) const;

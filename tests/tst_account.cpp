@@ -1,0 +1,489 @@
+// The account: login with the device fields, the post-login fetch, logout,
+// sign-up, password reset, the profile fetches, account deletion and
+// feedback, against the demo service with its answers switched per case.
+#include "controller/auth_controller.h"
+#include "controller/vpn_controller.h"
+#include "core/build_settings.h"
+#include "core/controller_registry.h"
+#include "core/devlog.h"
+#include "core/navigation.h"
+#include "core/notifications.h"
+#include "core/store.h"
+#include "dev_service.h"
+#include "support/await.h"
+#include "support/fake_engines.h"
+#include "support/files.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace testing_support;
+using Kind = DevService::FaultKind;
+
+namespace {
+struct Snack {
+    QString title;
+    QString message;
+};
+} // namespace
+
+class TestAccount : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        devlog::setEchoToStderr(false);
+        QVERIFY(m_service.listen());
+        settings::overrideServiceBaseUrlForTesting(m_service.baseUrl());
+        settings::overridePublicIpUrlForTesting(m_service.ipUrl());
+        settings::overrideTimeoutScaleForTesting(0.01); // 30 s becomes 300 ms, 5 s becomes 50 ms
+        connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
+                [this](const QString &, const QString &title, const QString &message, const QString &) {
+                    m_snacks.append({title, message});
+                });
+    }
+
+    void init()
+    {
+        m_service.clearFaults();
+        m_service.clearRequests();
+        m_service.resetAccounts();
+        m_snacks.clear();
+        standInNavigator().stack = {QStringLiteral("Login")};
+        standInNavigator().messageShowing = false;
+        m_dir = std::make_unique<QTemporaryDir>();
+        devlog::setFile(m_dir->filePath("brontavia.log"));
+        m_vault = std::make_shared<MemoryVault>();
+        m_store = std::make_unique<Store>(m_dir->filePath("store.json"), m_vault);
+        await(m_store->open());
+        m_probe = TunnelProbe();
+        m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, fakeEngines(m_probe)));
+        m_auth = std::make_unique<AuthController>(*m_store);
+        QCOMPARE(m_auth->vpnController(), m_vpn);
+    }
+
+    void cleanup()
+    {
+        settle(50);
+        m_auth.reset();
+        ControllerRegistry::instance().clear();
+        m_store.reset();
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+
+        const QString demo = DevService::demoEmail(), secret = DevService::demoPassword();
+        const QString timeout = "TimeoutException: Login request timed out";
+        const QString notJson = "FormatException: the reply is not JSON";
+        QTest::addRow("empty e-mail") << "" << secret << 0 << QByteArray() << false << "Error" << "Email and password are required";
+        QTest::addRow("empty password") << demo << "" << 0 << QByteArray() << false << "Error" << "Email and password are required";
+        QTest::addRow("a blank is content") << " " << secret << 0 << QByteArray() << true << "Error" << "Invalid email or password";
+        QTest::addRow("wrong password") << demo << "nope" << 0 << QByteArray() << true << "Error" << "Invalid email or password";
+        QTest::addRow("status as text is a refusal") << demo << secret << int(Kind::Body)
+                                                     << QByteArray("{\"status\":\"true\",\"message\":\"not today\",\"access_token\":\"t-1\"}")
+                                                     << true << "Error" << "not today";
+        QTest::addRow("refusal without a message") << demo << secret << int(Kind::Body) << QByteArray("{\"status\":false}")
+                                                   << true << "TypeError: the reply's message is not a text"
+                                                   << "TypeError: the reply's message is not a text";
+        QTest::addRow("user that is not an object") << demo << secret << int(Kind::Body)
+                                                    << QByteArray("{\"status\":true,\"access_token\":\"t-2\",\"user\":\"x\"}")
+                                                    << true << "TypeError: the reply's user is not an object"
+                                                    << "TypeError: the reply's user is not an object";
+        QTest::addRow("time-out") << demo << secret << int(Kind::Slow) << QByteArray() << true << timeout << timeout;
+        QTest::addRow("HTML page") << demo << secret << int(Kind::Html) << QByteArray() << true << notJson << notJson;
+    }
+    // Every way a login does not happen: nothing stored, the fields kept.
+    void login()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sent);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        if (kind)
+            m_service.setFault("/v1/login", {Kind(kind), 200, kind == int(Kind::Slow) ? 1000 : 0, body});
+        m_auth->setEmailText(email);
+        m_auth->setPasswordText(password);
+        QVERIFY(await(m_auth->loginUser()));
+        QVERIFY(!m_auth->isLoading());
+        QCOMPARE(m_service.requestsTo("/v1/login").size(), sent ? 1 : 0);
+        QCOMPARE(m_snacks.size(), 1);
+        QCOMPARE(m_snacks[0].title, title);
+        QCOMPARE(m_snacks[0].message, message);
+        QCOMPARE(m_auth->emailText(), email);
+        QCOMPARE(m_auth->passwordText(), password);
+        QVERIFY(!m_store->contains("token"));
+        QCOMPARE(standInNavigator().stack, QStringList{"Login"});
+    }
+
+    void loginSucceeds()
+    {
+        m_auth->setEmailText(DevService::demoEmail());
+        m_auth->setPasswordText(DevService::demoPassword());
+        m_vpn->setTabIndex(2);
+        QVERIFY(await(m_auth->loginUser()));
+
+        const DevRequest request = m_service.requestsTo("/v1/login").first();
+        const Json sent = *parseJson(request.body);
+        QStringList keys;
+        for (const auto &[key, value] : sent.items())
+            keys << fromStd(key);
+        QCOMPARE(keys, QStringList({"email", "password", "device_id", "device_name", "platform", "device_type", "ip_address"}));
+        QVERIFY(sent["platform"] == "windows" && sent["device_type"] == "Windows" && sent["ip_address"] == "203.0.113.7");
+
+        QVERIFY(m_store->read("token").is_string());
+        QVERIFY(m_store->read("name") == "demo-user");
+        QVERIFY(m_store->read("email") == DevService::demoEmail());
+        QVERIFY(m_store->read("role") == "user");
+        QVERIFY(m_store->read("password") == DevService::demoPassword());
+        QVERIFY(m_store->read("social") == "false");
+        QVERIFY(m_store->read("logged") == true);
+        QVERIFY(m_auth->emailText().isEmpty() && m_auth->passwordText().isEmpty());
+        QCOMPARE(m_vpn->tabIndex(), 0);
+        QCOMPARE(m_snacks[0].title, QStringLiteral("Success"));
+        QCOMPARE(m_snacks[0].message, QStringLiteral("Logged in successfully"));
+        QCOMPARE(standInNavigator().stack, QStringList{"Bottomnav"});
+        QVERIFY(m_vpn->isStatusMonitoringActive());
+
+        // The post-login fetch: catalogue, profile, documents.
+        QTRY_VERIFY(!m_vpn->tosText().isEmpty());
+        QCOMPARE(m_vpn->serverResponse().servers.size(), 8);
+        QVERIFY(m_vpn->userProfile());
+        QCOMPARE(m_vpn->userProfile()->user.name, QStringLiteral("Demo User"));
+    }
+
+    void loginReplyWithoutUserOrToken_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("tokenStored");
+        QTest::addRow("no user") << QByteArray("{\"status\":true,\"access_token\":\"t-3\"}") << true;
+        QTest::addRow("user null, no token") << QByteArray("{\"status\":true,\"user\":null}") << false;
+    }
+    void loginReplyWithoutUserOrToken()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, tokenStored);
+        m_service.setFault("/v1/login", {Kind::Body, 200, 0, body});
+        m_auth->setEmailText("a@b.c");
+        m_auth->setPasswordText("pw-123456");
+        QVERIFY(await(m_auth->loginUser()));
+        QCOMPARE(m_snacks[0].message, QStringLiteral("Logged in successfully"));
+        QVERIFY(m_store->read("name") == "");
+        QVERIFY(m_store->read("email") == "");
+        QVERIFY(m_store->read("role").is_null());
+        QCOMPARE(m_store->read("token").is_string(), tokenStored);
+    }
+
+    // The IP lookup never stops a login; it falls back to 0.0.0.0.
+    void unreachableIpLookup()
+    {
+        m_service.setFault("/ip", {Kind::Refuse, 0, 0, {}});
+        m_auth->setEmailText(DevService::demoEmail());
+        m_auth->setPasswordText(DevService::demoPassword());
+        QVERIFY(await(m_auth->loginUser()));
+        const Json sent = *parseJson(m_service.requestsTo("/v1/login").first().body);
+        QVERIFY(sent["ip_address"] == "0.0.0.0");
+        QVERIFY(readTextFile(m_dir->filePath("brontavia.log")).contains("Error getting IP from API: "));
+        QCOMPARE(standInNavigator().stack, QStringList{"Bottomnav"});
+    }
+
+    void logoutKeepsOnlyConsent_data()
+    {
+        QTest::addColumn<bool>("consent");
+        QTest::addRow("consent given") << true;
+        QTest::addRow("no consent") << false;
+    }
+    void logoutKeepsOnlyConsent()
+    {
+        QFETCH(bool, consent);
+        if (consent)
+            await(m_store->write("user_consent", true));
+        signIn();
+        await(m_store->write("killSwitchEnabled", true));
+        await(m_store->write("fallback_wireguard_config", "[Interface]"));
+        QVERIFY(!m_vault->entries.isEmpty());
+
+        QVERIFY(await(m_auth->logout()));
+        await(m_store->flushed());
+        QCOMPARE(m_probe.calls.last(), QStringLiteral("stop")); // disconnects even with no tunnel up
+        QCOMPARE(m_store->fileKeys(), consent ? QStringList{"user_consent"} : QStringList());
+        QVERIFY(m_vault->entries.isEmpty());
+        const Json file = *parseJson(readTextFile(m_store->filePath()).toUtf8());
+        QCOMPARE(int(file.size()), consent ? 1 : 0);
+        QCOMPARE(standInNavigator().stack, QStringList{"Login"});
+        QVERIFY(!m_vpn->userProfile());
+        QVERIFY(!m_vpn->isStatusMonitoringActive());
+    }
+
+    void signUp_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("messageShowing");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("stackAfter"); // from Home, Login, Signup
+        const QStringList from{"Home", "Login", "Signup"};
+        QTest::addRow("new account") << "new@brontavia.test" << 0 << false
+                                     << "Account created successfully. You can now log in." << QStringList{"Home"};
+        QTest::addRow("new account, a notification showing") << "new2@brontavia.test" << 0 << true
+                                                             << "Account created successfully. You can now log in."
+                                                             << QStringList{"Home", "Login"};
+        QTest::addRow("e-mail taken") << DevService::demoEmail() << 0 << false << "The email is already taken" << from;
+        QTest::addRow("everything empty") << "" << 0 << false << "The email is already taken" << from;
+        QTest::addRow("time-out") << "x@brontavia.test" << int(Kind::Slow) << false
+                                  << "TimeoutException: Sign up request timed out" << from;
+    }
+    void signUp()
+    {
+        QFETCH(QString, email);
+        QFETCH(int, kind);
+        QFETCH(bool, messageShowing);
+        QFETCH(QString, message);
+        QFETCH(QStringList, stackAfter);
+        if (kind)
+            m_service.setFault("/v1/signup", {Kind(kind), 0, 1000, {}});
+        standInNavigator().stack = {"Home", "Login", "Signup"};
+        standInNavigator().messageShowing = messageShowing;
+        m_auth->setUsernameText(email.isEmpty() ? QString() : QStringLiteral("New User"));
+        m_auth->setEmailText(email);
+        m_auth->setPasswordText(email.isEmpty() ? QString() : QStringLiteral("new-Pass-2024"));
+        QVERIFY(await(m_auth->registerUser()));
+        QVERIFY(!m_auth->isLoading());
+        QCOMPARE(m_service.requestsTo("/v1/signup").size(), 1);
+        QCOMPARE(m_snacks.last().message, message);
+        QCOMPARE(standInNavigator().stack, stackAfter);
+        QCOMPARE(m_auth->emailText(), email); // kept for the login screen
+        QVERIFY(!m_store->contains("token"));
+        const Json sent = *parseJson(m_service.requestsTo("/v1/signup").first().body);
+        QVERIFY(sent["password_confirmation"] == sent["password"]);
+    }
+
+    void passwordReset_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("emailAfter");
+        QTest::addRow("known e-mail") << DevService::demoEmail() << 0 << "Password reset link sent successfully" << "";
+        QTest::addRow("unknown e-mail") << "who@x.y" << 0 << "Failed to send password reset link" << "who@x.y";
+        QTest::addRow("empty e-mail is sent") << "" << 0 << "Failed to send password reset link" << "";
+        QTest::addRow("time-out") << "who@x.y" << int(Kind::Slow) << "TimeoutException: Forgot password request timed out" << "who@x.y";
+    }
+    void passwordReset()
+    {
+        QFETCH(QString, email);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, emailAfter);
+        if (kind)
+            m_service.setFault("/v1/forgot-password", {Kind(kind), 0, 1000, {}});
+        m_auth->setEmailText(email);
+        QVERIFY(await(m_auth->forgotPassword()));
+        QVERIFY(!m_auth->isLoading());
+        QCOMPARE(m_snacks.last().message, message);
+        QCOMPARE(m_auth->emailText(), emailAfter);
+        QCOMPARE(m_service.requestsTo("/v1/forgot-password").first().body,
+                 QByteArray("{\"email\":\"") + email.toUtf8() + "\"}");
+    }
+
+    // The start-up fetch takes any 200; the post-login fetch wants status true.
+    void profileFetches_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("startUpSets");
+        QTest::addColumn<bool>("postLoginSets");
+        QTest::addColumn<qint64>("id");
+        const auto reply = [](const char *status, const char *id) {
+            return QStringLiteral("{\"status\":%1,\"user\":{\"id\":%2,\"name\":\"N\",\"created_at\":\"2024-01-15T09:30:00Z\"}}")
+                .arg(QLatin1String(status), QLatin1String(id))
+                .toUtf8();
+        };
+        QTest::addRow("status false, user object") << reply("false", "7") << true << false << qint64(7);
+        QTest::addRow("text id") << reply("true", "\"42\"") << true << true << qint64(42);
+        QTest::addRow("fractional id") << reply("true", "42.5") << true << true << qint64(0);
+    }
+    void profileFetches()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, startUpSets);
+        QFETCH(bool, postLoginSets);
+        QFETCH(qint64, id);
+        await(m_store->write("token", "t-9"));
+        m_service.setFault("/v1/user", {Kind::Body, 200, 0, body});
+        QVERIFY(await(m_vpn->getProfile()));
+        QCOMPARE(m_vpn->userProfile().has_value(), startUpSets);
+        if (startUpSets)
+            QCOMPARE(m_vpn->userProfile()->user.id, id);
+        m_vpn->resetStateOnLogout();
+        const auto failure = await(m_vpn->getUserData());
+        QVERIFY(failure.has_value());
+        QVERIFY2(!failure->has_value(), qPrintable(failure->value_or(QString())));
+        QCOMPARE(m_vpn->userProfile().has_value(), postLoginSets);
+    }
+
+    void profileWithoutTokenAsksNothing()
+    {
+        QVERIFY(await(m_vpn->getProfile()));
+        QVERIFY(m_service.requestsTo("/v1/user").isEmpty());
+        QVERIFY(!m_vpn->userProfile());
+    }
+
+    void apiMessages_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("null") << QByteArray("null") << "Failed to delete user";
+        QTest::addRow("text") << QByteArray("\"Nope.\"") << "Nope.";
+        QTest::addRow("list") << QByteArray("[\"a\",\"b\"]") << "a\nb";
+        QTest::addRow("object of lists") << QByteArray("{\"confirmation_text\":[\"Type DELETE.\"],\"x\":[1,2]}") << "[Type DELETE.]\n[1, 2]";
+        QTest::addRow("nested object") << QByteArray("{\"a\":{\"b\":1,\"c\":[true]}}") << "{b: 1, c: [true]}";
+        QTest::addRow("number") << QByteArray("5") << "5";
+    }
+    void apiMessages()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, text);
+        QCOMPARE(AuthController::parseApiMessage(*parseJson(message)), text);
+    }
+
+    void deleteAccount_data()
+    {
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("signedOut");
+        QTest::addRow("deleted") << "DELETE" << 0 << QByteArray() << "User deleted successfully" << true;
+        QTest::addRow("refused, object of lists") << "delete" << 0 << QByteArray()
+                                                  << "[The confirmation text must be DELETE.]" << false;
+        QTest::addRow("refused, list") << "DELETE" << int(Kind::Body) << QByteArray("{\"status\":false,\"message\":[\"a\",\"b\"]}")
+                                       << "a\nb" << false;
+        QTest::addRow("refused, no message") << "DELETE" << int(Kind::Body) << QByteArray("{\"status\":false}")
+                                             << "Failed to delete user" << false;
+        QTest::addRow("HTML page") << "DELETE" << int(Kind::Html) << QByteArray() << "Failed to delete user" << false;
+    }
+    void deleteAccount()
+    {
+        QFETCH(QString, confirmation);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(bool, signedOut);
+        signIn();
+        m_snacks.clear();
+        standInNavigator().stack = {"Bottomnav"};
+        if (kind)
+            m_service.setFault("/v1/user/delete", {Kind(kind), 0, 0, body});
+        QVERIFY(await(m_auth->deleteUser(confirmation)));
+        QVERIFY(!m_auth->isLoading());
+        QCOMPARE(m_snacks.first().message, message);
+        QCOMPARE(!m_store->contains("token"), signedOut);
+        QCOMPARE(standInNavigator().stack, QStringList{signedOut ? "Login" : "Bottomnav"});
+        const DevRequest request = m_service.requestsTo("/v1/user/delete").first();
+        QCOMPARE(QUrlQuery(QString::fromUtf8(request.query)).queryItemValue("confirmation"), confirmation);
+    }
+
+    void feedback_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("cleared");
+        QTest::addRow("a blank message counts") << " " << int(Kind::Body) << QByteArray("{\"status\":true}")
+                                                << "Feedback submitted successfully" << true;
+        QTest::addRow("status false is success") << "Hi" << int(Kind::Body) << QByteArray("{\"status\":false}")
+                                                 << "Feedback submitted successfully" << true;
+        QTest::addRow("null reply") << "Hi" << int(Kind::JsonNull) << QByteArray() << "Failed to send feedback" << false;
+        QTest::addRow("HTML page") << "Hi" << int(Kind::Html) << QByteArray() << "Failed to send feedback" << false;
+        QTest::addRow("time-out") << "Hi" << int(Kind::Slow) << QByteArray() << "Failed to send feedback" << false;
+        QTest::addRow("empty message, nothing sent") << "" << 0 << QByteArray() << "All fields are required" << false;
+    }
+    void feedback()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        QFETCH(bool, cleared);
+        signIn();
+        m_snacks.clear();
+        if (kind)
+            m_service.setFault("/v1/feedback/store", {Kind(kind), 200, kind == int(Kind::Slow) ? 1000 : 0, body});
+        m_auth->setEmailText("me@x.y");
+        m_auth->setSubjectText("Speed");
+        m_auth->setMessageText(message);
+        QVERIFY(await(m_auth->sendFeedback()));
+        QVERIFY(!m_auth->isLoading());
+        QCOMPARE(m_snacks.last().message, shown);
+        QCOMPARE(m_auth->subjectText().isEmpty(), cleared);
+        QCOMPARE(m_auth->emailText().isEmpty(), cleared);
+        const auto requests = m_service.requestsTo("/v1/feedback/store");
+        QCOMPARE(requests.size(), message.isEmpty() ? 0 : 1);
+        if (!requests.isEmpty())
+            QCOMPARE(requests.first().body, "subject=Speed&email=me%40x.y&message=" + QUrl::toPercentEncoding(message, " ").replace(' ', '+'));
+    }
+
+    // Login, connect, logout: neither the password nor the token is in any
+    // file the client wrote.
+    void noSecretInAnyFile()
+    {
+        m_auth->setEmailText(DevService::demoEmail());
+        m_auth->setPasswordText(DevService::demoPassword());
+        QVERIFY(await(m_auth->loginUser()));
+        QTRY_VERIFY(!m_vpn->tosText().isEmpty());
+        const QString token = m_service.issuedTokens().keys().first();
+        m_vpn->setCatalogue(m_vpn->serverResponse()); // hosts point at an agent nobody runs: the connect fails
+        QVERIFY(await(m_vpn->toggleVpn()));
+        QVERIFY(await(m_auth->logout()));
+        await(m_store->flushed());
+        settle(100);
+
+        int files = 0;
+        QDirIterator it(m_dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString content = readTextFile(path);
+            ++files;
+            QVERIFY2(!content.contains(DevService::demoPassword()), qPrintable(path));
+            QVERIFY2(!content.contains(token), qPrintable(path));
+        }
+        QVERIFY(files >= 2); // the store and the log
+        QVERIFY(readTextFile(m_dir->filePath("brontavia.log")).contains("Connecting WireGuard VPN"));
+    }
+
+private:
+    void signIn()
+    {
+        m_auth->setEmailText(DevService::demoEmail());
+        m_auth->setPasswordText(DevService::demoPassword());
+        QVERIFY(await(m_auth->loginUser()));
+        QVERIFY(m_store->contains("token"));
+        QTRY_VERIFY(!m_vpn->tosText().isEmpty()); // the post-login fetch has ended
+    }
+
+    DevService m_service;
+    QList<Snack> m_snacks;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<MemoryVault> m_vault;
+    std::unique_ptr<Store> m_store;
+    TunnelProbe m_probe;
+    Vpncontroller *m_vpn = nullptr;
+    std::unique_ptr<AuthController> m_auth;
+};
+
+QTEST_GUILESS_MAIN(TestAccount)
+#include "tst_account.moc"
