@@ -59,6 +59,20 @@ QList<QPair<QString, QString>> feedbackFields(const QString &subject, const QStr
 
 const QString kFormatError = QStringLiteral("FormatException: the reply is not JSON");
 
+// The reply as JSON, or nothing with the failure's description (no answer,
+// a time-out, a body that is not JSON).
+std::optional<Json> decodeReply(const HttpResponse &response, QString *failure)
+{
+    if (!response.received) {
+        *failure = response.errorDescription();
+        return std::nullopt;
+    }
+    std::optional<Json> reply = parseJson(response.body);
+    if (!reply)
+        *failure = kFormatError;
+    return reply;
+}
+
 } // namespace
 
 AuthController::AuthController(Store &store, QObject *parent)
@@ -191,13 +205,9 @@ QCoro::Task<void> AuthController::loginUser()
     body.update(*device);
 
     const HttpResponse response = co_await m_api.login(body);
-    if (!response.received) {
-        fail(response.errorDescription());
-        co_return;
-    }
-    const std::optional<Json> reply = parseJson(response.body);
+    const std::optional<Json> reply = decodeReply(response, &error);
     if (!reply) {
-        fail(kFormatError);
+        fail(error);
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {
@@ -309,13 +319,9 @@ QCoro::Task<void> AuthController::registerUser()
     body.update(*device);
 
     const HttpResponse response = co_await m_api.signup(body);
-    if (!response.received) {
-        fail(response.errorDescription());
-        co_return;
-    }
-    const std::optional<Json> reply = parseJson(response.body);
+    const std::optional<Json> reply = decodeReply(response, &error);
     if (!reply) {
-        fail(kFormatError);
+        fail(error);
         co_return;
     }
     if (isTrue(jsonread::member(*reply, "status"))) {
@@ -339,10 +345,11 @@ QCoro::Task<void> AuthController::forgotPassword()
     Json body = Json::object();
     body["email"] = toStd(m_emailText);
     const HttpResponse response = co_await m_api.forgotPassword(body);
-    const std::optional<Json> reply = response.received ? parseJson(response.body) : std::nullopt;
+    QString error;
+    const std::optional<Json> reply = decodeReply(response, &error);
     if (!reply) {
         setIsLoading(false);
-        showError(QStringLiteral("Error"), response.received ? kFormatError : response.errorDescription());
+        showError(QStringLiteral("Error"), error);
         co_return;
     }
     if (isTrue(jsonread::member(*reply, "status"))) {
@@ -383,10 +390,11 @@ QCoro::Task<void> AuthController::deleteUser(QString confirmation)
     const HttpResponse response = co_await m_api.deleteUser(confirmation);
     if (response.received)
         devlog::write(QStringLiteral("Delete User Response: ") + QString::fromUtf8(response.body));
-    const std::optional<Json> reply = response.received ? parseJson(response.body) : std::nullopt;
+    QString error;
+    const std::optional<Json> reply = decodeReply(response, &error);
     if (!reply) {
         setIsLoading(false);
-        devlog::write(QStringLiteral("Error in deleteUser: ") + (response.received ? kFormatError : response.errorDescription()));
+        devlog::write(QStringLiteral("Error in deleteUser: ") + error);
         showError(QStringLiteral("Error"), QStringLiteral("Failed to delete user"));
         co_return;
     }
@@ -412,9 +420,10 @@ QCoro::Task<void> AuthController::sendFeedback()
     }
     const HttpResponse response =
         co_await m_api.feedbackStore(feedbackFields(m_subjectText, m_emailText, m_messageText));
-    const std::optional<Json> reply = response.received ? parseJson(response.body) : std::nullopt;
+    QString error;
+    const std::optional<Json> reply = decodeReply(response, &error);
     if (!reply) {
-        devlog::write(QStringLiteral("Error in feedbackStore: ") + (response.received ? kFormatError : response.errorDescription()));
+        devlog::write(QStringLiteral("Error in feedbackStore: ") + error);
         setIsLoading(false);
         showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
         co_return;
