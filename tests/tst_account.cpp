@@ -188,16 +188,46 @@ private slots:
     }
 
     // The IP lookup never stops a login; it falls back to 0.0.0.0.
-    void unreachableIpLookup()
+    void ipLookupFallback_data()
     {
-        m_service.setFault("/ip", {Kind::Refuse, 0, 0, {}});
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logLine");
+        QTest::addRow("refused") << int(Kind::Refuse) << QByteArray() << "Error getting IP from API: ";
+        QTest::addRow("slower than 5 s") << int(Kind::Slow) << QByteArray() << "Error getting IP from API: TimeoutException";
+        QTest::addRow("HTML page") << int(Kind::Html) << QByteArray() << "Using fallback static IP";
+        QTest::addRow("no query field") << int(Kind::Body) << QByteArray("{\"status\":\"fail\"}") << "Using fallback static IP";
+    }
+    void ipLookupFallback()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logLine);
+        m_service.setFault("/ip", {Kind(kind), 200, kind == int(Kind::Slow) ? 1000 : 0, body});
         m_auth->setEmailText(DevService::demoEmail());
         m_auth->setPasswordText(DevService::demoPassword());
         QVERIFY(await(m_auth->loginUser()));
         const Json sent = *parseJson(m_service.requestsTo("/v1/login").first().body);
         QVERIFY(sent["ip_address"] == "0.0.0.0");
-        QVERIFY(readTextFile(m_dir->filePath("brontavia.log")).contains("Error getting IP from API: "));
+        QVERIFY(readTextFile(m_dir->filePath("brontavia.log")).contains(logLine));
         QCOMPARE(standInNavigator().stack, QStringList{"Bottomnav"});
+    }
+
+    void userRecords()
+    {
+        const QDateTime before = QDateTime::currentDateTime();
+        const UserProfileResponse empty = UserProfileResponse::fromJson(*parseJson(QByteArray("{\"status\":1}")));
+        QVERIFY(!empty.status);
+        QCOMPARE(empty.user.id, 0);
+        QVERIFY(empty.user.createdAt >= before.addSecs(-1) && empty.user.createdAt <= QDateTime::currentDateTime());
+        const User user = User::fromJson(*parseJson(QByteArray(
+            "{\"id\":\"12\",\"name\":7,\"email_verified_at\":\"soon\",\"role\":null,\"created_at\":\"2024-01-15T09:30:00Z\"}")));
+        QCOMPARE(user.id, 12);
+        QCOMPARE(user.name, QStringLiteral("7"));
+        QVERIFY(!user.emailVerifiedAt && !user.role);
+        QCOMPARE(QString::fromStdString(user.toJson().dump()),
+                 QStringLiteral("{\"id\":12,\"name\":\"7\",\"slug\":\"\",\"email\":\"\",\"email_verified_at\":null,"
+                                "\"role\":null,\"created_at\":\"2024-01-15T09:30:00.000Z\"}"));
     }
 
     void logoutKeepsOnlyConsent_data()

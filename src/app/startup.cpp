@@ -10,8 +10,23 @@
 #include "core/devlog.h"
 #include "core/keychain_vault.h"
 #include "core/store.h"
+#include "core/store_keys.h"
 
 #include <QTimer>
+
+namespace {
+
+// What the user signed in with never reaches the log, also after a restart.
+void rememberStoredSecrets(const Store &store)
+{
+    for (const QLatin1StringView key : {keys::password, keys::token}) {
+        const Json secret = store.read(QString(key));
+        if (secret.is_string())
+            devlog::addSecret(fromStd(secret.get<std::string>()));
+    }
+}
+
+} // namespace
 
 QCoro::Task<void> startClient(AppRuntime &runtime)
 {
@@ -24,6 +39,7 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     devlog::addSecret(settings::vpsAgentToken());
     runtime.store = std::make_unique<Store>(AppPaths::storeFile(), std::make_shared<KeychainVault>());
     co_await runtime.store->open();
+    rememberStoredSecrets(*runtime.store);
 
     auto &registry = ControllerRegistry::instance();
     registry.put(std::make_unique<Vpncontroller>(*runtime.store));
