@@ -39,6 +39,7 @@ class Vpncontroller : public QObject
     Q_PROPERTY(bool autoConnectEnabled READ autoConnectEnabled NOTIFY autoConnectEnabledChanged)
     Q_PROPERTY(int reportServerId READ reportServerId WRITE setReportServerId NOTIFY reportServerIdChanged)
     Q_PROPERTY(int reportSubServerId READ reportSubServerId WRITE setReportSubServerId NOTIFY reportSubServerIdChanged)
+    Q_PROPERTY(bool isSendingReport READ isSendingReport NOTIFY isSendingReportChanged)
 public:
     // The platform's tunnel backends.
     explicit Vpncontroller(Store &store, QObject *parent = nullptr);
@@ -130,6 +131,10 @@ public:
     QCoro::Task<void> listenStage();
     void updateOpenVpnStatus(OpenVpnStage stage);
 
+    // The server report.
+    bool isSendingReport() const { return m_isSendingReport; }
+    QCoro::Task<void> sendServerReport(QString issue, QString note, int serverId, int subServerId);
+
     // The signed-in user's profile; absent until a fetch succeeds.
     const std::optional<UserProfileResponse> &userProfile() const { return m_userProfile; }
     QCoro::Task<void> getProfile();
@@ -168,6 +173,7 @@ signals:
     void reportServerIdChanged();
     void reportSubServerIdChanged();
     void userProfileChanged();
+    void isSendingReportChanged();
 
 private:
     void setConnectionStatus(ConnectionStatus status);
@@ -177,6 +183,7 @@ private:
     void setKillSwitchEnabled(bool enabled);
     void setAutoConnectEnabled(bool enabled);
     void setUserProfile(std::optional<UserProfileResponse> profile);
+    void setIsSendingReport(bool sending);
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
     void setIsLoadingServers(bool loading);
@@ -217,4 +224,5 @@ private:
     int m_reportServerId = 0;
     int m_reportSubServerId = 0;
     std::optional<UserProfileResponse> m_userProfile;
+    bool m_isSendingReport = false;
 };

@@ -38,6 +38,12 @@ void RecordingNavigator::back()
         stack.removeLast();
 }
 
+void RecordingNavigator::showPlainMessage(const PlainMessage &message)
+{
+    plainMessages.append(message);
+    messageShowing = true;
+}
+
 RecordingNavigator &standInNavigator()
 {
     static RecordingNavigator navigator;

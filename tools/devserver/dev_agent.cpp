@@ -100,7 +100,8 @@ DevResponse DevAgent::handle(const DevRequest &request)
     else
         response = route(request);
     response.delayMs = m_switches.delayMs;
-    return response;
+    const auto fault = m_faults.constFind(request.path);
+    return fault == m_faults.constEnd() ? response : DevService::applyFault(*fault, std::move(response));
 }
 
 DevResponse DevAgent::route(const DevRequest &request)
@@ -167,6 +168,7 @@ void DevAgent::reset()
     m_clients.clear();
     m_ikev2Clients.clear();
     m_openVpnClients.clear();
+    m_faults.clear();
     m_nextHost = 2;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dev_service.h"
 #include "http_server.h"
 
 #include <QHash>
@@ -52,6 +53,8 @@ public:
     std::function<void(const Client &)> onClientRemoved;
 
     Switches &switches() { return m_switches; }
+    // path: the request path as sent, such as "/api/clients/generate".
+    void setFault(const QByteArray &path, DevService::Fault fault) { m_faults.insert(path, fault); }
     // A client made before the test (WireGuard or IKEv2).
     void addExistingClient(const QString &name, bool ikev2);
     // Back to a fresh agent: no clients, no requests, no switches.
@@ -82,4 +85,5 @@ private:
     QHash<QString, QString> m_openVpnClients;
     int m_nextHost = 2;
     QList<DevRequest> m_requests;
+    QHash<QByteArray, DevService::Fault> m_faults;
 };

@@ -87,7 +87,7 @@ DevResponse DevService::handle(const DevRequest &request)
     return fault == m_faults.constEnd() ? normal : applyFault(*fault, std::move(normal));
 }
 
-DevResponse DevService::applyFault(const Fault &fault, DevResponse normal) const
+DevResponse DevService::applyFault(const Fault &fault, DevResponse normal)
 {
     switch (fault.kind) {
     case FaultKind::None:

@@ -67,13 +67,15 @@ public:
     QHash<QString, QString> issuedTokens() const { return m_tokens; }
     const QList<Account> &accounts() const { return m_accounts; }
 
+    // The answer as the fault changes it (shared with the demo agent).
+    static DevResponse applyFault(const Fault &fault, DevResponse normal);
+
     static const char *demoEmail();
     static const char *demoPassword();
 
 private:
     DevResponse handle(const DevRequest &request);
     DevResponse route(const DevRequest &request);
-    DevResponse applyFault(const Fault &fault, DevResponse normal) const;
     DevResponse control(const DevRequest &request);
 
     DevResponse login(const DevRequest &request);
