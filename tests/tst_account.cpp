@@ -467,6 +467,38 @@ private slots:
             QCOMPARE(requests.first().body, "subject=Speed&email=me%40x.y&message=" + QUrl::toPercentEncoding(message, " ").replace(' ', '+'));
     }
 
+    void serverReport_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("color");
+        QTest::addRow("status true on HTTP 500 is success") << 500 << QByteArray("{\"status\":true}")
+                                                            << "Server report sent successfully" << "#4CAF50";
+        QTest::addRow("status false on HTTP 200 is failure") << 200 << QByteArray("{\"status\":false}")
+                                                             << "Failed to send server report" << "#F44336";
+        QTest::addRow("not JSON") << 200 << QByteArray("<html>") << "Error sending server report" << "#F44336";
+    }
+    void serverReport()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, color);
+        signIn();
+        standInNavigator().plainMessages.clear();
+        m_service.setFault("/v1/report/generate", {Kind::Body, status, 0, body});
+        QVERIFY(await(m_vpn->sendServerReport("Bad Quality", "  ", 3, 30)));
+        QVERIFY(!m_vpn->isSendingReport());
+        const PlainMessage shown = standInNavigator().plainMessages.last();
+        QCOMPARE(shown.title, QStringLiteral("Server Report"));
+        QCOMPARE(shown.message, message);
+        QCOMPARE(shown.color, color);
+        QVERIFY(shown.atBottom && shown.margin == 16);
+        QCOMPARE(m_service.requestsTo("/v1/report/generate").first().body,
+                 QByteArray("{\"issue\":\"Bad Quality\",\"server_id\":3,\"sub_server_id\":30,\"note\":\"  \"}"));
+    }
+
     // Login, connect, logout: neither the password nor the token is in any
     // file the client wrote.
     void noSecretInAnyFile()
