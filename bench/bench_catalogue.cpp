@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 const QByteArray &catalogueText()
@@ -78,7 +79,35 @@ void BM_FilterServersPerKeystroke(benchmark::State &state)
     }
 }
 
+// A burst of 10,000 writes over 100 keys, until it is on disk; the peak
+// resident size of the process is reported alongside.
+void BM_StoreBurst10000(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
+    QEventLoop loop;
+    bool opened = false;
+    store.open().then([&] { opened = true; loop.quit(); });
+    if (!opened)
+        loop.exec();
+    int round = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i)
+            store.write(QStringLiteral("counter_%1").arg(i % 100), round * 10000 + i);
+        bool done = false;
+        store.flushed().then([&] { done = true; loop.quit(); });
+        if (!done)
+            loop.exec();
+        ++round;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["saves_per_burst"] = double(store.saveCount()) / std::max(1, round);
+    state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
 BENCHMARK(BM_ReadCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreBurst10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterServersPerKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSaveOfCatalogue)->Unit(benchmark::kMillisecond);

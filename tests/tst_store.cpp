@@ -69,18 +69,33 @@ private slots:
         QVERIFY(!fileJson(m_path).contains("selectedServer"));
     }
 
+    // 10,000 writes over 100 keys in one burst: a couple of saves, the last
+    // value of every key on disk, and every write acknowledged only once
+    // its value (or a later one) is on disk.
     void burstIsSavedInOrderInFewWrites()
     {
         Store store(m_path, m_vault);
         await(store.open());
         std::vector<QCoro::Task<void>> writes;
-        for (int i = 0; i < 1000; ++i)
-            writes.push_back(store.write("counter", i));
+        writes.reserve(10001);
+        for (int i = 0; i < 10000; ++i)
+            writes.push_back(store.write(QStringLiteral("counter_%1").arg(i % 100), i));
         writes.push_back(store.write("favoriteServers", Json::array({Json{{"id", 1}}})));
+        QVERIFY(await(std::move(writes[4242])));
+        JSON_COMPARE(fileJson(m_path)["counter_42"], Json(9942)); // the whole burst went in one save
         QVERIFY(await(store.flushed()));
-        JSON_COMPARE(fileJson(m_path)["counter"], Json(999));
-        JSON_COMPARE(fileJson(m_path)["favoriteServers"][0]["id"], Json(1));
+        const Json saved = fileJson(m_path);
+        for (int key = 0; key < 100; ++key)
+            JSON_COMPARE(saved[QStringLiteral("counter_%1").arg(key).toStdString()], Json(9900 + key));
+        JSON_COMPARE(saved["favoriteServers"][0]["id"], Json(1));
         QVERIFY2(store.saveCount() <= 2, qPrintable(QString::number(store.saveCount())));
+
+        // A second burst while the first is still being acknowledged: still in order.
+        for (int i = 0; i < 10000; ++i)
+            store.write("counter_0", -i);
+        QVERIFY(await(store.flushed()));
+        JSON_COMPARE(fileJson(m_path)["counter_0"], Json(-9999));
+        QVERIFY2(store.saveCount() <= 4, qPrintable(QString::number(store.saveCount())));
     }
 
     void reopenedStoreHoldsWhatWasSaved()
