@@ -1,5 +1,7 @@
 #include "controller/auth_controller.h"
 
+#include "api/api_message.h"
+
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
 #include "core/controller_registry.h"
@@ -29,27 +31,6 @@ void showSuccess(const QString &message)
 bool isTrue(const Json &value)
 {
     return value.is_boolean() && value.get<bool>();
-}
-
-// Nested values in the form the service's messages are shown in:
-// [a, b] for lists, {key: value} for objects.
-QString nestedTextForm(const Json &value)
-{
-    if (value.is_array()) {
-        QStringList parts;
-        for (const Json &element : value)
-            parts << nestedTextForm(element);
-        return u'[' + parts.join(QStringLiteral(", ")) + u']';
-    }
-    if (value.is_object()) {
-        QStringList parts;
-        for (const auto &[key, member] : value.items())
-            parts << fromStd(key) + QStringLiteral(": ") + nestedTextForm(member);
-        return u'{' + parts.join(QStringLiteral(", ")) + u'}';
-    }
-    if (value.is_null())
-        return QStringLiteral("null");
-    return jsonread::textForm(value);
 }
 
 QList<QPair<QString, QString>> feedbackFields(const QString &subject, const QString &email, const QString &message)
@@ -368,20 +349,7 @@ QCoro::Task<void> AuthController::forgotPassword()
 
 QString AuthController::parseApiMessage(const Json &message)
 {
-    if (message.is_null())
-        return QStringLiteral("Failed to delete user");
-    QStringList lines;
-    if (message.is_array()) {
-        for (const Json &element : message)
-            lines << nestedTextForm(element);
-        return lines.join(u'\n');
-    }
-    if (message.is_object()) {
-        for (const auto &[key, value] : message.items())
-            lines << nestedTextForm(value);
-        return lines.join(u'\n');
-    }
-    return jsonread::textForm(message);
+    return apiMessageText(message);
 }
 
 QCoro::Task<void> AuthController::deleteUser(QString confirmation)
