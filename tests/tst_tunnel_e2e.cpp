@@ -3,7 +3,9 @@
 // server side (wireguard-go); in the other this test's client core. Needs
 // root, wg-quick and WireGuard (kernel or wireguard-go); skipped otherwise.
 // Everything the test makes is removed again, also when it fails.
+#include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
+#include "core/controller_registry.h"
 #include "core/build_settings.h"
 #include "core/devlog.h"
 #include "core/store.h"
@@ -14,7 +16,10 @@
 #include "support/files.h"
 #include "support/tunnel_lab.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +65,9 @@ private slots:
         QVERIFY(await(m_store->open()));
         QVERIFY(await(m_store->write(QString(keys::name), "e2e")));
         QVERIFY(await(m_store->write(QString(keys::password), "e2e-Pass-1")));
-        m_vpn = std::make_unique<Vpncontroller>(*m_store, VpnEngines::platform(m_dir.filePath("client/tunnel")));
+        m_vpn = ControllerRegistry::instance().put(
+            std::make_unique<Vpncontroller>(*m_store, VpnEngines::platform(m_dir.filePath("client/tunnel"))));
+        m_auth = std::make_unique<AuthController>(*m_store);
         QVERIFY(await(m_vpn->getServers()));
         QCOMPARE(m_vpn->serverResponse().servers.size(), 3);
         QVERIFY(await(m_vpn->initWireguard()));
@@ -105,13 +112,77 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 2500);
     }
 
+    // The whole road with a distinctive password; afterwards no file the
+    // client wrote or left behind holds the password, the token or the
+    // tunnel's private key.
+    void secretsAudit()
+    {
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        const QString password = QStringLiteral("Zq8!audit-Pw-7731");
+        QVERIFY(await(m_store->write(QString(keys::userConsent), true)));
+        m_auth->setUsernameText(QStringLiteral("Audit User"));
+        m_auth->setEmailText(QStringLiteral("audit@brontavia.test"));
+        m_auth->setPasswordText(password);
+        QVERIFY(await(m_auth->registerUser()));
+        QVERIFY(await(m_auth->loginUser()));
+        const Json token = m_store->read(QString(keys::token));
+        QVERIFY(token.is_string());
+        QTRY_VERIFY(!m_vpn->tosText().isEmpty()); // the post-login fetch has ended
+
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+        const QString config = fromStd(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>());
+        const QString privateKey = config.section(QStringLiteral("PrivateKey = "), 1).section(u'\n', 0, 0);
+        QCOMPARE(privateKey.size(), 44);
+        QVERIFY(await(m_vpn->sendServerReport(QStringLiteral("Other"), QStringLiteral("audit"), 1, 10)));
+        m_auth->setEmailText(QStringLiteral("audit@brontavia.test"));
+        m_auth->setSubjectText(QStringLiteral("Audit"));
+        m_auth->setMessageText(QStringLiteral("All good"));
+        QVERIFY(await(m_auth->sendFeedback()));
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(await(m_auth->logout()));
+        QVERIFY(await(m_store->flushed()));
+        settle(200);
+
+        const QStringList secrets{password, fromStd(token.get<std::string>()), privateKey};
+        QStringList looked;
+        const auto audit = [&](const QString &path) {
+            const QFileInfo info(path);
+            if (!info.isFile() || info.size() > 16 * 1024 * 1024 || path.startsWith(m_dir.filePath("server")))
+                return;
+            const QString content = readTextFile(path);
+            for (const QString &secret : secrets)
+                QVERIFY2(!content.contains(secret), qPrintable(path));
+            looked << path;
+        };
+        QDirIterator client(m_dir.filePath("client"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (client.hasNext())
+            audit(client.next());
+        // Temporary files anyone made during the road.
+        QDirIterator temp(QDir::tempPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (temp.hasNext()) {
+            const QString path = temp.next();
+            if (QFileInfo(path).lastModified() >= started)
+                audit(path);
+        }
+        QVERIFY(looked.contains(m_dir.filePath("client/store.json")));
+        QVERIFY(looked.contains(m_dir.filePath("client/log.txt")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("client/tunnel/Brontavia.conf")));
+    }
+
     void cleanupTestCase()
     {
         if (m_vpn) {
             await(m_vpn->disconnectWireguard(), 30000);
             settle(50);
         }
-        m_vpn.reset();
+        m_auth.reset();
+        if (m_vpn) {
+            settle(50);
+        }
+        ControllerRegistry::instance().clear();
+        m_vpn = nullptr;
         m_store.reset();
         m_lab.tearDown();
     }
@@ -122,7 +193,8 @@ private:
     QTemporaryDir m_dir;
     TunnelLab m_lab;
     std::unique_ptr<Store> m_store;
-    std::unique_ptr<Vpncontroller> m_vpn;
+    Vpncontroller *m_vpn = nullptr;
+    std::unique_ptr<AuthController> m_auth;
 };
 
 QTEST_GUILESS_MAIN(TestTunnelE2e)
