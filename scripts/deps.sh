@@ -8,6 +8,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libbenchmark-dev
   dbus gnome-keyring
   wireguard-tools wireguard-go iproute2 pkexec g++-mingw-w64-x86-64-posix
+  clang libclang-rt-14-dev
   xvfb xauth
 )
 

@@ -67,6 +67,15 @@ private slots:
 
     void cleanup()
     {
+        // A login starts the post-login fetch; let it end before the
+        // controllers go, so no request is left in flight.
+        const bool signedIn = std::any_of(m_snacks.cbegin(), m_snacks.cend(),
+                                          [](const Snack &s) { return s.message == "Logged in successfully"; });
+        if (signedIn) {
+            QTRY_VERIFY_WITH_TIMEOUT(readTextFile(m_dir->filePath("brontavia.log")).contains("Options cached successfully")
+                                         || readTextFile(m_dir->filePath("brontavia.log")).contains("post-login background"),
+                                     5000);
+        }
         settle(50);
         m_auth.reset();
         ControllerRegistry::instance().clear();

@@ -39,6 +39,7 @@ Store::~Store()
     // caller still waiting for a save is released.
     if (m_generation != m_savedGeneration)
         saveNow();
+    m_saveWaiters.resumeReached(m_savedGeneration);
 }
 
 const QStringList &Store::credentialKeys() { return kCredentialKeys; }
@@ -57,13 +58,14 @@ QCoro::Task<void> Store::open()
     loadFile();
     co_await loadCredentials();
     m_state = State::Open;
+    m_openCount = 1;
     emit opened();
+    m_openWaiters.resumeReached(m_openCount);
 }
 
 QCoro::Task<void> Store::waitUntilOpen()
 {
-    while (m_state != State::Open)
-        co_await qCoro(this, &Store::opened);
+    co_await m_openWaiters.until(m_openCount, 1);
 }
 
 void Store::loadFile()
@@ -238,19 +240,18 @@ void Store::saveNow()
     }
     m_savedGeneration = generation;
     emit saved(generation);
+    m_saveWaiters.resumeReached(generation);
 }
 
 QCoro::Task<void> Store::waitSaved(quint64 generation)
 {
-    while (m_savedGeneration < generation)
-        co_await qCoro(this, &Store::saved);
+    co_await m_saveWaiters.until(m_savedGeneration, generation);
 }
 
 QCoro::Task<quint64> Store::enterVaultQueue()
 {
     const quint64 step = ++m_vaultStepsIssued;
-    while (m_vaultStepsDone + 1 != step)
-        co_await qCoro(this, &Store::vaultStepDone);
+    co_await m_vaultWaiters.until(m_vaultStepsDone, step - 1);
     co_return step;
 }
 
@@ -258,6 +259,7 @@ void Store::leaveVaultQueue(quint64 step)
 {
     m_vaultStepsDone = step;
     emit vaultStepDone(step);
+    m_vaultWaiters.resumeReached(step);
 }
 
 QCoro::Task<void> Store::vaultWrite(QString key, QString jsonText)

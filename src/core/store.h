@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/counter_waiters.h"
 #include "core/credential_vault.h"
 #include "core/json.h"
 
@@ -86,5 +87,9 @@ private:
 
     quint64 m_vaultStepsIssued = 0;
     quint64 m_vaultStepsDone = 0;
+    quint64 m_openCount = 0;       // 1 once open
+    CounterWaiters m_openWaiters;  // callers waiting for the store to open
+    CounterWaiters m_saveWaiters;  // writes waiting for their save
+    CounterWaiters m_vaultWaiters; // vault steps waiting for their turn
     bool m_vaultFailureLogged = false;
 };
