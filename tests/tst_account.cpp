@@ -39,7 +39,7 @@ private slots:
         QVERIFY(m_service.listen());
         settings::overrideServiceBaseUrlForTesting(m_service.baseUrl());
         settings::overridePublicIpUrlForTesting(m_service.ipUrl());
-        settings::overrideTimeoutScaleForTesting(0.01); // 30 s becomes 300 ms, 5 s becomes 50 ms
+        settings::overrideTimeoutScaleForTesting(0.05); // 30 s becomes 1.5 s, 5 s becomes 250 ms
         connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
                 [this](const QString &, const QString &title, const QString &message, const QString &) {
                     m_snacks.append({title, message});
@@ -123,7 +123,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, message);
         if (kind)
-            m_service.setFault("/v1/login", {Kind(kind), 200, kind == int(Kind::Slow) ? 1000 : 0, body});
+            m_service.setFault("/v1/login", {Kind(kind), 200, kind == int(Kind::Slow) ? 2500 : 0, body});
         m_auth->setEmailText(email);
         m_auth->setPasswordText(password);
         QVERIFY(await(m_auth->loginUser()));
@@ -212,7 +212,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QByteArray, body);
         QFETCH(QString, logLine);
-        m_service.setFault("/ip", {Kind(kind), 200, kind == int(Kind::Slow) ? 1000 : 0, body});
+        m_service.setFault("/ip", {Kind(kind), 200, kind == int(Kind::Slow) ? 2500 : 0, body});
         m_auth->setEmailText(DevService::demoEmail());
         m_auth->setPasswordText(DevService::demoPassword());
         QVERIFY(await(m_auth->loginUser()));
@@ -293,7 +293,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, stackAfter);
         if (kind)
-            m_service.setFault("/v1/signup", {Kind(kind), 0, 1000, {}});
+            m_service.setFault("/v1/signup", {Kind(kind), 0, 2500, {}});
         standInNavigator().stack = {"Home", "Login", "Signup"};
         standInNavigator().messageShowing = messageShowing;
         m_auth->setUsernameText(email.isEmpty() ? QString() : QStringLiteral("New User"));
@@ -328,7 +328,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, emailAfter);
         if (kind)
-            m_service.setFault("/v1/forgot-password", {Kind(kind), 0, 1000, {}});
+            m_service.setFault("/v1/forgot-password", {Kind(kind), 0, 2500, {}});
         m_auth->setEmailText(email);
         QVERIFY(await(m_auth->forgotPassword()));
         QVERIFY(!m_auth->isLoading());
@@ -461,7 +461,7 @@ private slots:
         signIn();
         m_snacks.clear();
         if (kind)
-            m_service.setFault("/v1/feedback/store", {Kind(kind), 200, kind == int(Kind::Slow) ? 1000 : 0, body});
+            m_service.setFault("/v1/feedback/store", {Kind(kind), 200, kind == int(Kind::Slow) ? 2500 : 0, body});
         m_auth->setEmailText("me@x.y");
         m_auth->setSubjectText("Speed");
         m_auth->setMessageText(message);

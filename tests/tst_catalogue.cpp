@@ -41,7 +41,7 @@ private slots:
         devlog::setEchoToStderr(false);
         QVERIFY(m_service.listen());
         settings::overrideServiceBaseUrlForTesting(m_service.baseUrl());
-        settings::overrideTimeoutScaleForTesting(0.01);
+        settings::overrideTimeoutScaleForTesting(0.05);
     }
 
     void init()
@@ -94,7 +94,7 @@ private slots:
             await(m_vpn->getServers());
             m_vpn = std::make_unique<Vpncontroller>(*m_store); // a new run: empty catalogue
         }
-        m_service.setFault("/v1/servers", {Kind(kind), 0, kind == int(Kind::Slow) ? 1000 : 0, body});
+        m_service.setFault("/v1/servers", {Kind(kind), 0, kind == int(Kind::Slow) ? 2500 : 0, body});
         await(m_vpn->getServers());
         QVERIFY(!m_vpn->isLoadingServers());
         QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);
@@ -109,7 +109,7 @@ private slots:
         QFile log(m_dir->filePath("log.txt"));
         log.open(QIODevice::ReadOnly);
         QVERIFY2(QString::fromUtf8(log.readAll()).contains(logLine), qPrintable(logLine));
-        testing_support::settle(kind == int(Kind::Slow) ? 1100 : 0); // the late answer is ignored
+        testing_support::settle(kind == int(Kind::Slow) ? 2600 : 0); // the late answer is ignored
         QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);
     }
 
@@ -134,13 +134,13 @@ private slots:
         await(m_store->write("cached_tos", "cached tos"));
         m_vpn->loadOptionsFromCache();
         QCOMPARE(m_vpn->tosText(), QStringLiteral("cached tos"));
-        m_service.setFault("/v1/options", {Kind(kind), status, kind == int(Kind::Slow) ? 1000 : 0, body});
+        m_service.setFault("/v1/options", {Kind(kind), status, kind == int(Kind::Slow) ? 2500 : 0, body});
         await(m_vpn->getOptions());
         QVERIFY(m_vpn->tosText().startsWith(tos) || (tos.isEmpty() && m_vpn->tosText().isEmpty()));
         const QString cached = QString::fromStdString(m_store->read("cached_tos").get<std::string>());
         QCOMPARE(cached, m_vpn->tosText());
         QCOMPARE(m_store->contains("options_last_fetched"), kind == int(Kind::None) || kind == int(Kind::Body));
-        testing_support::settle(kind == int(Kind::Slow) ? 1100 : 0);
+        testing_support::settle(kind == int(Kind::Slow) ? 2600 : 0);
     }
 
     void favouritesToggleByIdAndPersist()

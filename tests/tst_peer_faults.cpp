@@ -275,7 +275,7 @@ private slots:
         QVERIFY(m_fx.agent.listen(QHostAddress(kAgent), 5000));
         settings::overrideServiceBaseUrlForTesting(m_fx.service.baseUrl());
         settings::overridePublicIpUrlForTesting(m_fx.service.ipUrl());
-        settings::overrideTimeoutScaleForTesting(0.01); // 30 s → 300 ms, 20 s → 200 ms, 5 s → 50 ms
+        settings::overrideTimeoutScaleForTesting(0.05); // 30 s → 1.5 s, 20 s → 1 s, 5 s → 250 ms
         connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
                 [this](const QString &, const QString &title, const QString &message, const QString &) {
                     m_fx.shown << title + QStringLiteral(" | ") + message;
@@ -340,7 +340,7 @@ private slots:
         await(store.flushed());
 
         m_fx.shown.clear();
-        const DevService::Fault fault{Kind(kind), 0, kind == int(Kind::Slow) ? 1000 : 0, {}};
+        const DevService::Fault fault{Kind(kind), 0, kind == int(Kind::Slow) ? 2500 : 0, {}};
         if (e.agent)
             m_fx.agent.setFault(e.path, fault);
         else

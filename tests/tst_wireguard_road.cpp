@@ -25,7 +25,7 @@ private slots:
     void initTestCase()
     {
         devlog::setEchoToStderr(false);
-        settings::overrideTimeoutScaleForTesting(0.01); // the 20 s configuration wait becomes 200 ms
+        settings::overrideTimeoutScaleForTesting(0.05); // the 20 s configuration wait becomes 1 s
         QVERIFY(m_fx.startAgent());
     }
     void init()
@@ -95,7 +95,7 @@ private slots:
                                                  << "Failed to get WireGuard config after registration attempt" << true;
         QTest::addRow("500 fails at once") << kAgent << false << 500 << 0 << false << false
                                            << "Error getting WireGuard VPN config: Exception: Failed to get WireGuard config: 500" << false;
-        QTest::addRow("agent slower than the time-out") << kAgent << false << 0 << 400 << false << false
+        QTest::addRow("agent slower than the time-out") << kAgent << false << 0 << 1500 << false << false
                                                         << "Error getting WireGuard VPN config: TimeoutException: Request timed out" << false;
         QTest::addRow("unreachable host") << "127.0.72.99" << false << 0 << 0 << false << false
                                           << "WireGuard configuration is empty" << false;
