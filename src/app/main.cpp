@@ -4,6 +4,7 @@
 #include "app/my_app.h"
 #include "core/controller_registry.h"
 #include "core/store.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     registerPlatformPlugins(defaultPlatformPlugins());
 
     QApplication app(argc, argv);
+    theme::apply(app);
     AppRuntime runtime;
     QTimer::singleShot(0, &app, [&runtime] { startClient(runtime); });
     const int code = app.exec();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+class QApplication;
+
+// darkTheme: red accents on near-black, Poppins for text, Inter for the
+// tab bar. Built once at start-up and never changed.
+namespace theme {
+
+inline const QColor accent{0xFF, 0x3B, 0x30};
+inline const QColor screenBackground{0x0B, 0x0E, 0x16};
+inline const QColor surface{0x23, 0x25, 0x26};
+inline const QColor schemeBackground{0x18, 0x1A, 0x20};
+inline const QColor inputFill{0x1E, 0x29, 0x3B};
+inline const QColor errorColor{0xFF, 0x52, 0x52};
+inline const QColor frameBackground{0x03, 0x07, 0x12};
+inline const QColor barBackground{0x1F, 0x29, 0x37};
+inline const QColor green{0x4C, 0xAF, 0x50};
+inline const QColor yellow{0xFF, 0xC1, 0x07};
+inline const QColor red{0xF4, 0x43, 0x36};
+
+// Loads the bundled typefaces and sets the palette and the style sheet.
+void apply(QApplication &app);
+
+QFont poppins(qreal pointSize, QFont::Weight weight = QFont::Normal);
+QFont inter(qreal pointSize, QFont::Weight weight = QFont::Normal);
+
+// A Material icon from the bundled set ("search", "public", ...), tinted.
+QIcon icon(const QString &name, const QColor &tint, int size = 24);
+QPixmap iconPixmap(const QString &name, const QColor &tint, int size);
+
+// #RRGGBB with alpha as rgba() for style sheets.
+QString css(const QColor &color);
+
+} // namespace theme
