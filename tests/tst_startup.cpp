@@ -85,10 +85,12 @@ private slots:
         QCOMPARE(ControllerRegistry::instance().find<AuthController>()->vpnController(),
                  ControllerRegistry::instance().find<Vpncontroller>());
         QTRY_VERIFY(runtime.window->isVisible());
-        // The splash comes first; the start-up sequence then replaces it.
-        QCOMPARE(runtime.window->pages()->widget(0)->objectName(), QStringLiteral("Splash"));
+        // The splash comes first; on a fresh profile the consent screen
+        // replaces it.
+        QCOMPARE(runtime.window->pages()->currentWidget()->objectName(), QStringLiteral("Splash"));
         QTRY_COMPARE_WITH_TIMEOUT(runtime.window->pages()->currentWidget()->objectName(),
-                                  QStringLiteral("ConnectionPanel"), 40000);
+                                  QStringLiteral("UserConsentScreen"), 40000);
+        runtime.root.reset();
         ControllerRegistry::instance().clear();
     }
 };

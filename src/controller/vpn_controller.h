@@ -29,7 +29,8 @@ class Vpncontroller : public QObject
     Q_PROPERTY(QString privacyPolicyText READ privacyPolicyText NOTIFY documentsChanged)
     Q_PROPERTY(QString aboutUsText READ aboutUsText NOTIFY documentsChanged)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
-    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(bool isSearching READ isSearching WRITE setIsSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(QString searchInput READ searchInput WRITE setSearchInput NOTIFY searchInputChanged)
     Q_PROPERTY(ConnectionStatus connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
     Q_PROPERTY(Protocol protocol READ protocol WRITE setProtocol NOTIFY protocolChanged)
     Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY isConnectingChanged)
@@ -81,6 +82,14 @@ public:
     void loadFavorites();
     void setSearchText(const QString &text);
     void filterServers();
+    // The server list's search field: its open state and its text live here
+    // so that they outlast the screen.
+    void setIsSearching(bool searching);
+    QString searchInput() const { return m_searchInput; }
+    void setSearchInput(const QString &text);
+    // The search field's close button: empty field, no search mode, the
+    // whole catalogue listed; the last search text is kept.
+    void closeSearch();
 
     // The connection.
     ConnectionStatus connectionStatus() const { return m_connectionStatus; }
@@ -163,6 +172,7 @@ signals:
     void documentsChanged();
     void searchTextChanged();
     void isSearchingChanged();
+    void searchInputChanged();
     void connectionStatusChanged();
     void protocolChanged();
     void isConnectingChanged();
@@ -213,6 +223,7 @@ private:
     QString m_aboutUsText;
     QString m_searchText;
     bool m_isSearching = false;
+    QString m_searchInput;
 
     ConnectionStatus m_connectionStatus = ConnectionStatus::disconnected;
     Protocol m_protocol = Protocol::wireguard;

@@ -187,6 +187,30 @@ void Vpncontroller::setSearchText(const QString &text)
     filterServers();
 }
 
+void Vpncontroller::setIsSearching(bool searching)
+{
+    if (m_isSearching == searching)
+        return;
+    m_isSearching = searching;
+    emit isSearchingChanged();
+}
+
+void Vpncontroller::setSearchInput(const QString &text)
+{
+    if (m_searchInput == text)
+        return;
+    m_searchInput = text;
+    emit searchInputChanged();
+}
+
+void Vpncontroller::closeSearch()
+{
+    setSearchInput(QString());
+    setIsSearching(false);
+    m_filteredServers = m_serverResponse.servers;
+    emit filteredServersChanged();
+}
+
 void Vpncontroller::filterServers()
 {
     const bool searching = !m_searchText.isEmpty();

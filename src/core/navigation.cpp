@@ -38,6 +38,12 @@ void RecordingNavigator::back()
         stack.removeLast();
 }
 
+void RecordingNavigator::pop()
+{
+    if (stack.size() > 1)
+        stack.removeLast();
+}
+
 void RecordingNavigator::showPlainMessage(const PlainMessage &message)
 {
     plainMessages.append(message);

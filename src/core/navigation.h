@@ -25,6 +25,8 @@ public:
     virtual void replace(const QString &screen) = 0;
     virtual void replaceAll(const QString &screen) = 0;
     virtual void back() = 0;
+    // Leaves the current screen whether or not a message shows.
+    virtual void pop() = 0;
     virtual void showPlainMessage(const PlainMessage &message) = 0;
 };
 
@@ -46,6 +48,7 @@ public:
     void replace(const QString &screen) override;
     void replaceAll(const QString &screen) override;
     void back() override;
+    void pop() override;
     void showPlainMessage(const PlainMessage &message) override;
 
     QStringList stack;

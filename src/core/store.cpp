@@ -231,12 +231,16 @@ void Store::saveNow()
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const std::string text = dumpJsonText(m_doc);
         file.write(text.data(), qint64(text.size()));
-        if (!file.commit())
-            devlog::write(QStringLiteral("Store save failed: ") + file.errorString());
-        else
+        if (!file.commit()) {
+            m_lastSaveError = file.errorString();
+            devlog::write(QStringLiteral("Store save failed: ") + m_lastSaveError);
+        } else {
+            m_lastSaveError.clear();
             ++m_saveCount;
+        }
     } else {
-        devlog::write(QStringLiteral("Store save failed: ") + file.errorString());
+        m_lastSaveError = file.errorString();
+        devlog::write(QStringLiteral("Store save failed: ") + m_lastSaveError);
     }
     m_savedGeneration = generation;
     emit saved(generation);

@@ -54,6 +54,9 @@ public:
     // Keys held in the file (credential keys excluded).
     QStringList fileKeys() const;
     int saveCount() const { return m_saveCount; }
+    // Why the latest save of the file failed; empty after a good save. A
+    // write is acknowledged either way, so a caller that must know asks here.
+    QString lastSaveError() const { return m_lastSaveError; }
 
 signals:
     void opened();
@@ -84,6 +87,7 @@ private:
     quint64 m_savedGeneration = 0; // last generation handled by a save
     bool m_saveScheduled = false;
     int m_saveCount = 0;
+    QString m_lastSaveError;
 
     quint64 m_vaultStepsIssued = 0;
     quint64 m_vaultStepsDone = 0;

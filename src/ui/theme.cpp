@@ -39,6 +39,7 @@ QString styleSheet()
             background: %1; border: 1px solid %2; border-radius: 12px; padding: 0 12px;
             color: white; selection-background-color: %3;
         }
+        QLineEdit { lineedit-password-character: 8226; }
         QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 1px solid %3; }
         QPushButton[raised="true"] {
             background: %3; color: white; font-weight: bold; border: none; border-radius: 12px; min-height: 45px;

@@ -1,0 +1,151 @@
+#include "ui/navigation/message_views.h"
+
+#include "ui/theme.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kSnackMargin = 20;
+constexpr int kSwipeDistance = 60;
+
+QLabel *textLabel(const QString &text, const QFont &font, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+} // namespace
+
+SnackBarView::SnackBarView(const QString &icon, const QString &title, const QString &message, const QString &color,
+                           QWidget *window)
+    : QFrame(window), m_title(title), m_message(message)
+{
+    setObjectName(QStringLiteral("snackBar"));
+    setAccessibleName(title);
+    setAccessibleDescription(message);
+    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 12px; }").arg(color));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(12);
+    auto *iconLabel = new QLabel(this);
+    iconLabel->setPixmap(theme::iconPixmap(icon, Qt::white, 24));
+    iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(iconLabel, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(title, theme::poppins(11, QFont::Bold), QStringLiteral("color: white;"), this));
+    texts->addWidget(textLabel(message, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,178);"), this));
+    layout->addLayout(texts, 1);
+    setFixedWidth(window->width() - 2 * kSnackMargin);
+    adjustSize();
+}
+
+QPoint SnackBarView::restingPosition() const
+{
+    return {kSnackMargin, parentWidget()->height() - height() - kSnackMargin};
+}
+
+void SnackBarView::present()
+{
+    move(restingPosition().x(), parentWidget()->height());
+    show();
+    raise();
+    auto *slide = new QPropertyAnimation(this, "pos", this);
+    slide->setDuration(kSlideMs);
+    slide->setEndValue(restingPosition());
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    QTimer::singleShot(kSlideMs + kVisibleMs, this, [this] { close(); });
+}
+
+void SnackBarView::close(int sideways)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    auto *slide = new QPropertyAnimation(this, "pos", this);
+    slide->setDuration(kSlideMs);
+    const QPoint out = sideways == 0 ? QPoint(pos().x(), parentWidget()->height())
+                                     : QPoint(sideways * parentWidget()->width(), pos().y());
+    slide->setEndValue(out);
+    slide->setEasingCurve(QEasingCurve::InCubic);
+    connect(slide, &QPropertyAnimation::finished, this, [this] {
+        emit closed();
+        deleteLater();
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SnackBarView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressX = int(event->globalPosition().x());
+    m_pressPos = pos();
+}
+
+void SnackBarView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressX < 0 || m_closing)
+        return;
+    move(m_pressPos.x() + int(event->globalPosition().x()) - m_pressX, m_pressPos.y());
+}
+
+void SnackBarView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressX < 0 || m_closing)
+        return;
+    const int moved = int(event->globalPosition().x()) - m_pressX;
+    m_pressX = -1;
+    if (qAbs(moved) >= kSwipeDistance)
+        close(moved > 0 ? 1 : -1);
+    else
+        move(m_pressPos);
+}
+
+PlainMessageView::PlainMessageView(const QString &title, const QString &message, const QString &color, bool atBottom,
+                                   int margin, QWidget *window)
+    : QFrame(window), m_title(title), m_message(message), m_atBottom(atBottom)
+{
+    setObjectName(QStringLiteral("plainMessage"));
+    setAccessibleName(title);
+    setAccessibleDescription(message);
+    setStyleSheet(QStringLiteral("#plainMessage { background: %1; border-radius: 15px; }").arg(color));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(4);
+    QFont titleFont = theme::poppins(12);
+    titleFont.setPixelSize(16);
+    titleFont.setWeight(QFont::ExtraBold);
+    QFont messageFont = theme::poppins(10);
+    messageFont.setPixelSize(14);
+    messageFont.setWeight(QFont::Light);
+    layout->addWidget(textLabel(title, titleFont, QStringLiteral("color: white;"), this));
+    layout->addWidget(textLabel(message, messageFont, QStringLiteral("color: white;"), this));
+
+    // Default: 10 px left and right, at the top. A given margin applies to every side.
+    const int side = margin < 0 ? 10 : margin;
+    const int vertical = margin < 0 ? 10 : margin;
+    setFixedWidth(window->width() - 2 * side);
+    adjustSize();
+    const int y = atBottom ? window->height() - height() - vertical : vertical;
+    move(side, y);
+    QTimer::singleShot(kVisibleMs, this, &PlainMessageView::close);
+}
+
+void PlainMessageView::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    emit closed();
+    deleteLater();
+}

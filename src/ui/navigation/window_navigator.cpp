@@ -1,0 +1,155 @@
+#include "ui/navigation/window_navigator.h"
+
+#include "core/devlog.h"
+#include "core/notifications.h"
+#include "ui/navigation/message_views.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+
+WindowNavigator::WindowNavigator(QWidget *window, QStackedWidget *pages, ScreenFactory factory, QObject *parent)
+    : QObject(parent), m_window(window), m_pages(pages), m_factory(std::move(factory))
+{
+    connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
+            &WindowNavigator::onSnackBarRequested);
+    installNavigator(this);
+}
+
+WindowNavigator::~WindowNavigator()
+{
+    installNavigator(nullptr);
+}
+
+QWidget *WindowNavigator::make(const QString &name)
+{
+    QWidget *screen = m_factory(name);
+    if (!screen) {
+        devlog::write(QStringLiteral("No screen named ") + name);
+        return nullptr;
+    }
+    screen->setObjectName(name);
+    m_pages->addWidget(screen);
+    return screen;
+}
+
+void WindowNavigator::show(QWidget *screen)
+{
+    m_pages->setCurrentWidget(screen);
+    screen->setFocus(Qt::OtherFocusReason);
+    emit currentScreenChanged(screen);
+}
+
+void WindowNavigator::push(const QString &name)
+{
+    if (QWidget *screen = make(name)) {
+        m_stack.append(screen);
+        show(screen);
+    }
+}
+
+void WindowNavigator::replace(const QString &name)
+{
+    QWidget *screen = make(name);
+    if (!screen)
+        return;
+    if (!m_stack.isEmpty()) {
+        QPointer<QWidget> old = m_stack.takeLast();
+        if (old)
+            old->deleteLater();
+    }
+    m_stack.append(screen);
+    show(screen);
+}
+
+void WindowNavigator::replaceAll(const QString &name)
+{
+    QWidget *screen = make(name);
+    if (!screen)
+        return;
+    for (const QPointer<QWidget> &old : std::as_const(m_stack)) {
+        if (old)
+            old->deleteLater();
+    }
+    m_stack = {screen};
+    show(screen);
+}
+
+void WindowNavigator::back()
+{
+    // A showing message goes first; the next step leaves the screen.
+    if (m_snack && !m_snack->isClosing()) {
+        m_snack->close();
+        return;
+    }
+    if (m_plain) {
+        m_plain->close();
+        m_plain = nullptr;
+        return;
+    }
+    pop();
+}
+
+void WindowNavigator::pop()
+{
+    if (m_stack.size() <= 1)
+        return;
+    QPointer<QWidget> old = m_stack.takeLast();
+    if (old)
+        old->deleteLater();
+    if (QWidget *screen = currentScreen())
+        show(screen);
+}
+
+QList<QWidget *> WindowNavigator::screens() const
+{
+    QList<QWidget *> alive;
+    for (const QPointer<QWidget> &screen : m_stack) {
+        if (screen)
+            alive.append(screen);
+    }
+    return alive;
+}
+
+QWidget *WindowNavigator::currentScreen() const
+{
+    return m_stack.isEmpty() ? nullptr : m_stack.last().data();
+}
+
+void WindowNavigator::showPlainMessage(const PlainMessage &message)
+{
+    if (m_plain)
+        m_plain->close();
+    m_plain = new PlainMessageView(message.title, message.message, message.color, message.atBottom, message.margin,
+                                   m_window);
+    m_plain->show();
+    m_plain->raise();
+}
+
+void WindowNavigator::onSnackBarRequested(const QString &icon, const QString &title, const QString &message,
+                                          const QString &color)
+{
+    // Shown after the current frame, in the order requested.
+    QTimer::singleShot(0, this, [this, request = SnackRequest{icon, title, message, color}] {
+        if (!currentScreen()) {
+            devlog::write(QStringLiteral("Notification dropped, no view context: ") + request.title +
+                          QStringLiteral(" - ") + request.message);
+            return;
+        }
+        m_snackQueue.enqueue(request);
+        if (!m_snack)
+            showNextSnackBar();
+    });
+}
+
+void WindowNavigator::showNextSnackBar()
+{
+    if (m_snackQueue.isEmpty())
+        return;
+    const SnackRequest next = m_snackQueue.dequeue();
+    m_snack = new SnackBarView(next.icon, next.title, next.message, next.color, m_window);
+    connect(m_snack, &SnackBarView::closed, this, [this] {
+        m_snack = nullptr;
+        showNextSnackBar();
+    });
+    m_snack->present();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/navigation.h"
+#include "ui/navigation/message_views.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+
+#include <functional>
+
+class QStackedWidget;
+class QWidget;
+
+// The window's navigation service: a stack of screens made by name, the
+// notification queue and the plain message. Controllers reach it through
+// navigator() without a view of their own.
+class WindowNavigator : public QObject, public Navigator
+{
+    Q_OBJECT
+public:
+    using ScreenFactory = std::function<QWidget *(const QString &name)>;
+
+    WindowNavigator(QWidget *window, QStackedWidget *pages, ScreenFactory factory, QObject *parent = nullptr);
+    ~WindowNavigator() override;
+
+    void push(const QString &screen) override;
+    void replace(const QString &screen) override;
+    void replaceAll(const QString &screen) override;
+    void back() override;
+    void pop() override;
+    void showPlainMessage(const PlainMessage &message) override;
+
+    // Screens from the bottom of the stack to the one on display.
+    QList<QWidget *> screens() const;
+    QWidget *currentScreen() const;
+    SnackBarView *currentSnackBar() const { return m_snack; }
+    int queuedSnackBars() const { return int(m_snackQueue.size()); }
+    PlainMessageView *currentPlainMessage() const { return m_plain; }
+
+signals:
+    void currentScreenChanged(QWidget *screen);
+
+private:
+    struct SnackRequest {
+        QString icon, title, message, color;
+    };
+    void onSnackBarRequested(const QString &icon, const QString &title, const QString &message, const QString &color);
+    void showNextSnackBar();
+    void show(QWidget *screen);
+    QWidget *make(const QString &name);
+
+    QWidget *m_window;
+    QStackedWidget *m_pages;
+    ScreenFactory m_factory;
+    QList<QPointer<QWidget>> m_stack;
+    QQueue<SnackRequest> m_snackQueue;
+    QPointer<SnackBarView> m_snack;
+    QPointer<PlainMessageView> m_plain;
+};

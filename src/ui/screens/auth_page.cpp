@@ -1,0 +1,60 @@
+#include "ui/screens/auth_page.h"
+
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QVBoxLayout *makeAuthColumn(QWidget *screen)
+{
+    screen->setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 40, 0, 24);
+    column->setSpacing(14);
+    auto *logo = new QLabel;
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
+                        .scaled(115, 115, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setAccessibleName(QObject::tr("Brontavia logo"));
+    column->addWidget(logo);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QLabel *authHeading(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(theme::poppins(20, QFont::Bold));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *authLine(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(theme::poppins(10));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); padding: 0 25px;"));
+    return label;
+}
+
+QPushButton *accentLink(const QString &text)
+{
+    auto *link = new QPushButton(text);
+    link->setProperty("flat", true);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setAccessibleName(text.trimmed());
+    link->setFont(theme::poppins(10, QFont::DemiBold));
+    return link;
+}

@@ -1,0 +1,83 @@
+#include "ui/screens/feedback_screen.h"
+
+#include "controller/auth_controller.h"
+#include "ui/theme.h"
+#include "ui/widgets/custom_button.h"
+#include "ui/widgets/text_binding.h"
+#include "ui/widgets/title_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+const QString plainField = QStringLiteral("background: #1E293B; border: none; border-radius: 12px; padding: 10px 12px;");
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(theme::poppins(10, QFont::DemiBold));
+    return label;
+}
+
+QLineEdit *singleLine(const QString &hint)
+{
+    auto *edit = new QLineEdit;
+    edit->setPlaceholderText(hint);
+    edit->setAccessibleName(hint);
+    edit->setFixedHeight(48);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border: 1px solid #FF3B30; }").arg(plainField));
+    return edit;
+}
+} // namespace
+
+FeedbackScreen::FeedbackScreen(AuthController &auth, QWidget *parent)
+    : QWidget(parent), m_email(singleLine(tr("Email"))), m_subject(singleLine(tr("Subject"))),
+      m_message(new QPlainTextEdit), m_submit(new CustomButton1(auth))
+{
+    setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new TitleBar(tr("Feedback")));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 12, 20, 20);
+    column->setSpacing(10);
+
+    bindText(m_email, &auth, &AuthController::emailText, &AuthController::setEmailText, &AuthController::emailTextChanged);
+    bindText(m_subject, &auth, &AuthController::subjectText, &AuthController::setSubjectText,
+             &AuthController::subjectTextChanged);
+    m_message->setPlaceholderText(tr("Message"));
+    m_message->setAccessibleName(tr("Message"));
+    m_message->setTabChangesFocus(true);
+    m_message->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 } QPlainTextEdit:focus { border: 1px solid #FF3B30; }").arg(plainField));
+    // Up to five visible lines.
+    m_message->setFixedHeight(m_message->fontMetrics().lineSpacing() * 5 + 24);
+    bindText(m_message, &auth, &AuthController::messageText, &AuthController::setMessageText,
+             &AuthController::messageTextChanged);
+
+    column->addWidget(caption(tr("Email")));
+    column->addWidget(m_email);
+    column->addWidget(caption(tr("Subject")));
+    column->addWidget(m_subject);
+    column->addWidget(caption(tr("Message")));
+    column->addWidget(m_message);
+    column->addSpacing(10);
+    column->addWidget(m_submit);
+    column->addStretch();
+    auto submit = [&auth] { auth.sendFeedback(); };
+    connect(m_submit, &QPushButton::clicked, this, submit);
+    connect(m_email, &QLineEdit::returnPressed, this, submit);
+    connect(m_subject, &QLineEdit::returnPressed, this, submit);
+    // CustomButton1's 15 px side margins sit inside the column's own.
+    column->setContentsMargins(15, 12, 15, 20);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+}

@@ -1,0 +1,408 @@
+#include "ui/screens/home.h"
+
+#include "controller/vpn_controller.h"
+#include "ui/theme.h"
+#include "ui/widgets/discard.h"
+#include "ui/widgets/power_button.h"
+#include "ui/widgets/server_image.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+
+QLabel *text(const QString &value, const QFont &font, const QString &style = QString(), const QString &name = QString())
+{
+    auto *label = new QLabel(value);
+    label->setFont(font);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QLabel *globeCircle(int diameter)
+{
+    auto *label = new QLabel;
+    QPixmap pixmap(diameter, diameter);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    ImageUtils::paintGlobe(painter, pixmap.rect());
+    painter.end();
+    label->setPixmap(pixmap);
+    label->setFixedSize(diameter, diameter);
+    return label;
+}
+
+QString pillText(ConnectionStatus status)
+{
+    switch (status) {
+    case ConnectionStatus::connected:
+        return QObject::tr("Connected");
+    case ConnectionStatus::connecting:
+        return QObject::tr("Connecting");
+    default:
+        return QObject::tr("Disconnected");
+    }
+}
+
+QColor statusColor(ConnectionStatus status)
+{
+    switch (status) {
+    case ConnectionStatus::connected:
+        return theme::green;
+    case ConnectionStatus::connecting:
+        return theme::yellow;
+    default:
+        return theme::red;
+    }
+}
+
+// The card of the status panel, drawn over a soft, blurred glow.
+class StatusPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 24, 24);
+        painter.setClipPath(card);
+        painter.fillRect(rect(), QColor(0x11, 0x16, 0x22));
+        for (const auto &[x, y, color] : {std::tuple{0.2, 0.15, QColor(255, 59, 48, 60)},
+                                          std::tuple{0.85, 0.55, QColor(59, 130, 246, 45)},
+                                          std::tuple{0.3, 0.9, QColor(76, 175, 80, 35)}}) {
+            QRadialGradient blob(QPointF(width() * x, height() * y), width() * 0.6);
+            blob.setColorAt(0, color);
+            blob.setColorAt(1, Qt::transparent);
+            painter.fillRect(rect(), blob);
+        }
+        painter.fillRect(rect(), QColor(255, 255, 255, 10));
+    }
+};
+
+QFrame *card(const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: rgba(35,37,38,220); border-radius: 16px; }").arg(name));
+    return frame;
+}
+
+} // namespace
+
+Home::Home(Vpncontroller &vpn, QWidget *parent)
+    : QWidget(parent), m_vpn(vpn), m_power(new PowerButton(vpn.store())), m_panel(new StatusPanel),
+      m_security(new QLabel)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto *logo = new QLabel;
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
+                        .scaled(45, 45, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setAccessibleName(tr("Brontavia logo"));
+    header->addWidget(logo);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(text(tr("Brontavia VPN"), theme::poppins(15, QFont::Bold)));
+    titles->addWidget(text(tr("Secure your connection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+    column->addSpacing(18);
+
+    m_panelLayout = new QVBoxLayout(m_panel);
+    m_panelLayout->setContentsMargins(18, 18, 18, 18);
+    m_panelLayout->setSpacing(14);
+    m_panelLayout->addWidget(m_power, 0, Qt::AlignHCenter);
+    m_security->setObjectName(QStringLiteral("securityLine"));
+    m_security->setFont(theme::poppins(11, QFont::DemiBold));
+    m_security->setAlignment(Qt::AlignCenter);
+    m_panelLayout->addWidget(m_security);
+    column->addWidget(m_panel);
+
+    auto *lowerHost = new QWidget;
+    m_lowerLayout = new QVBoxLayout(lowerHost);
+    m_lowerLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(lowerHost);
+    column->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    connect(m_power, &QAbstractButton::clicked, this, [this] { m_vpn.toggleVpn(); });
+    for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::serverResponseChanged,
+                        &Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
+                        &Vpncontroller::favoriteServersChanged})
+        connect(&vpn, signal, this, &Home::refresh);
+    refresh();
+}
+
+void Home::refresh()
+{
+    const ConnectionStatus status = m_vpn.connectionStatus();
+    m_power->setStatus(status);
+    const bool connected = status == ConnectionStatus::connected;
+    m_security->setText(connected ? tr("Your connection is secure") : tr("Your connection is not secure"));
+    m_security->setStyleSheet(QStringLiteral("color: %1;").arg(connected ? theme::green.name() : theme::red.name()));
+    m_panel->setMinimumHeight(connected ? 460 : status == ConnectionStatus::connecting ? 440 : 420);
+
+    if (m_serverCard)
+        discardWidget(m_serverCard);
+    m_serverCard = buildServerCard();
+    m_panelLayout->addWidget(m_serverCard);
+
+    if (m_lower)
+        discardWidget(m_lower);
+    m_lower = buildBottomSection();
+    m_lowerLayout->addWidget(m_lower);
+}
+
+QWidget *Home::buildServerCard()
+{
+    const ConnectionStatus status = m_vpn.connectionStatus();
+    if (status == ConnectionStatus::disconnected) {
+        auto *fastest = new QPushButton;
+        fastest->setObjectName(QStringLiteral("fastestServerCard"));
+        fastest->setAccessibleName(tr("Fastest Server"));
+        fastest->setAccessibleDescription(tr("Automatic selection"));
+        fastest->setCursor(Qt::PointingHandCursor);
+        fastest->setMinimumHeight(66);
+        fastest->setStyleSheet(QStringLiteral("#fastestServerCard { background: rgba(35,37,38,220); border-radius: 16px; border: none; }"
+                                              "#fastestServerCard:focus { border: 1px solid #FF3B30; }"));
+        auto *row = new QHBoxLayout(fastest);
+        row->setContentsMargins(14, 10, 14, 10);
+        row->addWidget(globeCircle(36));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(text(tr("Fastest Server"), theme::poppins(11, QFont::DemiBold)));
+        texts->addWidget(text(tr("Automatic selection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+        row->addLayout(texts, 1);
+        auto *arrow = new QLabel;
+        arrow->setPixmap(theme::iconPixmap(QStringLiteral("arrow_forward_ios"), QColor(255, 255, 255, 150), 16));
+        row->addWidget(arrow);
+        for (QLabel *label : fastest->findChildren<QLabel *>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(fastest, &QPushButton::clicked, this, [this] { m_vpn.setTabIndex(1); });
+        return fastest;
+    }
+
+    QFrame *current = card(QStringLiteral("currentServerCard"));
+    auto *layout = new QVBoxLayout(current);
+    layout->setContentsMargins(14, 12, 14, 12);
+    auto *top = new QHBoxLayout;
+    top->addWidget(text(tr("Current Server"), theme::poppins(10, QFont::DemiBold)));
+    top->addStretch();
+    const QColor color = statusColor(status);
+    QColor tint = color;
+    tint.setAlpha(50);
+    QLabel *pill = text(pillText(status), theme::poppins(8.5, QFont::DemiBold),
+                        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
+                            .arg(theme::css(tint), color.name()),
+                        QStringLiteral("statusPill"));
+    top->addWidget(pill);
+    layout->addLayout(top);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    const MainServerList &servers = m_vpn.serverResponse().servers;
+    const int index = m_vpn.selectedServerIndex();
+    const bool known = index >= 0 && index < servers.size();
+    QString name = tr("Tap to Select Server");
+    QString place = tr("Choose a location");
+    if (known) {
+        const MainServer &location = *servers.at(index);
+        row->addWidget(ImageUtils::serverImageWidget(location.image, 36));
+        name = location.name;
+        const int sub = m_vpn.selectedSubServerIndex();
+        if (sub >= 0 && sub < int(location.subServers.size()))
+            place = location.subServers.at(size_t(sub)).displayName();
+    } else {
+        row->addWidget(globeCircle(36));
+    }
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(text(name, theme::poppins(11, QFont::DemiBold), QString(), QStringLiteral("serverName")));
+    texts->addWidget(text(place, theme::poppins(9), QStringLiteral("color: #9CA3AF;"), QStringLiteral("subServerName")));
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    return current;
+}
+
+QWidget *Home::buildBottomSection()
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const ConnectionStatus status = m_vpn.connectionStatus();
+    if (status != ConnectionStatus::connected)
+        layout->addSpacing(25);
+
+    if (status == ConnectionStatus::disconnected) {
+        layout->addWidget(text(tr("Favorite Servers"), theme::poppins(13, QFont::Bold), QString(),
+                               QStringLiteral("favoritesHeading")));
+        if (m_vpn.serverResponse().servers.isEmpty()) {
+            QFrame *error = card(QStringLiteral("noServersCard"));
+            auto *column = new QVBoxLayout(error);
+            column->setContentsMargins(16, 16, 16, 16);
+            auto *icon = new QLabel;
+            icon->setPixmap(theme::iconPixmap(QStringLiteral("warning"), theme::yellow, 32));
+            icon->setAlignment(Qt::AlignCenter);
+            column->addWidget(icon);
+            QLabel *title = text(tr("No servers available"), theme::poppins(11, QFont::DemiBold));
+            title->setAlignment(Qt::AlignCenter);
+            column->addWidget(title);
+            QLabel *hint = text(tr("Please check your internet connection or try again later."), theme::poppins(9),
+                                QStringLiteral("color: #9CA3AF;"));
+            hint->setWordWrap(true);
+            hint->setAlignment(Qt::AlignCenter);
+            column->addWidget(hint);
+            auto *retry = new QPushButton(tr("Retry"));
+            retry->setObjectName(QStringLiteral("retryButton"));
+            retry->setProperty("raised", true);
+            connect(retry, &QPushButton::clicked, this, [this] { m_vpn.getServers(); });
+            column->addWidget(retry);
+            layout->addWidget(error);
+        } else if (m_vpn.favoriteServers().isEmpty()) {
+            layout->addWidget(text(tr("No favorite servers as of now"), theme::poppins(10),
+                                   QStringLiteral("color: #9CA3AF;"), QStringLiteral("noFavorites")));
+        } else {
+            layout->addWidget(buildFavoritesRow());
+        }
+    } else if (status == ConnectionStatus::connected) {
+        layout->addSpacing(16);
+        layout->addWidget(text(tr("Server Details"), theme::poppins(13, QFont::Bold)));
+        const MainServerList &servers = m_vpn.serverResponse().servers;
+        const int index = m_vpn.selectedServerIndex();
+        QString locationName = tr("Not available");
+        QString address = tr("Not available");
+        if (index >= 0 && index < servers.size()) {
+            const MainServer &location = *servers.at(index);
+            locationName = location.name;
+            const int sub = m_vpn.selectedSubServerIndex();
+            if (sub >= 0 && sub < int(location.subServers.size())) {
+                const auto &hosts = location.subServers.at(size_t(sub)).vpsGroup.servers;
+                if (!hosts.empty())
+                    address = hosts.front().ipAddress;
+            }
+        }
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        QWidget *where = _buildServerDetailCard(QColor(0x3B, 0x82, 0xF6), QStringLiteral("location_on"),
+                                                tr("Server Location"), locationName);
+        where->setObjectName(QStringLiteral("serverLocationCard"));
+        QWidget *ip = _buildServerDetailCard(theme::green, QStringLiteral("public"), tr("Server IP"), address);
+        ip->setObjectName(QStringLiteral("serverIpCard"));
+        row->addWidget(where);
+        row->addWidget(ip);
+        layout->addLayout(row);
+    }
+    return section;
+}
+
+QWidget *Home::_buildServerDetailCard(const QColor &accent, const QString &icon, const QString &title,
+                                      const QString &value)
+{
+    auto *frame = new QFrame;
+    frame->setStyleSheet(QStringLiteral("QFrame { background: #232526; border-radius: 14px; }"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(14, 12, 14, 12);
+    auto *iconLabel = new QLabel;
+    iconLabel->setPixmap(theme::iconPixmap(icon, accent, 22));
+    layout->addWidget(iconLabel);
+    layout->addWidget(text(title, theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+    // At most two lines, cut with an ellipsis.
+    QLabel *valueLabel = text(QString(), theme::poppins(10.5, QFont::DemiBold), QString(), QStringLiteral("detailValue"));
+    const QFontMetrics metrics(valueLabel->font());
+    const int width = 160;
+    QString first = value;
+    QString second;
+    if (metrics.horizontalAdvance(value) > width) {
+        int cut = value.size();
+        while (cut > 0 && metrics.horizontalAdvance(value.left(cut)) > width)
+            --cut;
+        first = value.left(cut);
+        second = metrics.elidedText(value.mid(cut), Qt::ElideRight, width);
+    }
+    valueLabel->setText(second.isEmpty() ? first : first + QLatin1Char('\n') + second);
+    valueLabel->setAccessibleName(value);
+    valueLabel->setToolTip(value);
+    layout->addWidget(valueLabel);
+    return frame;
+}
+
+QWidget *Home::buildFavoritesRow()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("favoritesRow"));
+    scroll->setFixedHeight(90);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *strip = new QWidget;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    for (const MainServerPtr &favorite : m_vpn.favoriteServers()) {
+        auto *button = new QPushButton;
+        button->setObjectName(QStringLiteral("favoriteCard"));
+        button->setAccessibleName(favorite->name);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedSize(170, 80);
+        button->setStyleSheet(QStringLiteral("#favoriteCard { background: #232526; border-radius: 14px; border: none; }"
+                                             "#favoriteCard:focus { border: 1px solid #FF3B30; }"));
+        auto *layout = new QHBoxLayout(button);
+        layout->setContentsMargins(12, 8, 12, 8);
+        if (favorite->image.isEmpty())
+            layout->addWidget(globeCircle(36));
+        else
+            layout->addWidget(ImageUtils::serverImageWidget(favorite->image, 36));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(text(favorite->name, theme::poppins(10, QFont::DemiBold)));
+        const QString place = favorite->subServers.empty() ? tr("No Location") : favorite->subServers.front().displayName();
+        texts->addWidget(text(place, theme::poppins(8.5), QStringLiteral("color: #9CA3AF;")));
+        layout->addLayout(texts, 1);
+        for (QWidget *child : button->findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const qint64 id = favorite->id;
+        connect(button, &QPushButton::clicked, this, [this, id] { openFavorite(id); });
+        row->addWidget(button);
+    }
+    row->addStretch();
+    scroll->setWidget(strip);
+    return scroll;
+}
+
+void Home::openFavorite(qint64 id)
+{
+    const MainServerList &servers = m_vpn.serverResponse().servers;
+    for (int i = 0; i < servers.size(); ++i) {
+        if (servers.at(i)->id == id) {
+            m_vpn.changeCountry(i);
+            return;
+        }
+    }
+    m_vpn.setTabIndex(1); // no longer in the catalogue: the server list instead
+}

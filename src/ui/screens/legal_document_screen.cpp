@@ -1,0 +1,80 @@
+#include "ui/screens/legal_document_screen.h"
+
+#include "controller/vpn_controller.h"
+#include "ui/theme.h"
+#include "ui/widgets/spinner.h"
+#include "ui/widgets/title_bar.h"
+
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+QString LegalDocumentScreen::documentStyleSheet()
+{
+    // Sizes in pixels; the opacities apply to white.
+    return QStringLiteral(
+        "body { color: rgba(255,255,255,230); font-size: 16px; font-weight: 400; line-height: 160%; }"
+        "h1 { color: #FFFFFF; font-size: 24px; font-weight: 700; margin-top: 24px; margin-bottom: 12px; }"
+        "h2 { color: #FFFFFF; font-size: 20px; font-weight: 700; margin-top: 20px; margin-bottom: 10px; }"
+        "h3 { color: #FFFFFF; font-size: 18px; font-weight: 600; margin-top: 16px; margin-bottom: 8px; }"
+        "p { color: rgba(255,255,255,204); font-size: 16px; font-weight: 400; margin-bottom: 12px; }"
+        "ul { color: rgba(255,255,255,204); font-weight: 400; padding-left: 20px; margin-left: 20px; -qt-list-indent: 0; }"
+        "li { color: rgba(255,255,255,204); font-size: 16px; font-weight: 400; margin-bottom: 8px; }"
+        "strong { color: #FFFFFF; font-weight: 600; }"
+        "hr { border-top: 1px solid #374151; margin-top: 16px; margin-bottom: 16px; }");
+}
+
+LegalDocumentScreen::LegalDocumentScreen(Vpncontroller &vpn, Document document, QWidget *parent)
+    : QWidget(parent), m_vpn(vpn), m_document(document), m_area(new QStackedWidget), m_view(new QTextBrowser)
+{
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const bool terms = document == Document::TermsOfService;
+    layout->addWidget(new TitleBar(terms ? tr("Terms of Service") : tr("Privacy Policy")));
+    if (terms)
+        layout->addSpacing(17);
+
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(new Spinner(36, theme::accent), 0, Qt::AlignCenter);
+    m_area->addWidget(spinnerPage);
+
+    // Links are not followed, neither inside the view nor outside.
+    m_view->setOpenLinks(false);
+    m_view->setOpenExternalLinks(false);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setAccessibleName(terms ? tr("Terms of Service") : tr("Privacy Policy"));
+    m_view->document()->setDocumentMargin(16);
+    m_view->document()->setDefaultStyleSheet(documentStyleSheet());
+    QFont body = theme::poppins(12);
+    body.setPixelSize(16);
+    m_view->document()->setDefaultFont(body);
+    m_view->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; border: none; }"));
+    m_area->addWidget(m_view);
+    layout->addWidget(m_area, 1);
+
+    connect(&vpn, &Vpncontroller::documentsChanged, this, &LegalDocumentScreen::refresh);
+    refresh();
+}
+
+bool LegalDocumentScreen::showsSpinner() const
+{
+    return m_area->currentIndex() == 0;
+}
+
+void LegalDocumentScreen::refresh()
+{
+    const QString text = m_document == Document::TermsOfService ? m_vpn.tosText() : m_vpn.privacyPolicyText();
+    if (text.isEmpty()) {
+        m_shown.clear();
+        m_area->setCurrentIndex(0);
+        return;
+    }
+    if (text != m_shown) {
+        m_shown = text;
+        m_view->setHtml(text);
+    }
+    m_area->setCurrentIndex(1);
+}

@@ -1,0 +1,304 @@
+#include "ui/screens/server.h"
+
+#include "controller/vpn_controller.h"
+#include "ui/models/server_list_model.h"
+#include "ui/theme.h"
+#include "ui/widgets/discard.h"
+#include "ui/widgets/server_image.h"
+#include "ui/widgets/server_item_delegate.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *roundIconButton(const QString &icon, const QString &name)
+{
+    auto *button = new QPushButton;
+    button->setIcon(theme::icon(icon, Qt::white, 20));
+    button->setIconSize({20, 20});
+    button->setFixedSize(44, 44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(name);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #232526; border: none; border-radius: 22px; }"
+                                         "QPushButton:focus { border: 1px solid #FF3B30; }"));
+    return button;
+}
+
+struct Badge {
+    QString text;
+    QColor color;
+    QColor textColor;
+};
+
+Badge badgeFor(ConnectionStatus status)
+{
+    switch (status) {
+    case ConnectionStatus::connected:
+        return {QObject::tr("Connected"), theme::green, Qt::white};
+    case ConnectionStatus::connecting:
+        return {QObject::tr("Connecting"), theme::yellow, Qt::black};
+    default:
+        return {QObject::tr("Disconnected"), theme::red, Qt::white};
+    }
+}
+
+} // namespace
+
+Server::Server(Vpncontroller &vpn, QWidget *parent)
+    : QWidget(parent), m_vpn(vpn), m_header(new QStackedWidget), m_searchField(new QLineEdit),
+      m_currentImageHost(new QWidget), m_currentName(new QLabel), m_currentPlace(new QLabel), m_badge(new QLabel),
+      m_listTitle(new QLabel), m_list(new QListView), m_model(new ServerListModel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 0);
+    layout->setSpacing(14);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildCurrentCard());
+
+    auto *tabs = new QHBoxLayout;
+    tabs->setSpacing(10);
+    tabs->addWidget(_buildTabButton(tr("All Servers"), 0));
+    tabs->addWidget(_buildTabButton(tr("Favorites"), 1));
+    layout->addLayout(tabs);
+
+    m_listTitle->setObjectName(QStringLiteral("listTitle"));
+    m_listTitle->setFont(theme::poppins(12, QFont::Bold));
+    layout->addWidget(m_listTitle);
+
+    m_list->setObjectName(QStringLiteral("serverList"));
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    m_list->setAccessibleName(tr("Server locations"));
+    auto *delegate = new ServerItemDelegate(40, true, m_list);
+    m_list->setItemDelegate(delegate);
+    connect(delegate, &ServerItemDelegate::favoriteToggled, this,
+            [this](const QModelIndex &index) { toggleFavoriteAt(index.row()); });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
+    layout->addWidget(m_list, 1);
+
+    connect(&vpn, &Vpncontroller::isSearchingChanged, this, [this] {
+        refreshHeader();
+        refreshList();
+    });
+    connect(&vpn, &Vpncontroller::searchInputChanged, this, [this] {
+        if (m_searchField->text() != m_vpn.searchInput())
+            m_searchField->setText(m_vpn.searchInput());
+    });
+    connect(&vpn, &Vpncontroller::filteredServersChanged, this, &Server::refreshList);
+    connect(&vpn, &Vpncontroller::serverResponseChanged, this, [this] {
+        refreshCurrent();
+        refreshList();
+    });
+    connect(&vpn, &Vpncontroller::favoriteServersChanged, this, [this] {
+        m_model->setFavorites(m_vpn.favoriteServers());
+        if (m_selectedTab == 1)
+            refreshList();
+    });
+    for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::selectedServerIndexChanged,
+                        &Vpncontroller::selectedSubServerIndexChanged})
+        connect(&vpn, signal, this, &Server::refreshCurrent);
+
+    m_model->setFavorites(vpn.favoriteServers());
+    refreshHeader();
+    refreshCurrent();
+    refreshTabs();
+    refreshList();
+}
+
+QWidget *Server::buildHeader()
+{
+    auto *titleRow = new QWidget;
+    auto *row = new QHBoxLayout(titleRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto *title = new QLabel(tr("Server Locations"));
+    title->setFont(theme::poppins(16, QFont::Bold));
+    auto *subtitle = new QLabel(tr("Choose your server"));
+    subtitle->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+    QPushButton *search = roundIconButton(QStringLiteral("search"), tr("Search servers"));
+    search->setObjectName(QStringLiteral("searchButton"));
+    connect(search, &QPushButton::clicked, this, [this] { m_vpn.setIsSearching(true); });
+    row->addWidget(search);
+
+    auto *searchRow = new QWidget;
+    auto *searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    m_searchField->setPlaceholderText(tr("Search servers..."));
+    m_searchField->setAccessibleName(tr("Search servers"));
+    m_searchField->setFixedHeight(46);
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 23px; }"));
+    m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138), 20),
+                             QLineEdit::LeadingPosition);
+    m_searchField->setText(m_vpn.searchInput());
+    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_vpn.setSearchInput(text);
+        m_vpn.setIsSearching(true);
+        m_vpn.setSearchText(text);
+    });
+    searchLayout->addWidget(m_searchField, 1);
+    QPushButton *close = roundIconButton(QStringLiteral("close"), tr("Close search"));
+    close->setObjectName(QStringLiteral("closeSearchButton"));
+    connect(close, &QPushButton::clicked, this, [this] { m_vpn.closeSearch(); });
+    searchLayout->addWidget(close);
+
+    m_header->addWidget(titleRow);
+    m_header->addWidget(searchRow);
+    m_header->setFixedHeight(54);
+    return m_header;
+}
+
+QWidget *Server::buildCurrentCard()
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("currentServerCard"));
+    card->setStyleSheet(QStringLiteral("#currentServerCard { background: #232526; border-radius: 16px; }"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 12);
+    auto *top = new QHBoxLayout;
+    auto *label = new QLabel(tr("Current Server"));
+    label->setFont(theme::poppins(10, QFont::DemiBold));
+    top->addWidget(label);
+    top->addStretch();
+    m_badge->setObjectName(QStringLiteral("statusBadge"));
+    m_badge->setFont(theme::poppins(8.5, QFont::DemiBold));
+    top->addWidget(m_badge);
+    layout->addLayout(top);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_currentImageHost->setFixedSize(40, 40);
+    new QVBoxLayout(m_currentImageHost);
+    m_currentImageHost->layout()->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_currentImageHost);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_currentName->setObjectName(QStringLiteral("currentName"));
+    m_currentName->setFont(theme::poppins(11, QFont::DemiBold));
+    m_currentPlace->setObjectName(QStringLiteral("currentPlace"));
+    m_currentPlace->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    texts->addWidget(m_currentName);
+    texts->addWidget(m_currentPlace);
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    return card;
+}
+
+QWidget *Server::_buildTabButton(const QString &label, int index)
+{
+    auto *pill = new QPushButton(label);
+    pill->setObjectName(index == 0 ? QStringLiteral("allServersTab") : QStringLiteral("favoritesTab"));
+    pill->setAccessibleName(label);
+    pill->setCursor(Qt::PointingHandCursor);
+    pill->setFixedHeight(40);
+    pill->setCheckable(true);
+    connect(pill, &QPushButton::clicked, this, [this, index] { setSelectedTab(index); });
+    m_tabs[index] = pill;
+    return pill;
+}
+
+void Server::setSelectedTab(int tab)
+{
+    m_selectedTab = tab;
+    refreshTabs();
+    refreshList();
+}
+
+void Server::refreshHeader()
+{
+    m_header->setCurrentIndex(m_vpn.isSearching() ? 1 : 0);
+    if (m_vpn.isSearching() && isVisible())
+        m_searchField->setFocus();
+}
+
+void Server::refreshCurrent()
+{
+    const Badge badge = badgeFor(m_vpn.connectionStatus());
+    QColor tint = badge.color;
+    tint.setAlpha(badge.textColor == Qt::black ? 255 : 60);
+    m_badge->setText(badge.text);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: %3;")
+                               .arg(theme::css(tint), badge.color.name(), badge.textColor.name()));
+
+    QLayout *imageLayout = m_currentImageHost->layout();
+    while (QLayoutItem *item = imageLayout->takeAt(0)) {
+        if (item->widget())
+            discardWidget(item->widget());
+        delete item;
+    }
+    const MainServerList &servers = m_vpn.serverResponse().servers;
+    const int index = m_vpn.selectedServerIndex();
+    if (index >= 0 && index < servers.size()) {
+        const MainServer &location = *servers.at(index);
+        imageLayout->addWidget(ImageUtils::serverImageWidget(location.image, 40));
+        m_currentName->setText(location.name);
+        const int sub = m_vpn.selectedSubServerIndex();
+        m_currentPlace->setText(sub >= 0 && sub < int(location.subServers.size())
+                                    ? location.subServers.at(size_t(sub)).displayName()
+                                    : ServerListModel::noPlaceText());
+    } else {
+        imageLayout->addWidget(ImageUtils::serverImageWidget(QString(), 40)); // the globe
+        m_currentName->setText(tr("Select Server"));
+        m_currentPlace->setText(tr("Select Server"));
+    }
+}
+
+void Server::refreshTabs()
+{
+    for (int index = 0; index < 2; ++index) {
+        const bool on = index == m_selectedTab;
+        m_tabs[index]->setChecked(on);
+        m_tabs[index]->setStyleSheet(on ? QStringLiteral("QPushButton { background: #FF3B30; color: white; border: none; border-radius: 20px; font-weight: 600; }")
+                                        : QStringLiteral("QPushButton { background: #232526; color: #9CA3AF; border: none; border-radius: 20px; }"
+                                                         "QPushButton:focus { border: 1px solid #FF3B30; }"));
+    }
+    m_listTitle->setText(m_selectedTab == 1 ? tr("Favorite Servers") : tr("All Servers"));
+}
+
+void Server::refreshList()
+{
+    if (m_selectedTab == 1)
+        m_model->setLocations(m_vpn.favoriteServers());
+    else if (m_vpn.isSearching())
+        m_model->setLocations(m_vpn.filteredServers());
+    else
+        m_model->setLocations(m_vpn.serverResponse().servers);
+}
+
+void Server::selectLocation(int row)
+{
+    const MainServerPtr picked = m_model->location(row);
+    if (!picked)
+        return;
+    const MainServerList &servers = m_vpn.serverResponse().servers;
+    for (int i = 0; i < servers.size(); ++i) {
+        if (servers.at(i)->id == picked->id) {
+            m_vpn.changeCountry(i);
+            return;
+        }
+    }
+    m_vpn.setTabIndex(1);
+}
+
+void Server::toggleFavoriteAt(int row)
+{
+    if (const MainServerPtr location = m_model->location(row))
+        m_vpn.toggleFavorite(location);
+}

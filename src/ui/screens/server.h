@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class ServerListModel;
+class Vpncontroller;
+
+// The second tab: the current location and status, all locations or the
+// favourites, search by name, favourite toggles and the choice of location.
+class Server : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Server(Vpncontroller &vpn, QWidget *parent = nullptr);
+
+    int selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(int tab);
+    QListView *list() const { return m_list; }
+    ServerListModel *model() const { return m_model; }
+    QLineEdit *searchField() const { return m_searchField; }
+
+    // A tap on a card: the catalogue location with the same id, else the
+    // server list itself.
+    void selectLocation(int row);
+    void toggleFavoriteAt(int row);
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildCurrentCard();
+    QWidget *_buildTabButton(const QString &label, int index);
+    void refreshHeader();
+    void refreshCurrent();
+    void refreshTabs();
+    void refreshList();
+
+    Vpncontroller &m_vpn;
+    int m_selectedTab = 0;
+    QStackedWidget *m_header;
+    QLineEdit *m_searchField;
+    QWidget *m_currentImageHost;
+    QLabel *m_currentName;
+    QLabel *m_currentPlace;
+    QLabel *m_badge;
+    QPushButton *m_tabs[2];
+    QLabel *m_listTitle;
+    QListView *m_list;
+    ServerListModel *m_model;
+};

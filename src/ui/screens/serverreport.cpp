@@ -1,0 +1,204 @@
+#include "ui/screens/serverreport.h"
+
+#include "controller/vpn_controller.h"
+#include "core/navigation.h"
+#include "core/notifications.h"
+#include "ui/screens/server_bottom_sheet.h"
+#include "ui/theme.h"
+#include "ui/widgets/modal_overlay.h"
+#include "ui/widgets/spinner.h"
+#include "ui/widgets/title_bar.h"
+
+#include <QCoro/QCoroTimer>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kSelectServer = QStringLiteral("Select Server");
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(theme::poppins(10, QFont::DemiBold));
+    return label;
+}
+
+} // namespace
+
+const QStringList &Serverreport::issueTypes()
+{
+    static const QStringList types = {QStringLiteral("Slow Connection"), QStringLiteral("Server Down"),
+                                      QStringLiteral("Bad Quality"), QStringLiteral("Not Working"),
+                                      QStringLiteral("Other")};
+    return types;
+}
+
+Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
+    : QWidget(parent), m_vpn(vpn), m_serverLabel(kSelectServer), m_serverText(new QLabel(kSelectServer)),
+      m_issue(new QComboBox), m_note(new QLineEdit), m_submitArea(new QStackedWidget)
+{
+    setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new TitleBar(tr("Server Report")));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 12, 20, 20);
+    column->setSpacing(10);
+
+    column->addWidget(caption(tr("Select Server")));
+    auto *field = new QPushButton;
+    field->setObjectName(QStringLiteral("serverField"));
+    field->setAccessibleName(tr("Select Server"));
+    field->setCursor(Qt::PointingHandCursor);
+    field->setFixedHeight(54);
+    field->setStyleSheet(QStringLiteral("#serverField { background: #1E293B; border: 1px solid #232526; border-radius: 12px; }"
+                                        "#serverField:focus { border: 1px solid #FF3B30; }"));
+    auto *fieldRow = new QHBoxLayout(field);
+    fieldRow->setContentsMargins(14, 0, 14, 0);
+    auto *serverIcon = new QLabel;
+    serverIcon->setPixmap(theme::iconPixmap(QStringLiteral("dns"), QColor(255, 255, 255, 138), 20));
+    fieldRow->addWidget(serverIcon);
+    m_serverText->setObjectName(QStringLiteral("serverLabel"));
+    fieldRow->addWidget(m_serverText, 1);
+    auto *down = new QLabel;
+    down->setPixmap(theme::iconPixmap(QStringLiteral("keyboard_arrow_down"), QColor(255, 255, 255, 178), 22));
+    fieldRow->addWidget(down);
+    for (QLabel *label : field->findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(field, &QPushButton::clicked, this, &Serverreport::_showServerBottomSheet);
+    m_serverField = field;
+    column->addWidget(field);
+    setServerLabel(kSelectServer);
+
+    column->addWidget(caption(tr("Issue Type")));
+    m_issue->setObjectName(QStringLiteral("issueType"));
+    m_issue->setAccessibleName(tr("Issue Type"));
+    m_issue->setFixedHeight(54);
+    m_issue->setPlaceholderText(tr("Select Issue Type"));
+    m_issue->addItems(issueTypes());
+    m_issue->setCurrentIndex(-1);
+    m_issue->setStyleSheet(QStringLiteral("QComboBox { background: #1E293B; border: 1px solid #232526; border-radius: 12px; padding-left: 12px; }"
+                                          "QComboBox:focus { border: 1px solid #FF3B30; }"
+                                          "QComboBox QAbstractItemView { background: #232526; selection-background-color: #FF3B30; }"));
+    m_issue->setItemIcon(-1, QIcon());
+    for (int i = 0; i < m_issue->count(); ++i)
+        m_issue->setItemIcon(i, theme::icon(QStringLiteral("warning"), QColor(255, 255, 255, 138), 18));
+    column->addWidget(m_issue);
+
+    column->addWidget(caption(tr("Additional Notes")));
+    m_note->setObjectName(QStringLiteral("noteInput"));
+    m_note->setAccessibleName(tr("Additional Notes"));
+    m_note->setPlaceholderText(tr("Describe the issue in detail..."));
+    m_note->setFixedHeight(54);
+    m_note->addAction(theme::icon(QStringLiteral("sticky_note_2"), QColor(255, 255, 255, 138), 20),
+                      QLineEdit::LeadingPosition);
+    connect(m_note, &QLineEdit::returnPressed, this, [this] { submit(); });
+    column->addWidget(m_note);
+    column->addSpacing(12);
+
+    auto *button = new QPushButton(tr("Submit Report"));
+    button->setObjectName(QStringLiteral("submitReport"));
+    button->setProperty("raised", true);
+    button->setAccessibleName(button->text());
+    connect(button, &QPushButton::clicked, this, [this] { submit(); });
+    auto *busy = new QFrame;
+    busy->setObjectName(QStringLiteral("sendingReport"));
+    busy->setStyleSheet(QStringLiteral("#sendingReport { background: rgba(255,59,48,120); border-radius: 12px; }"));
+    auto *busyLayout = new QHBoxLayout(busy);
+    busyLayout->addWidget(new Spinner(24), 0, Qt::AlignCenter);
+    m_submitArea->addWidget(button);
+    m_submitArea->addWidget(busy);
+    m_submitArea->setFixedHeight(45);
+    column->addWidget(m_submitArea);
+    column->addStretch();
+    auto followSending = [this] { m_submitArea->setCurrentIndex(m_vpn.isSendingReport() ? 1 : 0); };
+    connect(&vpn, &Vpncontroller::isSendingReportChanged, this, followSending);
+    followSending();
+
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+}
+
+void Serverreport::setServerLabel(const QString &label)
+{
+    m_serverLabel = label;
+    m_serverText->setText(label);
+    m_serverText->setStyleSheet(label == kSelectServer ? QStringLiteral("color: #9CA3AF;") : QStringLiteral("color: white;"));
+}
+
+void Serverreport::_showServerBottomSheet()
+{
+    auto *sheet = new ServerBottomSheet(m_vpn.serverResponse().servers);
+    m_sheet = ModalOverlay::open(this, sheet, ModalOverlay::Placement::BottomSheet, true);
+    connect(sheet, &ServerBottomSheet::closeRequested, m_sheet, &ModalOverlay::dismiss);
+    connect(sheet, &ServerBottomSheet::picked, this, [this](const MainServerPtr &location) {
+        // Only a location's first sub-location can be reported.
+        if (location->subServers.empty()) {
+            setServerLabel(location->name);
+            m_vpn.setReportServerId(int(location->id));
+            m_vpn.setReportSubServerId(0);
+        } else {
+            const SubServer &first = location->subServers.front();
+            setServerLabel(location->name + QStringLiteral(" - ") + first.displayName());
+            m_vpn.setReportServerId(int(location->id));
+            m_vpn.setReportSubServerId(int(first.id));
+        }
+        if (m_sheet)
+            m_sheet->dismiss();
+    });
+}
+
+void Serverreport::showError(const QString &message)
+{
+    PlainMessage plain;
+    plain.title = tr("Error");
+    plain.message = message;
+    plain.color = Notifications::errorColor();
+    plain.atBottom = true;
+    plain.margin = 16;
+    navigator().showPlainMessage(plain);
+}
+
+QCoro::Task<void> Serverreport::submit()
+{
+    if (m_serverLabel == kSelectServer) {
+        showError(tr("Please select a server"));
+        co_return;
+    }
+    if (m_issue->currentIndex() < 0) {
+        showError(tr("Please select an issue"));
+        co_return;
+    }
+    if (m_note->text().isEmpty()) {
+        showError(tr("Please provide a note"));
+        co_return;
+    }
+    QPointer<Serverreport> self(this);
+    Vpncontroller &vpn = m_vpn;
+    const QString issue = m_issue->currentText();
+    const QString note = m_note->text();
+    const int serverId = vpn.reportServerId();
+    const int subServerId = vpn.reportSubServerId();
+    co_await vpn.sendServerReport(issue, note, serverId, subServerId);
+    co_await QCoro::sleepFor(500ms);
+    if (!self)
+        co_return; // the user went back meanwhile
+    m_note->clear();
+    m_issue->setCurrentIndex(-1);
+    setServerLabel(kSelectServer);
+    // Leaves the screen even while the report's message still shows.
+    navigator().pop();
+}

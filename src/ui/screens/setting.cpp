@@ -1,0 +1,138 @@
+#include "ui/screens/setting.h"
+
+#include "controller/auth_controller.h"
+#include "controller/vpn_controller.h"
+#include "core/navigation.h"
+#include "ui/screens/settings_dialogs.h"
+#include "ui/theme.h"
+#include "ui/widgets/settings_tile.h"
+#include "ui/widgets/toggle_switch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *heading(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(theme::poppins(11, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); padding-top: 8px;"));
+    return label;
+}
+
+const QColor blue(0x3B, 0x82, 0xF6);
+const QColor orange(0xFF, 0x98, 0x00);
+const QColor grey(0x9E, 0x9E, 0x9E);
+const QColor purple(0x9C, 0x27, 0xB0);
+} // namespace
+
+Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
+    : QWidget(parent), m_vpn(vpn), m_auth(auth), m_account(new QLabel), m_switch(new ToggleSwitch)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 24);
+    column->setSpacing(16);
+
+    auto *title = new QLabel(tr("Settings"));
+    title->setFont(theme::poppins(18, QFont::Bold));
+    column->addWidget(title);
+
+    // Read once, when the screen is built.
+    auto *account = new QFrame;
+    account->setObjectName(QStringLiteral("accountCard"));
+    account->setStyleSheet(QStringLiteral("#accountCard { background: #232526; border-radius: 14px; }"));
+    auto *accountRow = new QHBoxLayout(account);
+    accountRow->setContentsMargins(14, 14, 14, 14);
+    auto *person = new QLabel;
+    person->setPixmap(theme::iconPixmap(QStringLiteral("person"), theme::accent, 26));
+    accountRow->addWidget(person);
+    m_account->setObjectName(QStringLiteral("accountLine"));
+    m_account->setFont(theme::poppins(11, QFont::DemiBold));
+    m_account->setText(vpn.userProfile() ? vpn.userProfile()->user.name : tr("Login to your account"));
+    accountRow->addWidget(m_account, 1);
+    column->addWidget(account);
+
+    auto addTile = [this, column](const QString &icon, const QColor &color, const QString &title,
+                                  const QString &subtitle) {
+        auto *tile = new SettingsTile(icon, color, title, subtitle);
+        m_tiles.append(tile);
+        column->addWidget(tile);
+        return tile;
+    };
+
+    column->addWidget(heading(tr("Connection Settings")));
+    SettingsTile *killSwitch = addTile(QStringLiteral("shield"), theme::red, tr("Kill Switch"),
+                                       tr("Block internet if VPN disconnects"));
+    m_switch->setAccessibleName(tr("Kill Switch"));
+    killSwitch->setTrailing(m_switch);
+    m_switch->setChecked(vpn.killSwitchEnabled());
+    connect(&vpn, &Vpncontroller::killSwitchEnabledChanged, m_switch,
+            [this] { m_switch->setChecked(m_vpn.killSwitchEnabled()); });
+    // The controller decides the new value; the switch only shows it.
+    connect(m_switch, &QAbstractButton::clicked, this, [this] {
+        m_switch->setChecked(m_vpn.killSwitchEnabled());
+        m_vpn.toggleKillSwitchState();
+    });
+
+    SettingsTile *protocol = addTile(QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
+    connect(protocol, &QAbstractButton::clicked, this, [] {
+        PlainMessage message;
+        message.title = tr("Protocol Fixed");
+        message.message = tr("WireGuard is the default protocol for Windows.");
+        message.color = theme::surface.name();
+        message.atBottom = true;
+        message.margin = 16;
+        navigator().showPlainMessage(message);
+    });
+    SettingsTile *report = addTile(QStringLiteral("report"), orange, tr("Server Report"),
+                                   tr("Report server issues or problems"));
+    connect(report, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("Serverreport")); });
+
+    column->addWidget(heading(tr("Privacy & Legal")));
+    SettingsTile *privacy = addTile(QStringLiteral("privacy_tip"), blue, tr("Privacy Policy"), tr("How we protect your data"));
+    connect(privacy, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("PrivacyPolicyScreen")); });
+    SettingsTile *terms = addTile(QStringLiteral("description"), grey, tr("Terms of Service"),
+                                  tr("Legal agreement for using our app"));
+    connect(terms, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("TermsOfServiceScreen")); });
+
+    column->addWidget(heading(tr("Feedback")));
+    SettingsTile *feedback = addTile(QStringLiteral("feedback"), purple, tr("Send Feedback"), tr("Help us improve the app"));
+    connect(feedback, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("FeedbackScreen")); });
+
+    auto *version = new QFrame;
+    version->setObjectName(QStringLiteral("versionBox"));
+    version->setStyleSheet(QStringLiteral("#versionBox { background: rgba(255,255,255,12); border-radius: 12px; }"));
+    auto *versionRow = new QHBoxLayout(version);
+    versionRow->setContentsMargins(14, 10, 14, 10);
+    auto *info = new QLabel;
+    info->setPixmap(theme::iconPixmap(QStringLiteral("info"), QColor(255, 255, 255, 150), 18));
+    versionRow->addWidget(info);
+    versionRow->addWidget(new QLabel(tr("Version 1.1.0")), 1);
+    column->addWidget(version);
+
+    SettingsTile *remove = addTile(QStringLiteral("delete"), theme::red, tr("Delete Account"),
+                                   tr("Permanently delete your account"));
+    connect(remove, &QAbstractButton::clicked, this, [this] { showDeleteAccountDialog(this, m_auth); });
+    SettingsTile *logout = addTile(QStringLiteral("logout"), theme::red, tr("Logout"), tr("Sign out of your account"));
+    connect(logout, &QAbstractButton::clicked, this, [this] { showLogoutDialog(this, m_auth); });
+    column->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+}
+
+SettingsTile *Setting::tile(const QString &title) const
+{
+    for (SettingsTile *tile : m_tiles) {
+        if (tile->text() == title)
+            return tile;
+    }
+    return nullptr;
+}

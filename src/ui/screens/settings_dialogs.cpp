@@ -1,0 +1,137 @@
+#include "ui/screens/settings_dialogs.h"
+
+#include "controller/auth_controller.h"
+#include "ui/theme.h"
+#include "ui/widgets/modal_overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *dialogCard(const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: #232526; border-radius: 18px; }").arg(name));
+    return frame;
+}
+
+QLabel *wrapped(const QString &text, const QFont &font, const QString &style = QString())
+{
+    auto *label = new QLabel(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QPushButton *textButton(const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
+                                         "QPushButton:focus { border: 1px solid #FF3B30; border-radius: 10px; }"));
+    return button;
+}
+
+const QString redButtonStyle = QStringLiteral(
+    "QPushButton { background: #FF3B30; color: white; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
+    "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"
+    "QPushButton:focus { border: 1px solid white; }");
+
+} // namespace
+
+ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
+{
+    QFrame *dialog = dialogCard(QStringLiteral("logoutDialog"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(12);
+    layout->addWidget(wrapped(QObject::tr("Log Out"), theme::poppins(15, QFont::Bold)));
+    layout->addWidget(wrapped(QObject::tr("Are you sure you want to log out? By logging out your VPN will be disconnected"),
+                              theme::poppins(10), QStringLiteral("color: rgba(255,255,255,178);")));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton *cancel = textButton(QObject::tr("Cancel"));
+    auto *logout = new QPushButton(QObject::tr("Logout"));
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    logout->setAccessibleName(logout->text());
+    logout->setStyleSheet(redButtonStyle);
+    logout->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(logout);
+    layout->addLayout(buttons);
+    ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::Centre, true);
+    QObject::connect(cancel, &QPushButton::clicked, overlay, &ModalOverlay::dismiss);
+    // Not closed first: logout replaces every screen, and the dialog goes
+    // with the screen that opened it.
+    QObject::connect(logout, &QPushButton::clicked, overlay, [&auth] { auth.logout(); });
+    return overlay;
+}
+
+_DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_confirmText(new QLineEdit), m_delete(new QPushButton(tr("Delete Account")))
+{
+    setObjectName(QStringLiteral("deleteAccountDialog"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#deleteAccountDialog { background: #232526; border-radius: 18px; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(12);
+    layout->addWidget(wrapped(tr("Delete Account"), theme::poppins(15, QFont::Bold)));
+    layout->addWidget(wrapped(tr("Are you sure you want to permanently delete your account? This action cannot be undone."),
+                              theme::poppins(10), QStringLiteral("color: rgba(255,255,255,178);")));
+    const QString caption = tr("Type \"DELETE\" to confirm:");
+    layout->addWidget(wrapped(caption, theme::poppins(9.5, QFont::DemiBold)));
+    m_confirmText->setPlaceholderText(tr("Type \"DELETE\""));
+    m_confirmText->setAccessibleName(caption);
+    m_confirmText->setFixedHeight(44);
+    layout->addWidget(m_confirmText);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton *cancel = textButton(tr("Cancel"));
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
+    m_delete->setAccessibleName(m_delete->text());
+    m_delete->setStyleSheet(redButtonStyle);
+    m_delete->setEnabled(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_delete);
+    layout->addLayout(buttons);
+
+    connect(m_confirmText, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_isConfirmed = confirms(text);
+        m_delete->setEnabled(m_isConfirmed);
+    });
+    connect(m_confirmText, &QLineEdit::returnPressed, this, &_DeleteAccountDialog::onDelete);
+    connect(cancel, &QPushButton::clicked, this, &_DeleteAccountDialog::closeRequested);
+    connect(m_delete, &QPushButton::clicked, this, &_DeleteAccountDialog::onDelete);
+}
+
+bool _DeleteAccountDialog::confirms(const QString &text)
+{
+    return text.trimmed() == QLatin1String("DELETE");
+}
+
+void _DeleteAccountDialog::onDelete()
+{
+    if (!m_isConfirmed)
+        return;
+    const QString confirmation = m_confirmText->text().trimmed();
+    AuthController &auth = m_auth;
+    emit closeRequested(); // the dialog goes first; the request runs after it
+    auth.deleteUser(confirmation);
+}
+
+ModalOverlay *showDeleteAccountDialog(QWidget *anchor, AuthController &auth)
+{
+    auto *dialog = new _DeleteAccountDialog(auth);
+    ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::Centre, false);
+    QObject::connect(dialog, &_DeleteAccountDialog::closeRequested, overlay, &ModalOverlay::dismiss);
+    return overlay;
+}

@@ -1,0 +1,143 @@
+#include "ui/screens/user_consent_screen.h"
+
+#include "core/navigation.h"
+#include "core/notifications.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *wrapped(const QString &text, const QFont &font, const QString &style)
+{
+    auto *label = new QLabel(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QWidget *pointsBox(const QStringList &points)
+{
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(16, 16, 16, 16);
+    rows->setSpacing(14);
+    for (const QString &point : points) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *bullet = new QLabel(QStringLiteral("•"));
+        bullet->setStyleSheet(QStringLiteral("color: #FF3B30;"));
+        row->addWidget(bullet, 0, Qt::AlignTop);
+        row->addWidget(wrapped(point, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,210);")), 1);
+        rows->addLayout(row);
+    }
+    rows->addStretch();
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("consentPoints"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("#consentPoints { background: rgba(255,59,48,18); border: 1px solid rgba(255,59,48,60); border-radius: 14px; }"));
+    return scroll;
+}
+} // namespace
+
+const QStringList &UserConsentScreen::consentPoints()
+{
+    static const QStringList points = {
+        QStringLiteral("By using Brontavia VPN, you agree not to engage in any illegal activities."),
+        QStringLiteral("Brontavia VPN follows a strict No-Log Policy. We do not track, store, or share your browsing history, personal data, or online activities."),
+        QStringLiteral("Brontavia VPN collects limited non-personal data (such as device type, app version, and connection timestamps) to improve performance, ensure stability, and enhance user experience."),
+        QStringLiteral("No personal or sensitive data is collected or shared. All data collected is anonymized and used only for app functionality improvements."),
+        QStringLiteral("By continuing, you consent to the collection and use of this non-personal information as described."),
+        QStringLiteral("You must be of legal age to use VPN services, as per the laws of your country."),
+        QStringLiteral("Brontavia is provided \"as-is\" without warranties, and we are not liable for any damages arising from the use of the service."),
+        QStringLiteral("Brontavia may suspend or terminate access for any misuse or violation of these terms."),
+        QStringLiteral("By proceeding, you consent to the use of your Email ID – account & subscription management, User Name - display as profile name, and Subscription Plan - managing membership."),
+    };
+    return points;
+}
+
+UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_box(new QCheckBox), m_continue(new QPushButton(tr("Continue")))
+{
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 24, 20, 20);
+    layout->setSpacing(12);
+    auto *logo = new QLabel;
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
+                        .scaled(90, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setAccessibleName(tr("Brontavia logo"));
+    layout->addWidget(logo);
+    auto *title = wrapped(tr("User Consent"), theme::poppins(18, QFont::Bold), QStringLiteral("color: white;"));
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto *intro = wrapped(tr("Please read and accept our User Consent Policy to continue."), theme::poppins(10),
+                          QStringLiteral("color: rgba(255,255,255,178);"));
+    intro->setAlignment(Qt::AlignCenter);
+    layout->addWidget(intro);
+    layout->addWidget(pointsBox(consentPoints()), 1);
+
+    // Only the box toggles; the sentence beside it is text.
+    auto *agreement = new QHBoxLayout;
+    const QString sentence = tr("I agree to the User Consent Policy and acknowledge that I have read and understood it.");
+    m_box->setAccessibleName(sentence);
+    agreement->addWidget(m_box, 0, Qt::AlignTop);
+    agreement->addWidget(wrapped(sentence, theme::poppins(9), QStringLiteral("color: rgba(255,255,255,200);")), 1);
+    layout->addLayout(agreement);
+
+    m_continue->setProperty("raised", true);
+    m_continue->setAccessibleName(tr("Continue"));
+    m_continue->setEnabled(false);
+    m_continue->setDefault(true);
+    layout->addWidget(m_continue);
+
+    connect(m_box, &QCheckBox::toggled, this, [this](bool checked) {
+        m_isAgreed = checked;
+        m_continue->setEnabled(m_isAgreed);
+    });
+    connect(m_continue, &QPushButton::clicked, this, [this] { onContinue(); });
+
+    // Consent given before: straight on to the login screen (after the
+    // construction, so that the navigator is not re-entered).
+    if (checkPreviousConsent()) {
+        QTimer::singleShot(0, this, [] { navigator().replace(QStringLiteral("Login")); });
+    }
+}
+
+bool UserConsentScreen::checkPreviousConsent() const
+{
+    const Json consent = m_store.read(QString(keys::userConsent));
+    return consent.is_boolean() && consent.get<bool>();
+}
+
+QCoro::Task<void> UserConsentScreen::onContinue()
+{
+    if (!m_isAgreed)
+        co_return;
+    QPointer<UserConsentScreen> self(this);
+    Store &store = m_store;
+    co_await store.write(QString(keys::userConsent), true);
+    if (!self)
+        co_return;
+    const QString failure = store.lastSaveError();
+    if (failure.isEmpty()) {
+        navigator().replace(QStringLiteral("Login"));
+        co_return;
+    }
+    PlainMessage message;
+    message.title = tr("Error");
+    message.message = tr("Failed to save consent: ") + failure;
+    message.color = Notifications::errorColor();
+    navigator().showPlainMessage(message);
+}

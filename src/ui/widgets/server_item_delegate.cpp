@@ -1,0 +1,110 @@
+#include "ui/widgets/server_item_delegate.h"
+
+#include "ui/models/server_list_model.h"
+#include "ui/theme.h"
+#include "ui/widgets/server_image.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kRowHeight = 72;
+constexpr int kGap = 10;
+
+const QPixmap &starPicture()
+{
+    static const QPixmap picture(QStringLiteral(":/assets/Vector (28).png"));
+    return picture;
+}
+
+QPixmap tinted(const QPixmap &source, const QColor &tint, int size)
+{
+    QPixmap out(size, size);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(out.rect(), source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), tint);
+    return out;
+}
+} // namespace
+
+ServerItemDelegate::ServerItemDelegate(int imageSize, bool withFavoriteToggle, QObject *parent)
+    : QStyledItemDelegate(parent), m_imageSize(imageSize), m_withToggle(withFavoriteToggle)
+{
+}
+
+QSize ServerItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), kRowHeight + kGap};
+}
+
+QRect ServerItemDelegate::toggleRect(const QRect &row)
+{
+    const int side = 32;
+    return {row.right() - 14 - side, row.top() + (kRowHeight - side) / 2, side, side};
+}
+
+void ServerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    painter->fillPath(card, hovered ? theme::surface.lighter(115) : theme::surface);
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(theme::accent, 1));
+        painter->drawPath(card);
+    }
+
+    const QRect image(row.left() + 14, row.top() + (kRowHeight - m_imageSize) / 2, m_imageSize, m_imageSize);
+    ImageUtils::paintServerImage(*painter, image, index.data(ServerListModel::ImageRole).toString());
+
+    const int textLeft = image.right() + 14;
+    const int textRight = m_withToggle ? toggleRect(row).left() - 10 : row.right() - 14;
+    const QRect nameBox(textLeft, row.top() + 14, textRight - textLeft, 24);
+    const QRect placeBox(textLeft, row.top() + 38, textRight - textLeft, 20);
+    painter->setPen(Qt::white);
+    painter->setFont(theme::poppins(10.5, QFont::DemiBold));
+    painter->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(index.data(ServerListModel::NameRole).toString(),
+                                                        Qt::ElideRight, nameBox.width()));
+    painter->setPen(QColor(0x9C, 0xA3, 0xAF));
+    painter->setFont(theme::poppins(8.5));
+    painter->drawText(placeBox, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(index.data(ServerListModel::PlaceRole).toString(),
+                                                        Qt::ElideRight, placeBox.width()));
+
+    if (m_withToggle) {
+        const bool favorite = index.data(ServerListModel::FavoriteRole).toBool();
+        const QColor tint = favorite ? theme::yellow : QColor(0x9C, 0xA3, 0xAF);
+        QColor square = tint;
+        square.setAlpha(38);
+        const QRect toggle = toggleRect(row);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(square);
+        painter->drawRoundedRect(toggle, 8, 8);
+        const QRect star(toggle.center() - QPoint(10, 10), QSize(20, 20));
+        painter->drawPixmap(star, tinted(starPicture(), tint, 20));
+    }
+    painter->restore();
+}
+
+bool ServerItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (m_withToggle && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+        if (toggleRect(row).contains(mouse->position().toPoint())) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                emit favoriteToggled(index);
+            return true; // the toggle's press never selects the row
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

@@ -1,0 +1,255 @@
+// The window's frame: the navigation service and its two kinds of message,
+// the splash screen's routing and progress bar, and the consent screen.
+#include "support/files.h"
+#include "support/screen_fixture.h"
+#include "core/notifications.h"
+#include "ui/screens/splash.h"
+#include "ui/screens/user_consent_screen.h"
+#include "ui/theme.h"
+#include "ui/widgets/percentage_progress_bar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+using namespace testing_support;
+
+class TestUiFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { f.startService(); }
+    void init() { f.open(); }
+    void cleanup()
+    {
+        f.close();
+        settings::overrideTimeoutScaleForTesting(0.05);
+    }
+
+    void splashRoutesByConsentAndToken_data()
+    {
+        QTest::addColumn<QString>("consent"); // "", "true", "false"
+        QTest::addColumn<QString>("token");   // "-" for absent
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first run") << "" << "-" << "UserConsentScreen";
+        QTest::newRow("consent refused, token kept") << "false" << "abc" << "UserConsentScreen";
+        QTest::newRow("consent, never signed in") << "true" << "-" << "Login";
+        QTest::newRow("consent, empty token") << "true" << "" << "Login";
+        QTest::newRow("consent and token") << "true" << "abc" << "Bottomnav";
+    }
+    void splashRoutesByConsentAndToken()
+    {
+        QFETCH(QString, consent);
+        QFETCH(QString, token);
+        QFETCH(QString, expected);
+        if (!consent.isEmpty())
+            await(f.store->write(QString(keys::userConsent), consent == QLatin1String("true")));
+        if (token != QLatin1String("-"))
+            await(f.store->write(QString(keys::token), toStd(token)));
+        f.vpn->setTabIndex(2);
+        f.show("Splash");
+        QCOMPARE(f.vpn->tabIndex(), 0); // the main frame will open on Home
+        QTRY_COMPARE_WITH_TIMEOUT(f.current(), expected, 10000);
+        // The splash was replaced, so nothing leads back to it.
+        QCOMPARE(f.stack(), QStringList{expected});
+        f.navigation->back();
+        QCOMPARE(f.current(), expected);
+        QVERIFY(f.log().contains("Saved Protocol: "));
+    }
+
+    void splashRoutesWithoutNetwork()
+    {
+        f.signIn();
+        f.service->setFault("/v1/servers", {DevService::FaultKind::Refuse});
+        f.show("Splash");
+        QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 10000);
+        QVERIFY(f.vpn->serverResponse().servers.isEmpty());
+    }
+
+    void progressBarFillsIn2500msAndStaysFull()
+    {
+        // The catalogue answers late (and its time-out is the real one), so
+        // the splash outlives its bar.
+        settings::overrideTimeoutScaleForTesting(1.0);
+        f.service->setFault("/v1/servers", {DevService::FaultKind::Slow, 0, 4000});
+        QPointer<Splash> splash = f.show<Splash>("Splash");
+        QVERIFY(splash);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(splash->progress(), 1.0, 5000);
+        QVERIFY2(clock.elapsed() >= 2300, qPrintable(QString::number(clock.elapsed())));
+        settle(200);
+        QVERIFY(splash);
+        QCOMPARE(splash->progress(), 1.0);
+        QCOMPARE(splash->progressBar()->drawnFraction(), 1.0);
+    }
+
+    void progressBarClampsWhatItDraws_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("drawn");
+        QTest::newRow("over") << 1.3 << 1.0;
+        QTest::newRow("under") << -0.2 << 0.0;
+        QTest::newRow("inside") << 0.4 << 0.4;
+    }
+    void progressBarClampsWhatItDraws()
+    {
+        QFETCH(double, value);
+        QFETCH(double, drawn);
+        PercentageProgressBar bar;
+        bar.setValue(value);
+        QCOMPARE(bar.drawnFraction(), drawn);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        bar.render(&image);
+        const bool leftRed = image.pixelColor(10, 8) == theme::accent;
+        const bool rightRed = image.pixelColor(240, 8) == theme::accent;
+        QCOMPARE(leftRed, drawn > 0.05);
+        QCOMPARE(rightRed, drawn > 0.97);
+    }
+
+    void consentButtonFollowsTheBox()
+    {
+        auto *consent = f.show<UserConsentScreen>("UserConsentScreen");
+        QVERIFY(consent);
+        QCOMPARE(UserConsentScreen::consentPoints().size(), 9);
+        QVERIFY(f.showsText(UserConsentScreen::consentPoints().at(6)));
+        QVERIFY(!consent->continueButton()->isEnabled());
+        QTest::mouseClick(consent->continueButton(), Qt::LeftButton);
+        settle(50);
+        QCOMPARE(f.current(), QStringLiteral("UserConsentScreen"));
+        consent->agreementBox()->click();
+        QVERIFY(consent->continueButton()->isEnabled());
+        consent->agreementBox()->click();
+        QVERIFY(!consent->continueButton()->isEnabled());
+        consent->agreementBox()->click();
+        QTest::mouseClick(consent->continueButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.current(), QStringLiteral("Login"));
+        QVERIFY(f.store->read(QString(keys::userConsent)) == Json(true));
+        Store reread(f.store->filePath(), std::make_shared<MemoryVault>());
+        await(reread.open());
+        QVERIFY(reread.read(QString(keys::userConsent)) == Json(true));
+    }
+
+    void consentGivenBeforeGoesStraightToLogin()
+    {
+        await(f.store->write(QString(keys::userConsent), true));
+        f.show("UserConsentScreen");
+        QTRY_COMPARE(f.current(), QStringLiteral("Login"));
+        QCOMPARE(f.stack().size(), 1);
+    }
+
+    void consentThatCannotBeSavedSaysSoAndStays()
+    {
+        auto *consent = f.show<UserConsentScreen>("UserConsentScreen");
+        // The store's folder is gone: the save cannot even start.
+        QVERIFY(QDir(f.dir->path()).removeRecursively());
+        consent->agreementBox()->click();
+        QTest::mouseClick(consent->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.plainMessage().startsWith(QStringLiteral("Error / Failed to save consent: ")));
+        QCOMPARE(f.current(), QStringLiteral("UserConsentScreen"));
+        QVERIFY(consent->agreementBox()->isChecked());
+        QVERIFY(consent->continueButton()->isEnabled());
+        PlainMessageView *message = f.navigation->currentPlainMessage();
+        QVERIFY(!message->atBottom());
+        QCOMPARE(message->x(), 10);
+        QCOMPARE(message->y(), 10);
+    }
+
+    void notificationWithoutAViewOnlyWritesALine()
+    {
+        showCustomSnackBar(QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("too early"),
+                           Notifications::errorColor());
+        settle(50);
+        QVERIFY(!f.navigation->currentSnackBar());
+        QVERIFY(f.log().contains("no view context: Error - too early"));
+    }
+
+    void notificationsQueueInOrder()
+    {
+        f.show("Login");
+        showCustomSnackBar(QStringLiteral("check_circle"), QStringLiteral("Success"), QStringLiteral("first"),
+                           Notifications::successColor());
+        showCustomSnackBar(QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("second"),
+                           Notifications::errorColor());
+        QTRY_COMPARE(f.snackBar(), QStringLiteral("Success / first"));
+        QCOMPARE(f.navigation->queuedSnackBars(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(f.snackBar(), QStringLiteral("Error / second"), 5000);
+        // In, two seconds in view, out: the second waits for all of it.
+        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+        SnackBarView *snack = f.navigation->currentSnackBar();
+        QTRY_COMPARE(snack->y(), f.window->height() - snack->height() - 20);
+        QCOMPARE(snack->x(), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.navigation->currentSnackBar(), 5000);
+    }
+
+    void backClosesTheMessageBeforeTheScreen_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("notification") << false;
+        QTest::newRow("plain message") << true;
+    }
+    void backClosesTheMessageBeforeTheScreen()
+    {
+        QFETCH(bool, plain);
+        f.show("Login");
+        f.navigation->push(QStringLiteral("Forget"));
+        if (plain)
+            f.navigation->showPlainMessage({QStringLiteral("Error"), QStringLiteral("x"), QStringLiteral("#F44336")});
+        else
+            showErrorSnackBar(QStringLiteral("Error"), QStringLiteral("x"));
+        QTRY_VERIFY(plain ? !f.plainMessage().isEmpty() : !f.snackBar().isEmpty());
+        f.navigation->back();
+        QCOMPARE(f.current(), QStringLiteral("Forget"));
+        f.navigation->back();
+        QCOMPARE(f.current(), QStringLiteral("Login"));
+    }
+
+    void sidewaysSwipeClosesTheNotification()
+    {
+        f.show("Login");
+        showErrorSnackBar(QStringLiteral("Error"), QStringLiteral("swipe me"));
+        QTRY_VERIFY(f.navigation->currentSnackBar());
+        SnackBarView *snack = f.navigation->currentSnackBar();
+        settle(600); // slid in
+        const QPoint start(snack->width() / 2, snack->height() / 2);
+        QTest::mousePress(snack, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(120, 0)), snack->mapToGlobal(QPointF(start + QPoint(120, 0))),
+                         Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(snack, &move);
+        QTest::mouseRelease(snack, Qt::LeftButton, {}, start + QPoint(120, 0));
+        QVERIFY(snack->isClosing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.navigation->currentSnackBar(), 1500);
+    }
+
+    void plainMessageAtTheBottomWithItsMargin()
+    {
+        f.show("Login");
+        PlainMessage message{QStringLiteral("Protocol Fixed"), QStringLiteral("m"), QStringLiteral("#232526"), true, 16};
+        f.navigation->showPlainMessage(message);
+        PlainMessageView *view = f.navigation->currentPlainMessage();
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->x(), 16);
+        QCOMPARE(view->width(), f.window->width() - 32);
+        QCOMPARE(view->y() + view->height(), f.window->height() - 16);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.navigation->currentPlainMessage(), 4000);
+    }
+
+private:
+    struct Fixture : ScreenFixture {
+        QString log() const { return readTextFile(dir->filePath("brontavia.log")); }
+    } f;
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    theme::apply(app);
+    TestUiFrame test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_ui_frame.moc"
