@@ -6,6 +6,7 @@
 #include "core/store_keys.h"
 
 #include <QCoro/QCoroTimer>
+#include <QPointer>
 
 #include <random>
 
@@ -53,11 +54,18 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     setSelectedServerIndex(index);
     co_await m_store.write(QString(keys::selectedServer), index);
     co_await m_store.write(QString(keys::selectedSubServer), 0);
+    // The waits outlive nothing else: a controller gone meanwhile (the end
+    // of the process) ends the change here.
+    QPointer<Vpncontroller> self(this);
     co_await QCoro::sleepFor(700ms);
+    if (!self)
+        co_return;
     if (isUp(m_connectionStatus)) {
         devlog::write(QStringLiteral("Disconnecting VPN before changing server"));
         toggleVpn();
         co_await QCoro::sleepFor(1000ms);
+        if (!self)
+            co_return;
     }
     co_await toggleVpn();
 }

@@ -87,7 +87,11 @@ Server::Server(Vpncontroller &vpn, QWidget *parent)
     m_list->setItemDelegate(delegate);
     connect(delegate, &ServerItemDelegate::favoriteToggled, this,
             [this](const QModelIndex &index) { toggleFavoriteAt(index.row()); });
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
+    // A tap on the favourite toggle does not also select the location.
+    connect(m_list, &QListView::clicked, this, [this, delegate](const QModelIndex &index) {
+        if (!delegate->takeToggleClick())
+            selectLocation(index.row());
+    });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
     layout->addWidget(m_list, 1);
 

@@ -101,9 +101,11 @@ bool ServerItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
         if (toggleRect(row).contains(mouse->position().toPoint())) {
-            if (event->type() == QEvent::MouseButtonRelease)
+            if (event->type() == QEvent::MouseButtonRelease) {
+                m_toggleClicked = true;
                 emit favoriteToggled(index);
-            return true; // the toggle's press never selects the row
+            }
+            return true;
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -2,10 +2,13 @@
 
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 // Paints one location card of a list: the round picture, the name over the
 // first sub-location's name, and (when asked) the favourite toggle at the
-// right. A press on the toggle is reported as favoriteToggled, not as a
-// selection of the row.
+// right. A press on the toggle is reported as favoriteToggled; the view
+// still reports the row as clicked, so the click handler asks
+// takeToggleClick() first.
 class ServerItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -19,6 +22,8 @@ public:
 
     // Where the favourite toggle sits inside a row's rectangle.
     static QRect toggleRect(const QRect &row);
+    // Whether the click being reported was the toggle's (and forgets it).
+    bool takeToggleClick() { return std::exchange(m_toggleClicked, false); }
 
 signals:
     void favoriteToggled(const QModelIndex &index);
@@ -26,4 +31,5 @@ signals:
 private:
     int m_imageSize;
     bool m_withToggle;
+    bool m_toggleClicked = false;
 };

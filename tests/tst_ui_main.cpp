@@ -1,0 +1,608 @@
+// The signed-in frame: the bottom bar, Home in every connection status, the
+// server list (tabs, search, favourites, selection by id, a large
+// catalogue) and the settings screen with its two dialogs.
+#include "support/screen_fixture.h"
+#include "models/connect_time.h"
+#include "ui/models/server_list_model.h"
+#include "ui/screens/bottomnav.h"
+#include "ui/screens/home.h"
+#include "ui/screens/server.h"
+#include "ui/screens/setting.h"
+#include "ui/screens/settings_dialogs.h"
+#include "ui/theme.h"
+#include "ui/widgets/connection_timer.h"
+#include "ui/widgets/modal_overlay.h"
+#include "ui/widgets/power_button.h"
+#include "ui/widgets/server_item_delegate.h"
+#include "ui/widgets/settings_tile.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+using namespace testing_support;
+
+Q_DECLARE_METATYPE(ConnectionStatus)
+
+namespace {
+WireguardStage stageOf(ConnectionStatus status)
+{
+    switch (status) {
+    case ConnectionStatus::connected:
+        return WireguardStage::connected;
+    case ConnectionStatus::connecting:
+        return WireguardStage::connecting;
+    case ConnectionStatus::disconnecting:
+        return WireguardStage::disconnecting;
+    default:
+        return WireguardStage::disconnected;
+    }
+}
+} // namespace
+
+class TestUiMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { f.startService(); }
+    void init()
+    {
+        f.open();
+        f.signIn();
+    }
+    void cleanup() { f.close(); }
+
+    // ---- the frame
+
+    void frameOpensOnHomeAndSwitchesByTabIndex()
+    {
+        await(f.store->write(QString(keys::killSwitchEnabled), true));
+        await(f.store->write(QString(keys::autoConnect), true));
+        auto *frame = f.show<Bottomnav>("Bottomnav");
+        QVERIFY(qobject_cast<Home *>(frame->body()));
+        QVERIFY(frame->items().at(0)->active());
+        QVERIFY(!frame->items().at(1)->active());
+        // Restored shortly after the first picture.
+        QTRY_VERIFY(f.vpn->killSwitchEnabled());
+        QTRY_VERIFY(f.vpn->autoConnectEnabled());
+        QTest::mouseClick(frame->items().at(1), Qt::LeftButton);
+        QCOMPARE(f.vpn->tabIndex(), 1);
+        auto *server = qobject_cast<Server *>(frame->body());
+        QVERIFY(server);
+        QVERIFY(frame->items().at(1)->active());
+        server->setSelectedTab(1);
+        f.vpn->setTabIndex(2);
+        QVERIFY(qobject_cast<Setting *>(frame->body()));
+        f.vpn->setTabIndex(1);
+        // A fresh server list: the tab choice starts again at "All Servers".
+        QCOMPARE(qobject_cast<Server *>(frame->body())->selectedTab(), 0);
+    }
+
+    void choosingALocationReturnsToHome()
+    {
+        f.setCatalogue(3);
+        auto *frame = f.show<Bottomnav>("Bottomnav");
+        f.vpn->setTabIndex(1);
+        auto *server = qobject_cast<Server *>(frame->body());
+        server->selectLocation(2);
+        QTRY_COMPARE(f.vpn->tabIndex(), 0);
+        QTRY_VERIFY(qobject_cast<Home *>(frame->body()));
+        QCOMPARE(f.vpn->selectedServerIndex(), 2);
+    }
+
+    // ---- Home
+
+    void homeInEachStatus_data()
+    {
+        QTest::addColumn<ConnectionStatus>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("ring");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("pill"); // "" for the "Fastest Server" card
+        QTest::addColumn<bool>("favoritesHeading");
+        QTest::addColumn<bool>("details");
+        QTest::newRow("disconnected") << ConnectionStatus::disconnected << "Connect" << theme::red
+                                      << "Your connection is not secure" << "" << true << false;
+        QTest::newRow("connecting") << ConnectionStatus::connecting << "Connecting" << theme::yellow
+                                    << "Your connection is not secure" << "Connecting" << false << false;
+        QTest::newRow("connected") << ConnectionStatus::connected << "Disconnect" << theme::green
+                                   << "Your connection is secure" << "Connected" << false << true;
+        QTest::newRow("disconnecting") << ConnectionStatus::disconnecting << "Connect" << theme::red
+                                       << "Your connection is not secure" << "Disconnected" << false << false;
+    }
+    void homeInEachStatus()
+    {
+        QFETCH(ConnectionStatus, status);
+        QFETCH(QString, label);
+        QFETCH(QColor, ring);
+        QFETCH(QString, security);
+        QFETCH(QString, pill);
+        QFETCH(bool, favoritesHeading);
+        QFETCH(bool, details);
+        f.setCatalogue(2);
+        auto *home = showHomeIn(status);
+        QCOMPARE(home->powerButton()->label(), label);
+        QCOMPARE(home->powerButton()->accessibleName(), label);
+        QCOMPARE(home->powerButton()->targetRingColor(), ring);
+        QCOMPARE(visibleLabel("securityLine"), security);
+        if (pill.isEmpty()) {
+            QVERIFY(visible("fastestServerCard"));
+            QVERIFY(!visible("statusPill"));
+        } else {
+            QCOMPARE(visibleLabel("statusPill"), pill);
+            QCOMPARE(visibleLabel("serverName"), QStringLiteral("Location 1"));
+            QCOMPARE(visibleLabel("subServerName"), QStringLiteral("Sub 101"));
+        }
+        QCOMPARE(visible("favoritesHeading"), favoritesHeading);
+        QCOMPARE(f.showsText(QStringLiteral("Server Details")), details);
+        if (status != ConnectionStatus::connected)
+            QCOMPARE(home->powerButton()->timeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(home->powerButton()->timer() != nullptr, status == ConnectionStatus::connected);
+        if (details) {
+            QVERIFY(f.showsText(QStringLiteral("Server Location")));
+            QVERIFY(f.showsText(QStringLiteral("Server IP")));
+            QVERIFY(f.showsText(QStringLiteral("10.0.0.2"))); // first host of location 1's sub-location
+        }
+    }
+
+    void homeBottomSectionWhenDisconnected_data()
+    {
+        QTest::addColumn<int>("locations");
+        QTest::addColumn<int>("favorites");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty catalogue") << 0 << 0 << "noServersCard";
+        QTest::newRow("no favourites") << 3 << 0 << "noFavorites";
+        QTest::newRow("favourites") << 3 << 2 << "favoritesRow";
+    }
+    void homeBottomSectionWhenDisconnected()
+    {
+        QFETCH(int, locations);
+        QFETCH(int, favorites);
+        QFETCH(QString, shown);
+        f.setCatalogue(locations);
+        for (int i = 0; i < favorites; ++i)
+            f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(i));
+        showHomeIn(ConnectionStatus::disconnected);
+        QVERIFY(visible(shown));
+        if (shown == QLatin1String("favoritesRow"))
+            QCOMPARE(visibleNamed<QPushButton>("favoriteCard").size(), favorites);
+        if (shown == QLatin1String("noServersCard")) {
+            QVERIFY(f.showsText(QStringLiteral("No servers available")));
+            f.service->clearRequests();
+            QTest::mouseClick(f.visibleWithText<QPushButton>(QStringLiteral("Retry")), Qt::LeftButton);
+            QTRY_COMPARE(f.service->requestsTo("/v1/servers").size(), 1);
+        }
+    }
+
+    void homeWithAnEmptyCatalogueWhileConnecting()
+    {
+        showHomeIn(ConnectionStatus::connecting);
+        QCOMPARE(visibleLabel("serverName"), QStringLiteral("Tap to Select Server"));
+        QCOMPARE(visibleLabel("subServerName"), QStringLiteral("Choose a location"));
+    }
+
+    void favouriteCardConnectsOrOpensTheList()
+    {
+        f.setCatalogue(3);
+        f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(2));
+        auto gone = std::make_shared<MainServer>(*f.vpn->serverResponse().servers.at(0));
+        gone->id = 99;
+        gone->name = QStringLiteral("Gone");
+        f.vpn->toggleFavorite(gone);
+        auto *frame = f.show<Bottomnav>("Bottomnav");
+        QList<QPushButton *> cards = visibleNamed<QPushButton>("favoriteCard");
+        QCOMPARE(cards.size(), 2);
+        QTest::mouseClick(cards.at(1), Qt::LeftButton); // "Gone"
+        QCOMPARE(f.vpn->tabIndex(), 1);
+        QVERIFY(qobject_cast<Server *>(frame->body()));
+        f.vpn->setTabIndex(0);
+        QTRY_COMPARE(visibleNamed<QPushButton>("favoriteCard").size(), 2);
+        cards = visibleNamed<QPushButton>("favoriteCard");
+        QTest::mouseClick(cards.at(0), Qt::LeftButton); // location 3, third in the catalogue
+        QTRY_COMPARE(f.vpn->selectedServerIndex(), 2);
+    }
+
+    void powerButtonWhileConnectingDisconnects()
+    {
+        f.setCatalogue(1);
+        auto *home = showHomeIn(ConnectionStatus::connecting);
+        QTest::mouseClick(home->powerButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.probe.calls.contains(QStringLiteral("stop")));
+    }
+
+    void connectionTimerCountsFromTheStoredTime_data()
+    {
+        QTest::addColumn<qint64>("ageSeconds"); // -1: nothing stored
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing stored") << qint64(-1) << "00:00:00";
+        QTest::newRow("3:04:05 ago") << qint64(3 * 3600 + 4 * 60 + 5) << "03:04:05";
+        QTest::newRow("100 hours ago") << qint64(100 * 3600) << "100:00:00";
+    }
+    void connectionTimerCountsFromTheStoredTime()
+    {
+        QFETCH(qint64, ageSeconds);
+        QFETCH(QString, shown);
+        if (ageSeconds >= 0)
+            await(f.store->write(QString(keys::connectTime),
+                                 toStd(connectTimeText(QDateTime::currentDateTime().addSecs(-ageSeconds)))));
+        auto *home = showHomeIn(ConnectionStatus::connected);
+        ConnectionTimer *timer = home->powerButton()->timer();
+        QVERIFY(timer);
+        QTRY_COMPARE(timer->text(), shown);
+        const qint64 before = timer->elapsedSeconds();
+        QTRY_COMPARE_WITH_TIMEOUT(timer->elapsedSeconds(), before + 1, 2000);
+        // Leaving connected drops the timer and shows the fixed time again.
+        await(setStatus(ConnectionStatus::disconnected));
+        QVERIFY(!home->powerButton()->timer());
+        QCOMPARE(home->powerButton()->timeText(), QStringLiteral("00:00:00"));
+    }
+
+    // ---- the server list
+
+    void badgeAndCurrentServer_data()
+    {
+        QTest::addColumn<ConnectionStatus>("status");
+        QTest::addColumn<int>("locations");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("connected") << ConnectionStatus::connected << 3 << 1 << "Connected" << "Location 2" << "Sub 201";
+        QTest::newRow("connecting") << ConnectionStatus::connecting << 3 << 0 << "Connecting" << "Location 1" << "Sub 101";
+        QTest::newRow("disconnecting") << ConnectionStatus::disconnecting << 3 << 0 << "Disconnected" << "Location 1" << "Sub 101";
+        QTest::newRow("empty catalogue") << ConnectionStatus::disconnected << 0 << 0 << "Disconnected" << "Select Server" << "Select Server";
+        QTest::newRow("index past the end") << ConnectionStatus::disconnected << 3 << 3 << "Disconnected" << "Select Server" << "Select Server";
+    }
+    void badgeAndCurrentServer()
+    {
+        QFETCH(ConnectionStatus, status);
+        QFETCH(int, locations);
+        QFETCH(int, selected);
+        QFETCH(QString, badge);
+        QFETCH(QString, name);
+        QFETCH(QString, place);
+        f.setCatalogue(locations);
+        f.vpn->setSelectedServerIndex(selected);
+        await(setStatus(status));
+        auto *server = showServer();
+        QCOMPARE(visibleLabel("statusBadge"), badge);
+        QCOMPARE(visibleLabel("currentName"), name);
+        QCOMPARE(visibleLabel("currentPlace"), place);
+        const QString style = server->findChild<QLabel *>("statusBadge")->styleSheet();
+        QVERIFY(style.contains(badge == QLatin1String("Connecting") ? QStringLiteral("color: #000000") : QStringLiteral("color: #ffffff")));
+        if (locations == 0)
+            QCOMPARE(server->model()->rowCount(), 0);
+    }
+
+    void tabsAndSearchChooseTheList()
+    {
+        f.setCatalogue(12);
+        f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(4));
+        auto *server = showServer();
+        QCOMPARE(server->model()->rowCount(), 12);
+        QCOMPARE(visibleLabel("listTitle"), QStringLiteral("All Servers"));
+
+        server->setSelectedTab(1);
+        QCOMPARE(visibleLabel("listTitle"), QStringLiteral("Favorite Servers"));
+        QCOMPARE(server->model()->rowCount(), 1);
+
+        // Search open on the favourites tab: still the favourites, unfiltered.
+        QTest::mouseClick(server->findChild<QPushButton *>("searchButton"), Qt::LeftButton);
+        QVERIFY(f.vpn->isSearching());
+        QVERIFY(server->searchField()->isVisible());
+        QTest::keyClicks(server->searchField(), QStringLiteral("location 1"));
+        QCOMPARE(server->model()->rowCount(), 1);
+        QCOMPARE(f.vpn->filteredServers().size(), 4); // 1, 10, 11, 12
+
+        server->setSelectedTab(0);
+        QCOMPARE(visibleLabel("listTitle"), QStringLiteral("All Servers"));
+        QCOMPARE(server->model()->rowCount(), 4);
+        QTest::keyClicks(server->searchField(), QStringLiteral("x"));
+        QCOMPARE(server->model()->rowCount(), 0);
+
+        // Closing: empty field, whole catalogue, the search text kept.
+        QTest::mouseClick(server->findChild<QPushButton *>("closeSearchButton"), Qt::LeftButton);
+        QVERIFY(!f.vpn->isSearching());
+        QCOMPARE(f.vpn->searchInput(), QString());
+        QCOMPARE(f.vpn->searchText(), QStringLiteral("location 1x"));
+        QCOMPARE(server->model()->rowCount(), 12);
+        QVERIFY(server->findChild<QPushButton *>("searchButton")->isVisible());
+    }
+
+    void emptyingTheSearchByEditingClosesIt()
+    {
+        f.setCatalogue(3);
+        auto *server = showServer();
+        QTest::mouseClick(server->findChild<QPushButton *>("searchButton"), Qt::LeftButton);
+        QTest::keyClicks(server->searchField(), QStringLiteral("2"));
+        QCOMPARE(server->model()->rowCount(), 1);
+        QTest::keyClick(server->searchField(), Qt::Key_Backspace);
+        QVERIFY(!f.vpn->isSearching());
+        QVERIFY(server->findChild<QPushButton *>("searchButton")->isVisible());
+        QCOMPARE(server->model()->rowCount(), 3);
+    }
+
+    void selectionGoesByIdNotByPosition_data()
+    {
+        QTest::addColumn<QString>("list"); // "search", "favorites"
+        QTest::newRow("search result") << "search";
+        QTest::newRow("favourites") << "favorites";
+    }
+    void selectionGoesByIdNotByPosition()
+    {
+        QFETCH(QString, list);
+        f.setCatalogue(12);
+        for (int i : {11, 10, 9})
+            f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(i));
+        auto *server = showServer();
+        if (list == QLatin1String("search")) {
+            f.vpn->setSearchText(QStringLiteral("location 1")); // 1, 10, 11, 12
+        } else {
+            server->setSelectedTab(1); // 12, 11, 10
+        }
+        const qint64 expectedId = server->model()->location(2)->id;
+        clickRow(server, 2);
+        QTRY_COMPARE(f.vpn->selectedServerIndex(), int(expectedId - 1));
+        QCOMPARE(f.vpn->tabIndex(), 0);
+    }
+
+    void favouriteToggleDoesNotSelect()
+    {
+        f.setCatalogue(3);
+        f.vpn->setTabIndex(1);
+        auto *server = showServer();
+        clickToggle(server, 1);
+        QCOMPARE(f.vpn->favoriteServers().size(), 1);
+        QCOMPARE(f.vpn->favoriteServers().at(0)->id, 2);
+        QCOMPARE(f.vpn->tabIndex(), 1);
+        QCOMPARE(f.vpn->selectedServerIndex(), 0);
+        QVERIFY(server->model()->index(1).data(ServerListModel::FavoriteRole).toBool());
+        // On the favourites tab the card goes at once when unmarked.
+        server->setSelectedTab(1);
+        QCOMPARE(server->model()->rowCount(), 1);
+        clickToggle(server, 0);
+        QCOMPARE(server->model()->rowCount(), 0);
+        QVERIFY(f.vpn->favoriteServers().isEmpty());
+    }
+
+    void favouriteNoLongerListedOpensTheList()
+    {
+        f.setCatalogue(2);
+        auto gone = std::make_shared<MainServer>(*f.vpn->serverResponse().servers.at(0));
+        gone->id = 77;
+        f.vpn->toggleFavorite(gone);
+        auto *server = showServer();
+        f.vpn->setTabIndex(2);
+        server->setSelectedTab(1);
+        clickRow(server, 0);
+        QCOMPARE(f.vpn->tabIndex(), 1);
+        QCOMPARE(f.vpn->selectedServerIndex(), 0);
+    }
+
+    void aLargeCatalogueHasNoWidgetPerRow()
+    {
+        f.setCatalogue(5000);
+        auto *server = showServer();
+        QCOMPARE(server->model()->rowCount(), 5000);
+        QVERIFY(server->findChildren<QWidget *>().size() < 200);
+        server->list()->scrollToBottom();
+        QApplication::processEvents();
+        QVERIFY(server->list()->indexAt(QPoint(10, server->list()->viewport()->height() - 30)).row() > 4990);
+    }
+
+    // ---- settings
+
+    void accountLineReadsTheProfileWhenBuilt()
+    {
+        auto *settings = showSettings();
+        QCOMPARE(settings->accountLine()->text(), QStringLiteral("Login to your account"));
+        // Signing in fetches the profile in the background.
+        f.auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));
+        f.auth->setPasswordText(QString::fromLatin1(DevService::demoPassword()));
+        await(f.auth->loginUser());
+        QTRY_VERIFY_WITH_TIMEOUT(f.vpn->userProfile().has_value(), 5000);
+        QCOMPARE(f.vpn->tabIndex(), 0);
+        QCOMPARE(showSettings()->accountLine()->text(), QStringLiteral("Demo User"));
+    }
+
+    void killSwitchFollowsTheController()
+    {
+        auto *settings = showSettings();
+        QVERIFY(!settings->killSwitch()->isChecked());
+        QTest::mouseClick(settings->killSwitch(), Qt::LeftButton);
+        QTRY_VERIFY(f.vpn->killSwitchEnabled());
+        QVERIFY(settings->killSwitch()->isChecked());
+        QTRY_VERIFY(f.store->read(QString(keys::killSwitchEnabled)) == Json(true));
+        QTest::mouseClick(settings->killSwitch(), Qt::LeftButton);
+        QTRY_VERIFY(!f.vpn->killSwitchEnabled());
+        QVERIFY(!settings->killSwitch()->isChecked());
+    }
+
+    void protocolTileOnlyShowsItsMessage()
+    {
+        f.vpn->setProtocol(Protocol::openVPN);
+        auto *settings = showSettings();
+        QTest::mouseClick(settings->tile(QStringLiteral("Protocol")), Qt::LeftButton);
+        QCOMPARE(f.plainMessage(), QStringLiteral("Protocol Fixed / WireGuard is the default protocol for Windows."));
+        QVERIFY(f.navigation->currentPlainMessage()->atBottom());
+        QCOMPARE(f.vpn->protocol(), Protocol::openVPN);
+        QCOMPARE(f.current(), QStringLiteral("Bottomnav"));
+    }
+
+    void tilesOpenTheirScreens_data()
+    {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("report") << "Server Report" << "Serverreport";
+        QTest::newRow("privacy") << "Privacy Policy" << "PrivacyPolicyScreen";
+        QTest::newRow("terms") << "Terms of Service" << "TermsOfServiceScreen";
+        QTest::newRow("feedback") << "Send Feedback" << "FeedbackScreen";
+    }
+    void tilesOpenTheirScreens()
+    {
+        QFETCH(QString, tile);
+        QFETCH(QString, screen);
+        auto *settings = showSettings();
+        QTest::mouseClick(settings->tile(tile), Qt::LeftButton);
+        QCOMPARE(f.stack(), (QStringList{"Bottomnav", screen}));
+        QTest::mouseClick(f.navigation->currentScreen()->findChild<QPushButton *>(), Qt::LeftButton); // back arrow
+        QCOMPARE(f.current(), QStringLiteral("Bottomnav"));
+    }
+
+    void deleteConfirmationRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("armed");
+        QTest::newRow("exact") << "DELETE" << true;
+        QTest::newRow("surrounding blanks") << "  DELETE\t" << true;
+        QTest::newRow("lower case") << "delete" << false;
+        QTest::newRow("capitalised") << "Delete" << false;
+        QTest::newRow("one letter more") << "DELETEX" << false;
+        QTest::newRow("blank inside") << "DEL ETE" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void deleteConfirmationRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, armed);
+        auto *settings = showSettings();
+        ModalOverlay *overlay = showDeleteAccountDialog(settings, *f.auth);
+        auto *dialog = qobject_cast<_DeleteAccountDialog *>(overlay->content());
+        QTest::keyClicks(dialog->confirmInput(), typed);
+        QCOMPARE(dialog->isConfirmed(), armed);
+        QCOMPARE(dialog->deleteButton()->isEnabled(), armed);
+        overlay->dismiss();
+    }
+
+    void deleteDialogClosesOnlyByItsButtons()
+    {
+        auto *settings = showSettings();
+        QTest::mouseClick(settings->tile(QStringLiteral("Delete Account")), Qt::LeftButton);
+        QPointer<ModalOverlay> overlay = f.window->findChild<ModalOverlay *>();
+        QVERIFY(overlay && overlay->isVisible());
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5)); // outside the dialog
+        QVERIFY(overlay && overlay->isVisible());
+        auto *dialog = qobject_cast<_DeleteAccountDialog *>(overlay->content());
+        QTest::keyClicks(dialog->confirmInput(), QStringLiteral(" DELETE "));
+        QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+        QTRY_VERIFY(!overlay);
+        QTRY_COMPARE(f.service->requestsTo("/v1/user/delete").size(), 1);
+        const DevRequest request = f.service->requestsTo("/v1/user/delete").at(0);
+        QVERIFY2(request.body.contains("\"DELETE\"") || request.query.contains("DELETE"), request.body.constData());
+        QVERIFY(!request.body.contains(" DELETE") && !request.query.contains("%20DELETE"));
+    }
+
+    void deleteDialogEscapeAndCancel_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void deleteDialogEscapeAndCancel()
+    {
+        QFETCH(bool, escape);
+        auto *settings = showSettings();
+        QPointer<ModalOverlay> overlay = showDeleteAccountDialog(settings, *f.auth);
+        auto *dialog = qobject_cast<_DeleteAccountDialog *>(overlay->content());
+        QTest::keyClicks(dialog->confirmInput(), QStringLiteral("DELETE"));
+        if (escape)
+            QTest::keyClick(dialog->confirmInput(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(f.visibleWithText<QPushButton>(QStringLiteral("Cancel")), Qt::LeftButton);
+        QTRY_VERIFY(!overlay);
+        settle(50);
+        QVERIFY(f.service->requestsTo("/v1/user/delete").isEmpty());
+    }
+
+    void logoutDialogTapOutsideClosesAndLogoutSignsOut()
+    {
+        auto *settings = showSettings();
+        QTest::mouseClick(settings->tile(QStringLiteral("Logout")), Qt::LeftButton);
+        QPointer<ModalOverlay> overlay = f.window->findChild<ModalOverlay *>();
+        QVERIFY(f.showsText(QStringLiteral("Are you sure you want to log out? By logging out your VPN will be disconnected")));
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!overlay);
+        QTest::mouseClick(settings->tile(QStringLiteral("Logout")), Qt::LeftButton);
+        overlay = f.window->findChild<ModalOverlay *>();
+        QTest::mouseClick(overlay->findChild<QPushButton *>("logoutButton"), Qt::LeftButton);
+        QTRY_COMPARE(f.stack(), QStringList{"Login"});
+        QTRY_VERIFY(!overlay);
+        QVERIFY(f.store->read(QString(keys::token)).is_null());
+    }
+
+private:
+    QCoro::Task<void> setStatus(ConnectionStatus status)
+    {
+        f.probe.stage = stageOf(status);
+        co_await f.vpn->listenWireguardStatus();
+    }
+
+    Home *showHomeIn(ConnectionStatus status)
+    {
+        await(setStatus(status));
+        auto *frame = f.show<Bottomnav>("Bottomnav");
+        f.vpn->setTabIndex(0);
+        QApplication::processEvents();
+        return qobject_cast<Home *>(frame->body());
+    }
+
+    Server *showServer()
+    {
+        auto *frame = f.show<Bottomnav>("Bottomnav");
+        f.vpn->setTabIndex(1);
+        QApplication::processEvents();
+        return qobject_cast<Server *>(frame->body());
+    }
+
+    Setting *showSettings()
+    {
+        auto *frame = qobject_cast<Bottomnav *>(f.navigation->currentScreen());
+        if (!frame)
+            frame = f.show<Bottomnav>("Bottomnav");
+        f.vpn->setTabIndex(2);
+        QApplication::processEvents();
+        return qobject_cast<Setting *>(frame->body());
+    }
+
+    static void clickRow(Server *server, int row)
+    {
+        const QRect rect = server->list()->visualRect(server->model()->index(row));
+        QTest::mouseClick(server->list()->viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(60, 20));
+    }
+
+    static void clickToggle(Server *server, int row)
+    {
+        const QRect rect = server->list()->visualRect(server->model()->index(row));
+        const QRect toggle = ServerItemDelegate::toggleRect(rect);
+        QTest::mouseClick(server->list()->viewport(), Qt::LeftButton, {}, toggle.center());
+    }
+
+    template <typename T = QWidget>
+    QList<T *> visibleNamed(const QString &name) const
+    {
+        QList<T *> found;
+        for (T *widget : f.window->findChildren<T *>(name)) {
+            if (widget->isVisible())
+                found << widget;
+        }
+        return found;
+    }
+    bool visible(const QString &name) const { return !visibleNamed(name).isEmpty(); }
+    QString visibleLabel(const QString &name) const
+    {
+        const QList<QLabel *> labels = visibleNamed<QLabel>(name);
+        return labels.isEmpty() ? QStringLiteral("<none>") : labels.first()->text();
+    }
+
+    ScreenFixture f;
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    theme::apply(app);
+    TestUiMain test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_ui_main.moc"
