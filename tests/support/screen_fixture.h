@@ -83,6 +83,15 @@ public:
         await(store->write(QString(keys::token), "token-of-the-test"));
     }
 
+    // Signs in with the demo account (the main frame then shows).
+    void logInToDemo()
+    {
+        await(store->write(QString(keys::userConsent), true));
+        auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));
+        auth->setPasswordText(QString::fromLatin1(DevService::demoPassword()));
+        await(auth->loginUser());
+    }
+
     // Opens a screen as the only one on the stack.
     template <typename T = QWidget>
     T *show(const QString &name)

@@ -3,6 +3,7 @@
 #include "core/devlog.h"
 #include "core/notifications.h"
 #include "ui/navigation/message_views.h"
+#include "ui/widgets/discard.h"
 
 #include <QStackedWidget>
 #include <QTimer>
@@ -32,6 +33,14 @@ QWidget *WindowNavigator::make(const QString &name)
     return screen;
 }
 
+void WindowNavigator::drop(QWidget *screen)
+{
+    if (!screen)
+        return;
+    m_pages->removeWidget(screen);
+    discardWidget(screen);
+}
+
 void WindowNavigator::show(QWidget *screen)
 {
     m_pages->setCurrentWidget(screen);
@@ -53,9 +62,7 @@ void WindowNavigator::replace(const QString &name)
     if (!screen)
         return;
     if (!m_stack.isEmpty()) {
-        QPointer<QWidget> old = m_stack.takeLast();
-        if (old)
-            old->deleteLater();
+        drop(m_stack.takeLast());
     }
     m_stack.append(screen);
     show(screen);
@@ -66,10 +73,8 @@ void WindowNavigator::replaceAll(const QString &name)
     QWidget *screen = make(name);
     if (!screen)
         return;
-    for (const QPointer<QWidget> &old : std::as_const(m_stack)) {
-        if (old)
-            old->deleteLater();
-    }
+    for (const QPointer<QWidget> &old : std::as_const(m_stack))
+        drop(old);
     m_stack = {screen};
     show(screen);
 }
@@ -93,9 +98,7 @@ void WindowNavigator::pop()
 {
     if (m_stack.size() <= 1)
         return;
-    QPointer<QWidget> old = m_stack.takeLast();
-    if (old)
-        old->deleteLater();
+    drop(m_stack.takeLast());
     if (QWidget *screen = currentScreen())
         show(screen);
 }

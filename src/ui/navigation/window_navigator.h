@@ -49,6 +49,8 @@ private:
     void onSnackBarRequested(const QString &icon, const QString &title, const QString &message, const QString &color);
     void showNextSnackBar();
     void show(QWidget *screen);
+    // Takes a screen off the stack; it counts as gone at once.
+    void drop(QWidget *screen);
     QWidget *make(const QString &name);
 
     QWidget *m_window;

@@ -2,6 +2,7 @@
 
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
+#include "ui/widgets/document_style.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/title_bar.h"
 
@@ -75,6 +76,7 @@ void LegalDocumentScreen::refresh()
     if (text != m_shown) {
         m_shown = text;
         m_view->setHtml(text);
+        applyDocumentStyle(*m_view->document());
     }
     m_area->setCurrentIndex(1);
 }

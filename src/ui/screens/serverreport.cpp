@@ -5,6 +5,7 @@
 #include "core/notifications.h"
 #include "ui/screens/server_bottom_sheet.h"
 #include "ui/theme.h"
+#include "ui/widgets/discard.h"
 #include "ui/widgets/modal_overlay.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/title_bar.h"
@@ -194,7 +195,7 @@ QCoro::Task<void> Serverreport::submit()
     const int subServerId = vpn.reportSubServerId();
     co_await vpn.sendServerReport(issue, note, serverId, subServerId);
     co_await QCoro::sleepFor(500ms);
-    if (!self)
+    if (!stillPlaced(self))
         co_return; // the user went back meanwhile
     m_note->clear();
     m_issue->setCurrentIndex(-1);

@@ -6,6 +6,7 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "ui/theme.h"
+#include "ui/widgets/discard.h"
 #include "ui/widgets/percentage_progress_bar.h"
 
 #include <QCoro/QCoroTimer>
@@ -85,7 +86,7 @@ QCoro::Task<void> Splash::runSequence()
     Vpncontroller &vpn = m_vpn;
     co_await runStartupSequence(vpn);
     co_await QCoro::sleepFor(800ms);
-    if (!self)
+    if (!stillPlaced(self))
         co_return;
     navigator().replace(nextScreen(vpn.store()));
 }

@@ -5,6 +5,7 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "ui/theme.h"
+#include "ui/widgets/discard.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ QCoro::Task<void> UserConsentScreen::onContinue()
     QPointer<UserConsentScreen> self(this);
     Store &store = m_store;
     co_await store.write(QString(keys::userConsent), true);
-    if (!self)
+    if (!stillPlaced(self))
         co_return;
     const QString failure = store.lastSaveError();
     if (failure.isEmpty()) {
