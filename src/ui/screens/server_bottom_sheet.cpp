@@ -43,6 +43,8 @@ ServerBottomSheet::ServerBottomSheet(const MainServerList &locations, QWidget *p
     m_list->setObjectName(QStringLiteral("sheetList"));
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/server_image.h"
 
+#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +30,14 @@ QPixmap tinted(const QPixmap &source, const QColor &tint, int size)
     painter.fillRect(out.rect(), tint);
     return out;
 }
+// The card spans the view's visible width, whatever width the item was given.
+QRect cardRect(const QStyleOptionViewItem &option)
+{
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width() - option.rect.left();
+    return {option.rect.left(), option.rect.top(), width, kRowHeight};
+}
 } // namespace
 
 ServerItemDelegate::ServerItemDelegate(int imageSize, bool withFavoriteToggle, QObject *parent)
@@ -38,7 +47,7 @@ ServerItemDelegate::ServerItemDelegate(int imageSize, bool withFavoriteToggle, Q
 
 QSize ServerItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight + kGap};
+    return {cardRect(option).width(), kRowHeight + kGap};
 }
 
 QRect ServerItemDelegate::toggleRect(const QRect &row)
@@ -51,7 +60,7 @@ void ServerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    const QRect row = cardRect(option);
     QPainterPath card;
     card.addRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     const bool hovered = option.state & QStyle::State_MouseOver;
@@ -99,7 +108,7 @@ bool ServerItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
 {
     if (m_withToggle && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+        const QRect row = cardRect(option);
         if (toggleRect(row).contains(mouse->position().toPoint())) {
             if (event->type() == QEvent::MouseButtonRelease) {
                 m_toggleClicked = true;

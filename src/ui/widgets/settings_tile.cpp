@@ -56,7 +56,7 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
 void SettingsTile::setTrailing(QWidget *control)
 {
     layout()->replaceWidget(m_arrow, control);
-    m_arrow->deleteLater();
+    delete m_arrow;
     m_arrow = control;
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -1,0 +1,238 @@
+// brontavia-screenshots OUTPUT_FOLDER
+//
+// Walks the client through its screens on the offscreen platform, against
+// the demo service on loopback, and saves a PNG of the window at each step.
+// The tunnel is a stand-in whose stage this tool sets, so no privileges are
+// needed and nothing leaves the machine.
+#include "app/main_window.h"
+#include "controller/auth_controller.h"
+#include "controller/vpn_controller.h"
+#include "core/build_settings.h"
+#include "core/controller_registry.h"
+#include "core/credential_vault.h"
+#include "core/devlog.h"
+#include "core/notifications.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+#include "dev_service.h"
+#include "models/connect_time.h"
+#include "ui/navigation/window_navigator.h"
+#include "ui/screens/screen_factory.h"
+#include "ui/screens/server.h"
+#include "ui/screens/serverreport.h"
+#include "ui/screens/settings_dialogs.h"
+#include "ui/screens/user_consent_screen.h"
+#include "ui/theme.h"
+#include "ui/widgets/image_loader.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A tunnel whose stage is whatever the tool says.
+class StandInTunnel : public WireguardTunnelService
+{
+public:
+    WireguardStage stageNow = WireguardStage::disconnected;
+
+    QCoro::Task<TunnelResult> initialize(QString) override { co_return TunnelResult::success(); }
+    QCoro::Task<TunnelResult> startVpn(QString, QString, QString) override { co_return TunnelResult::success(); }
+    QCoro::Task<TunnelResult> stopVpn() override { co_return TunnelResult::success(); }
+    QCoro::Task<std::optional<WireguardStage>> stage() override { co_return stageNow; }
+};
+
+void pump(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
+bool pumpUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+QCoro::Task<void> run(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+void await(QCoro::Task<void> task)
+{
+    bool done = false;
+    auto runner = run(std::move(task), &done);
+    pumpUntil([&] { return done; }, 20000);
+}
+
+class Shooter
+{
+public:
+    Shooter(MainWindow &window, QString folder) : m_window(window), m_folder(std::move(folder)) {}
+
+    void shoot(const QString &name)
+    {
+        pump(250); // animations and pictures settle
+        const QString file = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+        if (!m_window.grab().save(file))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+        else
+            std::printf("%s\n", qPrintable(file));
+        ++m_count;
+    }
+    int count() const { return m_count; }
+
+private:
+    MainWindow &m_window;
+    QString m_folder;
+    int m_count = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brontavia-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    theme::apply(app);
+    devlog::setEchoToStderr(false);
+
+    QTemporaryDir home;
+    ImageLoader::setCacheDirectory(home.filePath(QStringLiteral("images")));
+    DevService service;
+    service.setLocationCount(24);
+    if (!service.listen()) {
+        std::fprintf(stderr, "the demo service could not listen on loopback\n");
+        return 1;
+    }
+    settings::overrideServiceBaseUrlForTesting(service.baseUrl());
+    settings::overridePublicIpUrlForTesting(service.ipUrl());
+
+    Store store(home.filePath(QStringLiteral("store.json")), std::make_shared<MemoryVault>());
+    await(store.open());
+    auto tunnel = std::make_unique<StandInTunnel>();
+    StandInTunnel *stage = tunnel.get();
+    VpnEngines engines;
+    engines.wireguard = std::move(tunnel);
+    engines.openVpn = std::make_unique<IdleOpenVpnService>();
+    engines.hostChannel = std::make_unique<MissingVpnHostChannel>();
+    engines.echo = [](QString) -> QCoro::Task<std::optional<std::chrono::microseconds>> { co_return 23ms; };
+    auto &registry = ControllerRegistry::instance();
+    Vpncontroller *vpn = registry.put(std::make_unique<Vpncontroller>(store, std::move(engines)));
+    AuthController *auth = registry.put(std::make_unique<AuthController>(store));
+
+    MainWindow window;
+    WindowNavigator navigation(&window, window.pages(), &createScreen);
+    window.show();
+    Shooter shots(window, folder);
+    const auto current = [&] {
+        QWidget *screen = navigation.currentScreen();
+        return screen ? screen->objectName() : QString();
+    };
+
+    navigation.replaceAll(QStringLiteral("Splash"));
+    pump(900);
+    shots.shoot(QStringLiteral("01-splash"));
+    pumpUntil([&] { return current() == QLatin1String("UserConsentScreen"); }, 10000);
+    auto *consent = qobject_cast<UserConsentScreen *>(navigation.currentScreen());
+    consent->agreementBox()->click();
+    shots.shoot(QStringLiteral("02-consent"));
+    consent->continueButton()->click();
+    pumpUntil([&] { return current() == QLatin1String("Login"); }, 5000);
+    auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));
+    auth->setPasswordText(QString::fromLatin1(DevService::demoPassword()));
+    shots.shoot(QStringLiteral("03-login"));
+    navigation.push(QStringLiteral("Signup"));
+    auth->setUsernameText(QStringLiteral("new-user"));
+    shots.shoot(QStringLiteral("04-signup"));
+    navigation.pop();
+    navigation.push(QStringLiteral("Forget"));
+    shots.shoot(QStringLiteral("05-forget"));
+    navigation.pop();
+
+    await(auth->loginUser());
+    pumpUntil([&] { return vpn->serverResponse().servers.size() > 0; }, 5000);
+    vpn->toggleFavorite(vpn->serverResponse().servers.at(1));
+    vpn->toggleFavorite(vpn->serverResponse().servers.at(4));
+    pump(1200); // the login notification goes, the pictures arrive
+    shots.shoot(QStringLiteral("06-home-disconnected"));
+    stage->stageNow = WireguardStage::connecting;
+    pump(1200);
+    shots.shoot(QStringLiteral("07-home-connecting"));
+    await(store.write(QString(keys::connectTime), toStd(connectTimeText(QDateTime::currentDateTime().addSecs(-(3600 + 4 * 60 + 5))))));
+    stage->stageNow = WireguardStage::connected;
+    pump(1500);
+    shots.shoot(QStringLiteral("08-home-connected"));
+
+    vpn->setTabIndex(1);
+    shots.shoot(QStringLiteral("09-server-list"));
+    vpn->setIsSearching(true);
+    vpn->setSearchInput(QStringLiteral("an"));
+    vpn->setSearchText(QStringLiteral("an"));
+    shots.shoot(QStringLiteral("10-server-search"));
+    vpn->closeSearch();
+
+    stage->stageNow = WireguardStage::disconnected;
+    vpn->setTabIndex(2);
+    pump(1200);
+    shots.shoot(QStringLiteral("11-settings"));
+    QWidget *settings = navigation.currentScreen()->findChild<QWidget *>(QStringLiteral("accountLine"));
+    ModalOverlay *logout = showLogoutDialog(settings, *auth);
+    shots.shoot(QStringLiteral("12-logout-dialog"));
+    logout->dismiss();
+    ModalOverlay *remove = showDeleteAccountDialog(settings, *auth);
+    remove->findChild<QLineEdit *>()->setText(QStringLiteral("DELETE"));
+    shots.shoot(QStringLiteral("13-delete-dialog"));
+    remove->dismiss();
+    navigation.showPlainMessage({QStringLiteral("Protocol Fixed"), QStringLiteral("WireGuard is the default protocol for Windows."),
+                                 theme::surface.name(), true, 16});
+    shots.shoot(QStringLiteral("14-plain-message"));
+    navigation.back();
+
+    navigation.push(QStringLiteral("Serverreport"));
+    auto *report = qobject_cast<Serverreport *>(navigation.currentScreen());
+    shots.shoot(QStringLiteral("15-server-report"));
+    report->_showServerBottomSheet();
+    shots.shoot(QStringLiteral("16-report-sheet"));
+    report->sheet()->dismiss();
+    navigation.pop();
+
+    navigation.push(QStringLiteral("FeedbackScreen"));
+    auth->setSubjectText(QStringLiteral("Great speeds"));
+    auth->setMessageText(QStringLiteral("Frankfurt was fast all week.\nThank you!"));
+    showCustomSnackBar(QStringLiteral("check_circle"), QStringLiteral("Success"),
+                       QStringLiteral("Feedback submitted successfully"), Notifications::successColor());
+    pump(700);
+    shots.shoot(QStringLiteral("17-feedback-notification"));
+    navigation.pop();
+    navigation.push(QStringLiteral("PrivacyPolicyScreen"));
+    shots.shoot(QStringLiteral("18-privacy-policy"));
+    navigation.pop();
+    navigation.push(QStringLiteral("TermsOfServiceScreen"));
+    shots.shoot(QStringLiteral("19-terms-of-service"));
+
+    std::printf("%d screenshots in %s\n", shots.count(), qPrintable(folder));
+    registry.clear();
+    return shots.count() == 19 ? 0 : 1;
+}
