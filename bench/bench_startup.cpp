@@ -1,0 +1,209 @@
+// Start to first painted frame, and resident memory once idle, of the client
+// against a bare Qt Widgets 480 × 750 window, in the same run.
+//
+//   bench_startup [--rounds N] [--idle-seconds S]
+//
+// Each round starts both as child processes of this program (the client
+// with a fresh profile, against the demo service this program hosts on
+// loopback) and times from the start of the process to its first paint
+// event; after S seconds of idling it reads the child's VmRSS.
+#include "app/main_window.h"
+#include "app/my_app.h"
+#include "app/platform_plugins.h"
+#include "app/startup.h"
+#include "core/build_settings.h"
+#include "core/controller_registry.h"
+#include "core/devlog.h"
+#include "core/store.h"
+#include "dev_service.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Writes one line when the watched window paints for the first time.
+class FirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            std::printf("painted\n");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+
+int runBareChild(int argc, char *argv[], bool themed)
+{
+    QApplication app(argc, argv);
+    if (themed)
+        theme::apply(app);
+    QWidget window;
+    window.setFixedSize(480, 750);
+    FirstPaint watch;
+    window.installEventFilter(&watch);
+    window.show();
+    return app.exec();
+}
+
+int runClientChild(int argc, char *argv[], const QString &serviceUrl)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
+    registerPlatformPlugins(defaultPlatformPlugins());
+    QApplication app(argc, argv);
+    theme::apply(app);
+    settings::overrideServiceBaseUrlForTesting(serviceUrl);
+    devlog::setEchoToStderr(false);
+    AppRuntime runtime;
+    FirstPaint watch;
+    QTimer::singleShot(0, &app, [&] {
+        startClient(runtime);
+        runtime.window->installEventFilter(&watch);
+    });
+    const int code = app.exec();
+    ControllerRegistry::instance().clear();
+    return code;
+}
+
+// A field of /proc/<pid>/smaps_rollup in KiB: "Rss" (all resident pages,
+// shared library code included) or "Anonymous" (the process's own memory).
+qint64 memoryKiB(qint64 pid, const QByteArray &field)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+struct Sample {
+    double firstPaintMs = -1;
+    qint64 rssKiB = -1;
+    qint64 anonymousKiB = -1;
+};
+
+Sample measure(const QString &mode, const QStringList &extra, const QString &home, int idleSeconds)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList arguments{QStringLiteral("--child"), mode};
+    arguments << extra;
+    Sample sample;
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    QDeadlineTimer deadline(20000);
+    QByteArray out;
+    while (!out.contains("painted") && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (child.waitForReadyRead(1))
+            out += child.readAllStandardOutput();
+    }
+    if (out.contains("painted"))
+        sample.firstPaintMs = double(clock.nsecsElapsed()) / 1e6;
+    QDeadlineTimer idle(idleSeconds * 1000);
+    while (!idle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    sample.rssKiB = memoryKiB(child.processId(), "Rss");
+    sample.anonymousKiB = memoryKiB(child.processId(), "Anonymous");
+    child.terminate();
+    if (!child.waitForFinished(3000)) {
+        child.kill();
+        child.waitForFinished(3000);
+    }
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--child") {
+            const QByteArray mode = argv[i + 1];
+            if (mode == "bare" || mode == "themed")
+                return runBareChild(argc, argv, mode == "themed");
+            if (mode == "client" && i + 2 < argc)
+                return runClientChild(argc, argv, QString::fromLocal8Bit(argv[i + 2]));
+            return 2;
+        }
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("N"), QStringLiteral("7"));
+    QCommandLineOption idleOption(QStringLiteral("idle-seconds"), QStringLiteral("idle time before the memory reading"),
+                                  QStringLiteral("S"), QStringLiteral("3"));
+    parser.addOptions({roundsOption, idleOption});
+    parser.process(app);
+    const int rounds = parser.value(roundsOption).toInt();
+    const int idleSeconds = parser.value(idleOption).toInt();
+
+    devlog::setEchoToStderr(false);
+    DevService service;
+    if (!service.listen()) {
+        std::fprintf(stderr, "the demo service could not listen on loopback\n");
+        return 1;
+    }
+    std::vector<double> clientPaint, barePaint, clientRss, bareRss, clientAnon, bareAnon;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir home; // a first run every time
+        const Sample bare = measure(QStringLiteral("bare"), {}, home.path(), idleSeconds);
+        if (qEnvironmentVariableIsSet("BENCH_THEMED")) {
+            const Sample themed = measure(QStringLiteral("themed"), {}, home.path(), idleSeconds);
+            std::printf("themed %.1f ms %lld KiB\n", themed.firstPaintMs, themed.rssKiB);
+        }
+        const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds);
+        std::printf("round %d: bare %.1f ms %lld KiB (%lld anonymous), client %.1f ms %lld KiB (%lld anonymous)\n",
+                    round + 1, bare.firstPaintMs, bare.rssKiB, bare.anonymousKiB, client.firstPaintMs, client.rssKiB,
+                    client.anonymousKiB);
+        bareAnon.push_back(double(bare.anonymousKiB));
+        clientAnon.push_back(double(client.anonymousKiB));
+        barePaint.push_back(bare.firstPaintMs);
+        clientPaint.push_back(client.firstPaintMs);
+        bareRss.push_back(double(bare.rssKiB));
+        clientRss.push_back(double(client.rssKiB));
+    }
+    const double paintClient = median(clientPaint), paintBare = median(barePaint);
+    const double rssClient = median(clientRss), rssBare = median(bareRss);
+    std::printf("first paint (median of %d): client %.1f ms, bare window %.1f ms, ratio %.2f\n", rounds, paintClient,
+                paintBare, paintClient / paintBare);
+    std::printf("resident memory after %d s idle (median): client %.1f MiB, bare window %.1f MiB, ratio %.2f\n",
+                idleSeconds, rssClient / 1024, rssBare / 1024, rssClient / rssBare);
+    const double anonClient = median(clientAnon), anonBare = median(bareAnon);
+    std::printf("of which anonymous (not library code): client %.1f MiB, bare window %.1f MiB, ratio %.2f\n",
+                anonClient / 1024, anonBare / 1024, anonClient / anonBare);
+    return 0;
+}
