@@ -3,6 +3,7 @@
 // server side (wireguard-go); in the other this test's client core. Needs
 // root, wg-quick and WireGuard (kernel or wireguard-go); skipped otherwise.
 // Everything the test makes is removed again, also when it fails.
+#include "app/main_window.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/controller_registry.h"
@@ -15,8 +16,21 @@
 #include "support/await.h"
 #include "support/files.h"
 #include "support/tunnel_lab.h"
+#include "ui/navigation/window_navigator.h"
+#include "ui/screens/screen_factory.h"
+#include "ui/theme.h"
+#include "ui/widgets/power_button.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QDir>
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -171,6 +185,100 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir.filePath("client/tunnel/Brontavia.conf")));
     }
 
+    // The road a user takes, through the real window: consent, login,
+    // connect, another location, the report, feedback, the documents and
+    // logout, with the real tunnel underneath.
+    void windowRoad()
+    {
+        QVERIFY(await(m_store->remove(QString(keys::userConsent))));
+        ControllerRegistry::instance().put(std::make_unique<AuthController>(*m_store));
+        MainWindow window;
+        WindowNavigator navigation(&window, window.pages(), &createScreen);
+        window.show();
+        const auto current = [&] { return navigation.currentScreen() ? navigation.currentScreen()->objectName() : QString(); };
+        // Presses the visible button with this text or name, waiting a
+        // moment for a screen that is still being shown.
+        const auto tap = [&](const QString &text) {
+            QDeadlineTimer deadline(3000);
+            do {
+                for (auto *button : window.findChildren<QAbstractButton *>()) {
+                    if (button->isVisible() && (button->text() == text || button->accessibleName() == text)) {
+                        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+                        return true;
+                    }
+                }
+                settle(20);
+            } while (!deadline.hasExpired());
+            return false;
+        };
+
+        navigation.replaceAll(QStringLiteral("Splash"));
+        QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("UserConsentScreen"), 10000);
+        QVERIFY(tap(QStringLiteral("I agree to the User Consent Policy and acknowledge that I have read and understood it.")));
+        QVERIFY(tap(QStringLiteral("Continue")));
+        QTRY_COMPARE(current(), QStringLiteral("Login"));
+        auto *login = navigation.currentScreen();
+        QTest::keyClicks(login->findChildren<QLineEdit *>().at(0), QStringLiteral("demo@brontavia.test"));
+        QTest::keyClicks(login->findChildren<QLineEdit *>().at(1), QStringLiteral("demo-password-2024"));
+        QVERIFY(tap(QStringLiteral("Login")));
+        QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("Bottomnav"), 10000);
+
+        QVERIFY(tap(QStringLiteral("Connect")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 60000);
+        QTRY_COMPARE(window.findChild<PowerButton *>()->label(), QStringLiteral("Disconnect"));
+        QVERIFY(interfaceExists("Brontavia"));
+
+        QVERIFY(tap(QStringLiteral("Server")));
+        auto *list = window.findChild<QListView *>(QStringLiteral("serverList"));
+        QVERIFY(list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(60, 20));
+        QTRY_COMPARE(m_vpn->tabIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 60000);
+        QCOMPARE(m_vpn->selectedServerIndex(), 1);
+
+        QVERIFY(tap(QStringLiteral("Settings")));
+        QVERIFY(tap(QStringLiteral("Server Report")));
+        QCOMPARE(current(), QStringLiteral("Serverreport"));
+        QVERIFY(tap(QStringLiteral("Select Server")));
+        auto *sheetList = window.findChild<QListView *>(QStringLiteral("sheetList"));
+        QTest::mouseClick(sheetList->viewport(), Qt::LeftButton, {}, sheetList->visualRect(sheetList->model()->index(0, 0)).topLeft() + QPoint(60, 20));
+        window.findChild<QComboBox *>(QStringLiteral("issueType"))->setCurrentIndex(1);
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("noteInput")), QStringLiteral("slow at night"));
+        QVERIFY(tap(QStringLiteral("Submit Report")));
+        QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("Bottomnav"), 10000);
+        QVERIFY(clientLog().contains("Server report sent successfully"));
+
+        QVERIFY(tap(QStringLiteral("Send Feedback")));
+        auto *feedback = navigation.currentScreen();
+        QTest::keyClicks(feedback->findChildren<QLineEdit *>().at(0), QStringLiteral("demo@brontavia.test"));
+        QTest::keyClicks(feedback->findChildren<QLineEdit *>().at(1), QStringLiteral("Road test"));
+        QTest::keyClicks(feedback->findChild<QPlainTextEdit *>(), QStringLiteral("All good"));
+        QVERIFY(tap(QStringLiteral("Submit")));
+        QTRY_COMPARE_WITH_TIMEOUT(navigation.currentSnackBar() ? navigation.currentSnackBar()->message() : QString(),
+                                  QStringLiteral("Feedback submitted successfully"), 10000);
+        // Back steps close the messages still showing, then the screen.
+        for (int step = 0; step < 4 && current() != QLatin1String("Bottomnav"); ++step)
+            navigation.back();
+        QCOMPARE(current(), QStringLiteral("Bottomnav"));
+        for (const QString &document : {QStringLiteral("Privacy Policy"), QStringLiteral("Terms of Service")}) {
+            QVERIFY(tap(document));
+            auto *view = navigation.currentScreen()->findChild<QTextBrowser *>();
+            QTRY_VERIFY(view->isVisible());
+            QVERIFY(!view->toPlainText().isEmpty());
+            QVERIFY(tap(QStringLiteral("Back")));
+        }
+
+        QVERIFY(tap(QStringLiteral("Logout")));
+        auto *confirm = window.findChild<QPushButton *>(QStringLiteral("logoutButton"));
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(current(), QStringLiteral("Login"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 30000);
+        QVERIFY(!interfaceExists("Brontavia"));
+        QVERIFY(m_store->read(QString(keys::token)).is_null());
+    }
+
     void cleanupTestCase()
     {
         if (m_vpn) {
@@ -197,5 +305,11 @@ private:
     std::unique_ptr<AuthController> m_auth;
 };
 
-QTEST_GUILESS_MAIN(TestTunnelE2e)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    theme::apply(app);
+    TestTunnelE2e test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tunnel_e2e.moc"
