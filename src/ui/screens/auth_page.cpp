@@ -1,6 +1,7 @@
 #include "ui/screens/auth_page.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/scroll_page.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,23 +11,13 @@
 QVBoxLayout *makeAuthColumn(QWidget *screen)
 {
     screen->setAutoFillBackground(true);
-    auto *outer = new QVBoxLayout(screen);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(screen);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 40, 0, 24);
-    column->setSpacing(14);
+    QVBoxLayout *column = makeScrollColumn(screen, QMargins(0, 40, 0, 24), 14);
     auto *logo = new QLabel;
     logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
                         .scaled(115, 115, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(QObject::tr("Brontavia logo"));
     column->addWidget(logo);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
     return column;
 }
 

@@ -4,7 +4,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/custom_button.h"
 #include "ui/widgets/text_binding.h"
-#include "ui/widgets/title_bar.h"
+#include "ui/widgets/scroll_page.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,18 +38,8 @@ FeedbackScreen::FeedbackScreen(AuthController &auth, QWidget *parent)
     : QWidget(parent), m_email(singleLine(tr("Email"))), m_subject(singleLine(tr("Subject"))),
       m_message(new QPlainTextEdit), m_submit(new CustomButton1(auth))
 {
-    setAutoFillBackground(true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new TitleBar(tr("Feedback")));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(10);
+    // CustomButton1's 15 px side margins are the column's own.
+    QVBoxLayout *column = makeScrollColumn(this, tr("Feedback"), QMargins(15, 12, 15, 20), 10);
 
     bindText(m_email, &auth, &AuthController::emailText, &AuthController::setEmailText, &AuthController::emailTextChanged);
     bindText(m_subject, &auth, &AuthController::subjectText, &AuthController::setSubjectText,
@@ -76,8 +66,4 @@ FeedbackScreen::FeedbackScreen(AuthController &auth, QWidget *parent)
     connect(m_submit, &QPushButton::clicked, this, submit);
     connect(m_email, &QLineEdit::returnPressed, this, submit);
     connect(m_subject, &QLineEdit::returnPressed, this, submit);
-    // CustomButton1's 15 px side margins sit inside the column's own.
-    column->setContentsMargins(15, 12, 15, 20);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 }

@@ -3,6 +3,8 @@
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
 #include "ui/widgets/discard.h"
+#include "ui/widgets/scroll_page.h"
+#include "ui/widgets/status_style.h"
 #include "ui/widgets/power_button.h"
 #include "ui/widgets/server_image.h"
 
@@ -40,30 +42,6 @@ QLabel *globeCircle(int diameter)
     label->setPixmap(pixmap);
     label->setFixedSize(diameter, diameter);
     return label;
-}
-
-QString pillText(ConnectionStatus status)
-{
-    switch (status) {
-    case ConnectionStatus::connected:
-        return QObject::tr("Connected");
-    case ConnectionStatus::connecting:
-        return QObject::tr("Connecting");
-    default:
-        return QObject::tr("Disconnected");
-    }
-}
-
-QColor statusColor(ConnectionStatus status)
-{
-    switch (status) {
-    case ConnectionStatus::connected:
-        return theme::green;
-    case ConnectionStatus::connecting:
-        return theme::yellow;
-    default:
-        return theme::red;
-    }
 }
 
 // The card of the status panel, drawn over a soft, blurred glow.
@@ -107,15 +85,7 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_power(new PowerButton(vpn.store())), m_panel(new StatusPanel),
       m_security(new QLabel)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(0);
+    QVBoxLayout *column = makeScrollColumn(this, QMargins(20, 20, 20, 20), 0);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
@@ -147,8 +117,6 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     m_lowerLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(lowerHost);
     column->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 
     connect(m_power, &QAbstractButton::clicked, this, [this] { m_vpn.toggleVpn(); });
     for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::serverResponseChanged,
@@ -216,7 +184,7 @@ QWidget *Home::buildServerCard()
     const QColor color = statusColor(status);
     QColor tint = color;
     tint.setAlpha(50);
-    QLabel *pill = text(pillText(status), theme::poppins(8.5, QFont::DemiBold),
+    QLabel *pill = text(statusWord(status), theme::poppins(8.5, QFont::DemiBold),
                         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
                             .arg(theme::css(tint), color.name()),
                         QStringLiteral("statusPill"));

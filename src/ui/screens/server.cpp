@@ -6,6 +6,7 @@
 #include "ui/widgets/discard.h"
 #include "ui/widgets/server_image.h"
 #include "ui/widgets/server_item_delegate.h"
+#include "ui/widgets/status_style.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -38,16 +39,11 @@ struct Badge {
     QColor textColor;
 };
 
+// Black text on the yellow badge, white on the others.
 Badge badgeFor(ConnectionStatus status)
 {
-    switch (status) {
-    case ConnectionStatus::connected:
-        return {QObject::tr("Connected"), theme::green, Qt::white};
-    case ConnectionStatus::connecting:
-        return {QObject::tr("Connecting"), theme::yellow, Qt::black};
-    default:
-        return {QObject::tr("Disconnected"), theme::red, Qt::white};
-    }
+    return {statusWord(status), statusColor(status),
+            status == ConnectionStatus::connecting ? QColor(Qt::black) : QColor(Qt::white)};
 }
 
 } // namespace

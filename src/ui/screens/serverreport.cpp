@@ -8,7 +8,7 @@
 #include "ui/widgets/discard.h"
 #include "ui/widgets/modal_overlay.h"
 #include "ui/widgets/spinner.h"
-#include "ui/widgets/title_bar.h"
+#include "ui/widgets/scroll_page.h"
 
 #include <QCoro/QCoroTimer>
 #include <QComboBox>
@@ -46,18 +46,7 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_serverLabel(kSelectServer), m_serverText(new QLabel(kSelectServer)),
       m_issue(new QComboBox), m_note(new QLineEdit), m_submitArea(new QStackedWidget)
 {
-    setAutoFillBackground(true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new TitleBar(tr("Server Report")));
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(10);
+    QVBoxLayout *column = makeScrollColumn(this, tr("Server Report"), QMargins(20, 12, 20, 20), 10);
 
     column->addWidget(caption(tr("Select Server")));
     auto *field = new QPushButton;
@@ -128,9 +117,6 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     auto followSending = [this] { m_submitArea->setCurrentIndex(m_vpn.isSendingReport() ? 1 : 0); };
     connect(&vpn, &Vpncontroller::isSendingReportChanged, this, followSending);
     followSending();
-
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 }
 
 void Serverreport::setServerLabel(const QString &label)

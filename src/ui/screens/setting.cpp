@@ -5,6 +5,7 @@
 #include "core/navigation.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/theme.h"
+#include "ui/widgets/scroll_page.h"
 #include "ui/widgets/settings_tile.h"
 #include "ui/widgets/toggle_switch.h"
 
@@ -31,15 +32,7 @@ const QColor purple(0x9C, 0x27, 0xB0);
 Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_auth(auth), m_account(new QLabel), m_switch(new ToggleSwitch)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 24);
-    column->setSpacing(16);
+    QVBoxLayout *column = makeScrollColumn(this, QMargins(20, 20, 20, 24), 16);
 
     auto *title = new QLabel(tr("Settings"));
     title->setFont(theme::poppins(18, QFont::Bold));
@@ -124,8 +117,6 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     SettingsTile *logout = addTile(QStringLiteral("logout"), theme::red, tr("Logout"), tr("Sign out of your account"));
     connect(logout, &QAbstractButton::clicked, this, [this] { showLogoutDialog(this, m_auth); });
     column->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 }
 
 SettingsTile *Setting::tile(const QString &title) const

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 #include "ui/widgets/connection_timer.h"
+#include "ui/widgets/status_style.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -12,17 +13,6 @@ constexpr int kAnimationMs = 400;
 constexpr int kRing = 200;
 constexpr int kFill = 150;
 
-QColor ringColor(ConnectionStatus status)
-{
-    switch (status) {
-    case ConnectionStatus::connected:
-        return theme::green;
-    case ConnectionStatus::connecting:
-        return theme::yellow;
-    default:
-        return theme::red;
-    }
-}
 } // namespace
 
 PowerButton::PowerButton(Store &store, QWidget *parent)
@@ -38,7 +28,7 @@ PowerButton::PowerButton(Store &store, QWidget *parent)
         animation->setDuration(kAnimationMs);
         connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    m_ringTarget = ringColor(m_status);
+    m_ringTarget = statusColor(m_status);
     m_outerGlowTarget = m_ringTarget;
     m_innerGlowTarget = theme::red;
     m_ring.setStartValue(m_ringTarget);
@@ -84,10 +74,10 @@ void PowerButton::setStatus(ConnectionStatus status)
 {
     const bool wasConnected = m_status == ConnectionStatus::connected;
     m_status = status;
-    animate(m_ring, m_ringTarget, ringColor(status));
+    animate(m_ring, m_ringTarget, statusColor(status));
     // No outer glow while disconnecting.
     animate(m_outerGlow, m_outerGlowTarget,
-            status == ConnectionStatus::disconnecting ? QColor(Qt::transparent) : ringColor(status));
+            status == ConnectionStatus::disconnecting ? QColor(Qt::transparent) : statusColor(status));
     animate(m_innerGlow, m_innerGlowTarget, status == ConnectionStatus::connected ? theme::green : theme::red);
     const bool connected = status == ConnectionStatus::connected;
     if (connected && !wasConnected) {
