@@ -21,6 +21,15 @@ public:
 };
 } // namespace
 
+namespace {
+int g_inFlight = 0;
+}
+
+int HttpClient::requestsInFlight()
+{
+    return g_inFlight;
+}
+
 std::chrono::milliseconds scaledTimeout(std::chrono::milliseconds timeout)
 {
     const auto ms = qint64(double(timeout.count()) * settings::timeoutScale());
@@ -51,7 +60,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     });
 
     const auto timeout = request.timeout ? scaledTimeout(*request.timeout) : std::chrono::milliseconds(-1);
+    ++g_inFlight;
     const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
+    --g_inFlight;
 
     HttpResponse response;
     if (!finished) {

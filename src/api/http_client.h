@@ -43,6 +43,10 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Requests sent and not yet answered, over every client of the process
+    // (tests wait for none before they take the controllers down).
+    static int requestsInFlight();
+
     // Answers larger than this are cut off and fail.
     static constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/http_client.h"
 #include "app/main_window.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/image_loader.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -66,6 +68,11 @@ public:
 
     void close()
     {
+        // Work a screen started (a login's background fetch, a catalogue
+        // retry) ends before the controllers go.
+        QDeadlineTimer deadline(15000);
+        while (HttpClient::requestsInFlight() > 0 && !deadline.hasExpired())
+            settle(20);
         settle(30);
         navigation.reset();
         window.reset();

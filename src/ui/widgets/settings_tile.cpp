@@ -55,7 +55,7 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
 
 void SettingsTile::setTrailing(QWidget *control)
 {
-    layout()->replaceWidget(m_arrow, control);
+    delete layout()->replaceWidget(m_arrow, control);
     delete m_arrow;
     m_arrow = control;
     setCursor(Qt::ArrowCursor);
