@@ -9,9 +9,12 @@
 #include "ui/theme.h"
 #include "ui/widgets/custom_button.h"
 #include "ui/widgets/custom_textfield.h"
+#include "ui/widgets/server_image.h"
+#include "ui/widgets/spinner.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -177,6 +180,44 @@ private slots:
                                         login->loginButton(),
                                         f.visibleWithText(QStringLiteral("Sign Up"))};
         QCOMPARE(order, expected);
+    }
+
+    // The round location picture: a spinner while loading, the picture when
+    // it arrives (kept in the disk cache), the globe when it cannot load.
+    void locationPictures_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loads");
+        const QString base = QStringLiteral("http://127.0.0.1:%1/images/").arg(QUrl(f.service->baseUrl()).port());
+        QTest::newRow("demo picture") << base + QStringLiteral("3.png") << true;
+        QTest::newRow("empty address") << QString() << false;
+        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:9/a.png") << false;
+        QTest::newRow("not a picture") << base.chopped(7) + QStringLiteral("v1/options") << false;
+        QTest::newRow("not http") << QStringLiteral("file:///etc/passwd") << false;
+    }
+    void locationPictures()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loads);
+        ServerImage image(url, 36);
+        if (image.isLoading())
+            QVERIFY(image.findChild<Spinner *>()->isVisibleTo(&image));
+        QTRY_VERIFY_WITH_TIMEOUT(!image.isLoading(), 5000);
+        QCOMPARE(image.showsGlobe(), !loads);
+        QVERIFY(!image.findChild<Spinner *>()->isVisibleTo(&image));
+        QImage drawn(36, 36, QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        image.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(drawn.pixelColor(0, 0).alpha(), 0); // outside the circle
+        QVERIFY(drawn.pixelColor(18, 18).alpha() > 0);
+        if (loads) {
+            QCOMPARE(f.service->requestsTo(QUrl(url).path().toUtf8()).size(), 1);
+            QDirIterator cached(f.imageCacheDir(), QDir::Files, QDirIterator::Subdirectories);
+            QVERIFY2(cached.hasNext(), "nothing in the disk cache");
+            ServerImage again(url, 36); // from memory: no second request
+            QVERIFY(!again.isLoading());
+            QCOMPARE(f.service->requestsTo(QUrl(url).path().toUtf8()).size(), 1);
+        }
     }
 
     void everyControlHasAnAccessibleName_data()

@@ -160,6 +160,8 @@ public:
         vpn->setCatalogue(makeCatalogue(list));
     }
 
+    QString imageCacheDir() const { return m_imageCache.path(); }
+
     std::unique_ptr<DevService> service;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Store> store;
