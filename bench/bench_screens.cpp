@@ -62,6 +62,18 @@ void openScreen(benchmark::State &state)
     state.SetLabel(std::to_string(client.vpn->serverResponse().servers.size()) + " locations");
 }
 
+// The yardstick: an empty 480 × 670 widget, shown and painted once.
+void BM_OpenBareWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(480, 670);
+        window.show();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+BENCHMARK(BM_OpenBareWindow)->Unit(benchmark::kMillisecond);
+
 void BM_OpenServerList(benchmark::State &state)
 {
     openScreen<Server>(state);
