@@ -6,7 +6,9 @@
 // Each round starts both as child processes of this program (the client
 // with a fresh profile, against the demo service this program hosts on
 // loopback) and times from the start of the process to its first paint
-// event; after S seconds of idling it reads the child's VmRSS.
+// event; after S seconds of idling it reads the child's resident memory.
+// A bare window with one label is measured too: it pays the font
+// database's start, as any window with text does.
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "app/platform_plugins.h"
@@ -23,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,13 +53,17 @@ private:
     bool m_seen = false;
 };
 
-int runBareChild(int argc, char *argv[], bool themed)
+// The bare window; "labelled" adds one line of text (the font database's
+// start, which any window with text pays); "themed" adds our theme too.
+int runBareChild(int argc, char *argv[], const QByteArray &mode)
 {
     QApplication app(argc, argv);
-    if (themed)
+    if (mode == "themed")
         theme::apply(app);
     QWidget window;
     window.setFixedSize(480, 750);
+    if (mode != "bare")
+        (new QLabel(QStringLiteral("Brontavia"), &window))->move(200, 360);
     FirstPaint watch;
     window.installEventFilter(&watch);
     window.show();
@@ -152,8 +159,8 @@ int main(int argc, char *argv[])
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--child") {
             const QByteArray mode = argv[i + 1];
-            if (mode == "bare" || mode == "themed")
-                return runBareChild(argc, argv, mode == "themed");
+            if (mode == "bare" || mode == "labelled" || mode == "themed")
+                return runBareChild(argc, argv, mode);
             if (mode == "client" && i + 2 < argc)
                 return runClientChild(argc, argv, QString::fromLocal8Bit(argv[i + 2]));
             return 2;
@@ -177,14 +184,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the demo service could not listen on loopback\n");
         return 1;
     }
-    std::vector<double> clientPaint, barePaint, clientRss, bareRss, clientAnon, bareAnon;
+    std::vector<double> clientPaint, barePaint, clientRss, bareRss, clientAnon, bareAnon, labelledPaint, labelledRss;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home; // a first run every time
         const Sample bare = measure(QStringLiteral("bare"), {}, home.path(), idleSeconds);
-        if (qEnvironmentVariableIsSet("BENCH_THEMED")) {
-            const Sample themed = measure(QStringLiteral("themed"), {}, home.path(), idleSeconds);
-            std::printf("themed %.1f ms %lld KiB\n", themed.firstPaintMs, themed.rssKiB);
-        }
+        const Sample labelled = measure(QStringLiteral("labelled"), {}, home.path(), idleSeconds);
+        labelledPaint.push_back(labelled.firstPaintMs);
+        labelledRss.push_back(double(labelled.rssKiB));
         const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds);
         std::printf("round %d: bare %.1f ms %lld KiB (%lld anonymous), client %.1f ms %lld KiB (%lld anonymous)\n",
                     round + 1, bare.firstPaintMs, bare.rssKiB, bare.anonymousKiB, client.firstPaintMs, client.rssKiB,
@@ -202,6 +208,9 @@ int main(int argc, char *argv[])
                 paintBare, paintClient / paintBare);
     std::printf("resident memory after %d s idle (median): client %.1f MiB, bare window %.1f MiB, ratio %.2f\n",
                 idleSeconds, rssClient / 1024, rssBare / 1024, rssClient / rssBare);
+    std::printf("the same window with one label: first paint %.1f ms (client ratio %.2f), resident %.1f MiB (client ratio %.2f)\n",
+                median(labelledPaint), paintClient / median(labelledPaint), median(labelledRss) / 1024,
+                rssClient / median(labelledRss));
     const double anonClient = median(clientAnon), anonBare = median(bareAnon);
     std::printf("of which anonymous (not library code): client %.1f MiB, bare window %.1f MiB, ratio %.2f\n",
                 anonClient / 1024, anonBare / 1024, anonClient / anonBare);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class PercentageProgressBar;
+class Store;
 class Vpncontroller;
 
 // The first screen: the brand and a progress bar while the start-up
@@ -20,7 +21,7 @@ public:
     PercentageProgressBar *progressBar() const { return m_bar; }
 
     // Which screen follows the splash, from the stored consent and token.
-    static QString nextScreen(const class Store &store);
+    static QString nextScreen(const Store &store);
 
 private:
     QCoro::Task<void> runSequence();
