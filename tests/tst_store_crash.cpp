@@ -2,6 +2,7 @@
 // that reads back whole and holds at least the last acknowledged state.
 #include "core/json.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -24,13 +25,25 @@ private slots:
             QProcess writer;
             writer.start(QStringLiteral(STORE_BURST_WRITER), {path});
             QVERIFY(writer.waitForStarted());
-            // Let it run for a random while, then kill it mid-burst.
+            // Let it run for a random while, then kill it mid-burst. Every
+            // other round counts that while from its first acknowledged
+            // save, so that a slow start (sanitizers, a busy machine)
+            // cannot leave every round killed before it.
+            QByteArray output;
+            if (round % 2 == 1) {
+                QDeadlineTimer firstAck(10000);
+                while (!output.contains("ack ") && !firstAck.hasExpired()) {
+                    writer.waitForReadyRead(50);
+                    output += writer.readAllStandardOutput();
+                }
+            }
             QTest::qWait(20 + int(QRandomGenerator::global()->bounded(150)));
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished(5000));
+            output += writer.readAllStandardOutput();
 
             int lastAck = -1;
-            for (const QByteArray &line : writer.readAllStandardOutput().split('\n')) {
+            for (const QByteArray &line : output.split('\n')) {
                 if (line.startsWith("ack "))
                     lastAck = line.mid(4).toInt();
             }
