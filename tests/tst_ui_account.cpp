@@ -63,7 +63,7 @@ private slots:
 
     void everySubmitButtonSpinsWhileALoginRuns()
     {
-        f.service->setFault("/v1/login", {DevService::FaultKind::Slow, 0, 600});
+        f.service->setFault("/v1/login", {DevService::FaultKind::Slow, 0, 600, {}});
         auto *login = f.show<Login>("Login");
         f.auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));
         f.auth->setPasswordText(QStringLiteral("wrong password"));

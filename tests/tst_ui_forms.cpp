@@ -161,7 +161,7 @@ private slots:
     void reportShowsTheSpinnerWhileSending()
     {
         f.setCatalogue(1);
-        f.service->setFault("/v1/report/generate", {Kind::Slow, 0, 400});
+        f.service->setFault("/v1/report/generate", {Kind::Slow, 0, 400, {}});
         Serverreport *report = openReport();
         pickInSheet(report, 0);
         report->issueInput()->setCurrentIndex(0);
@@ -176,7 +176,7 @@ private slots:
     void reportLeftDuringTheSendStaysLeft()
     {
         f.setCatalogue(1);
-        f.service->setFault("/v1/report/generate", {Kind::Slow, 0, 300});
+        f.service->setFault("/v1/report/generate", {Kind::Slow, 0, 300, {}});
         Serverreport *report = openReport();
         f.navigation->push(QStringLiteral("FeedbackScreen")); // a deeper screen must stay
         f.navigation->pop();
@@ -232,7 +232,7 @@ private slots:
         QFETCH(bool, serviceFails);
         QFETCH(QString, message);
         if (serviceFails)
-            f.service->setFault("/v1/feedback/store", {Kind::Html, 500});
+            f.service->setFault("/v1/feedback/store", {Kind::Html, 500, 0, {}});
         f.show("FeedbackScreen");
         auto *screen = qobject_cast<FeedbackScreen *>(f.navigation->currentScreen());
         QTest::keyClicks(screen->emailInput(), QStringLiteral("a@b.test"));

@@ -62,7 +62,7 @@ private slots:
     void splashRoutesWithoutNetwork()
     {
         f.signIn();
-        f.service->setFault("/v1/servers", {DevService::FaultKind::Refuse});
+        f.service->setFault("/v1/servers", {DevService::FaultKind::Refuse, 0, 0, {}});
         f.show("Splash");
         QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 10000);
         QVERIFY(f.vpn->serverResponse().servers.isEmpty());
@@ -73,7 +73,7 @@ private slots:
         // The catalogue answers late (and its time-out is the real one), so
         // the splash outlives its bar.
         settings::overrideTimeoutScaleForTesting(1.0);
-        f.service->setFault("/v1/servers", {DevService::FaultKind::Slow, 0, 4000});
+        f.service->setFault("/v1/servers", {DevService::FaultKind::Slow, 0, 4000, {}});
         QPointer<Splash> splash = f.show<Splash>("Splash");
         QVERIFY(splash);
         QElapsedTimer clock;
