@@ -115,6 +115,18 @@ QPixmap iconPixmap(const QString &name, const QColor &tint, int size)
     return pixmap;
 }
 
+QPixmap tinted(const QPixmap &source, const QColor &tint, int size)
+{
+    QPixmap out(size, size);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(out.rect(), source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), tint);
+    return out;
+}
+
 QIcon icon(const QString &name, const QColor &tint, int size)
 {
     return QIcon(iconPixmap(name, tint, size));

@@ -32,6 +32,8 @@ QFont inter(qreal pointSize, QFont::Weight weight = QFont::Normal);
 // A Material icon from the bundled set ("search", "public", ...), tinted.
 QIcon icon(const QString &name, const QColor &tint, int size = 24);
 QPixmap iconPixmap(const QString &name, const QColor &tint, int size);
+// A picture scaled to size × size with every visible pixel in tint.
+QPixmap tinted(const QPixmap &source, const QColor &tint, int size);
 
 // #RRGGBB with alpha as rgba() for style sheets.
 QString css(const QColor &color);

@@ -132,10 +132,9 @@ PlainMessageView::PlainMessageView(const QString &title, const QString &message,
 
     // Default: 10 px left and right, at the top. A given margin applies to every side.
     const int side = margin < 0 ? 10 : margin;
-    const int vertical = margin < 0 ? 10 : margin;
     setFixedWidth(window->width() - 2 * side);
     adjustSize();
-    const int y = atBottom ? window->height() - height() - vertical : vertical;
+    const int y = atBottom ? window->height() - height() - side : side;
     move(side, y);
     QTimer::singleShot(kVisibleMs, this, &PlainMessageView::close);
 }

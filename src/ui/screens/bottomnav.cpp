@@ -34,16 +34,7 @@ void BottomNavItem::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QColor tint = m_active ? theme::accent : QColor(Qt::white);
-    QPixmap icon(22, 22);
-    icon.fill(Qt::transparent);
-    {
-        QPainter iconPainter(&icon);
-        iconPainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        iconPainter.drawPixmap(icon.rect(), m_icon);
-        iconPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        iconPainter.fillRect(icon.rect(), tint);
-    }
-    painter.drawPixmap((width() - 22) / 2, 12, icon);
+    painter.drawPixmap((width() - 22) / 2, 12, theme::tinted(m_icon, tint, 22));
     QColor labelColor = m_active ? theme::accent : QColor(255, 255, 255, 153);
     painter.setPen(labelColor);
     painter.setFont(theme::inter(12 * 0.75, QFont::Medium));

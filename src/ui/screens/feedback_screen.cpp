@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/custom_button.h"
 #include "ui/widgets/text_binding.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/scroll_page.h"
 
 #include <QLabel>
@@ -16,12 +17,6 @@
 namespace {
 const QString plainField = QStringLiteral("background: #1E293B; border: none; border-radius: 12px; padding: 10px 12px;");
 
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setFont(theme::poppins(10, QFont::DemiBold));
-    return label;
-}
 
 QLineEdit *singleLine(const QString &hint)
 {
@@ -53,11 +48,11 @@ FeedbackScreen::FeedbackScreen(AuthController &auth, QWidget *parent)
     bindText(m_message, &auth, &AuthController::messageText, &AuthController::setMessageText,
              &AuthController::messageTextChanged);
 
-    column->addWidget(caption(tr("Email")));
+    column->addWidget(makeCaption(tr("Email")));
     column->addWidget(m_email);
-    column->addWidget(caption(tr("Subject")));
+    column->addWidget(makeCaption(tr("Subject")));
     column->addWidget(m_subject);
-    column->addWidget(caption(tr("Message")));
+    column->addWidget(makeCaption(tr("Message")));
     column->addWidget(m_message);
     column->addSpacing(10);
     column->addWidget(m_submit);

@@ -3,6 +3,7 @@
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
 #include "ui/widgets/discard.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/status_style.h"
 #include "ui/widgets/power_button.h"
@@ -19,30 +20,6 @@
 #include <tuple>
 
 namespace {
-
-QLabel *text(const QString &value, const QFont &font, const QString &style = QString(), const QString &name = QString())
-{
-    auto *label = new QLabel(value);
-    label->setFont(font);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-QLabel *globeCircle(int diameter)
-{
-    auto *label = new QLabel;
-    QPixmap pixmap(diameter, diameter);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    ImageUtils::paintGlobe(painter, pixmap.rect());
-    painter.end();
-    label->setPixmap(pixmap);
-    label->setFixedSize(diameter, diameter);
-    return label;
-}
 
 // The card of the status panel, drawn over a soft, blurred glow.
 class StatusPanel : public QWidget
@@ -71,14 +48,6 @@ protected:
     }
 };
 
-QFrame *card(const QString &name)
-{
-    auto *frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: rgba(35,37,38,220); border-radius: 16px; }").arg(name));
-    return frame;
-}
-
 } // namespace
 
 Home::Home(Vpncontroller &vpn, QWidget *parent)
@@ -96,8 +65,8 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     header->addWidget(logo);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(text(tr("Brontavia VPN"), theme::poppins(15, QFont::Bold)));
-    titles->addWidget(text(tr("Secure your connection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+    titles->addWidget(makeLabel(tr("Brontavia VPN"), theme::poppins(15, QFont::Bold)));
+    titles->addWidget(makeLabel(tr("Secure your connection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
     header->addLayout(titles, 1);
     column->addLayout(header);
     column->addSpacing(18);
@@ -160,11 +129,11 @@ QWidget *Home::buildServerCard()
                                               "#fastestServerCard:focus { border: 1px solid #FF3B30; }"));
         auto *row = new QHBoxLayout(fastest);
         row->setContentsMargins(14, 10, 14, 10);
-        row->addWidget(globeCircle(36));
+        row->addWidget(ImageUtils::serverImageWidget(QString(), 36));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(text(tr("Fastest Server"), theme::poppins(11, QFont::DemiBold)));
-        texts->addWidget(text(tr("Automatic selection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+        texts->addWidget(makeLabel(tr("Fastest Server"), theme::poppins(11, QFont::DemiBold)));
+        texts->addWidget(makeLabel(tr("Automatic selection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
         row->addLayout(texts, 1);
         auto *arrow = new QLabel;
         arrow->setPixmap(theme::iconPixmap(QStringLiteral("arrow_forward_ios"), QColor(255, 255, 255, 150), 16));
@@ -175,16 +144,16 @@ QWidget *Home::buildServerCard()
         return fastest;
     }
 
-    QFrame *current = card(QStringLiteral("currentServerCard"));
+    QFrame *current = makeCard(QStringLiteral("currentServerCard"), QStringLiteral("rgba(35,37,38,220)"), 16);
     auto *layout = new QVBoxLayout(current);
     layout->setContentsMargins(14, 12, 14, 12);
     auto *top = new QHBoxLayout;
-    top->addWidget(text(tr("Current Server"), theme::poppins(10, QFont::DemiBold)));
+    top->addWidget(makeLabel(tr("Current Server"), theme::poppins(10, QFont::DemiBold)));
     top->addStretch();
     const QColor color = statusColor(status);
     QColor tint = color;
     tint.setAlpha(50);
-    QLabel *pill = text(statusWord(status), theme::poppins(8.5, QFont::DemiBold),
+    QLabel *pill = makeLabel(statusWord(status), theme::poppins(8.5, QFont::DemiBold),
                         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
                             .arg(theme::css(tint), color.name()),
                         QStringLiteral("statusPill"));
@@ -206,12 +175,12 @@ QWidget *Home::buildServerCard()
         if (sub >= 0 && sub < int(location.subServers.size()))
             place = location.subServers.at(size_t(sub)).displayName();
     } else {
-        row->addWidget(globeCircle(36));
+        row->addWidget(ImageUtils::serverImageWidget(QString(), 36));
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(text(name, theme::poppins(11, QFont::DemiBold), QString(), QStringLiteral("serverName")));
-    texts->addWidget(text(place, theme::poppins(9), QStringLiteral("color: #9CA3AF;"), QStringLiteral("subServerName")));
+    texts->addWidget(makeLabel(name, theme::poppins(11, QFont::DemiBold), QString(), QStringLiteral("serverName")));
+    texts->addWidget(makeLabel(place, theme::poppins(9), QStringLiteral("color: #9CA3AF;"), QStringLiteral("subServerName")));
     row->addLayout(texts, 1);
     layout->addLayout(row);
     return current;
@@ -228,20 +197,20 @@ QWidget *Home::buildBottomSection()
         layout->addSpacing(25);
 
     if (status == ConnectionStatus::disconnected) {
-        layout->addWidget(text(tr("Favorite Servers"), theme::poppins(13, QFont::Bold), QString(),
+        layout->addWidget(makeLabel(tr("Favorite Servers"), theme::poppins(13, QFont::Bold), QString(),
                                QStringLiteral("favoritesHeading")));
         if (m_vpn.serverResponse().servers.isEmpty()) {
-            QFrame *error = card(QStringLiteral("noServersCard"));
+            QFrame *error = makeCard(QStringLiteral("noServersCard"), QStringLiteral("rgba(35,37,38,220)"), 16);
             auto *column = new QVBoxLayout(error);
             column->setContentsMargins(16, 16, 16, 16);
             auto *icon = new QLabel;
             icon->setPixmap(theme::iconPixmap(QStringLiteral("warning"), theme::yellow, 32));
             icon->setAlignment(Qt::AlignCenter);
             column->addWidget(icon);
-            QLabel *title = text(tr("No servers available"), theme::poppins(11, QFont::DemiBold));
+            QLabel *title = makeLabel(tr("No servers available"), theme::poppins(11, QFont::DemiBold));
             title->setAlignment(Qt::AlignCenter);
             column->addWidget(title);
-            QLabel *hint = text(tr("Please check your internet connection or try again later."), theme::poppins(9),
+            QLabel *hint = makeLabel(tr("Please check your internet connection or try again later."), theme::poppins(9),
                                 QStringLiteral("color: #9CA3AF;"));
             hint->setWordWrap(true);
             hint->setAlignment(Qt::AlignCenter);
@@ -253,14 +222,14 @@ QWidget *Home::buildBottomSection()
             column->addWidget(retry);
             layout->addWidget(error);
         } else if (m_vpn.favoriteServers().isEmpty()) {
-            layout->addWidget(text(tr("No favorite servers as of now"), theme::poppins(10),
+            layout->addWidget(makeLabel(tr("No favorite servers as of now"), theme::poppins(10),
                                    QStringLiteral("color: #9CA3AF;"), QStringLiteral("noFavorites")));
         } else {
             layout->addWidget(buildFavoritesRow());
         }
     } else if (status == ConnectionStatus::connected) {
         layout->addSpacing(16);
-        layout->addWidget(text(tr("Server Details"), theme::poppins(13, QFont::Bold)));
+        layout->addWidget(makeLabel(tr("Server Details"), theme::poppins(13, QFont::Bold)));
         const MainServerList &servers = m_vpn.serverResponse().servers;
         const int index = m_vpn.selectedServerIndex();
         QString locationName = tr("Not available");
@@ -299,9 +268,9 @@ QWidget *Home::_buildServerDetailCard(const QColor &accent, const QString &icon,
     auto *iconLabel = new QLabel;
     iconLabel->setPixmap(theme::iconPixmap(icon, accent, 22));
     layout->addWidget(iconLabel);
-    layout->addWidget(text(title, theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+    layout->addWidget(makeLabel(title, theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
     // At most two lines, cut with an ellipsis.
-    QLabel *valueLabel = text(QString(), theme::poppins(10.5, QFont::DemiBold), QString(), QStringLiteral("detailValue"));
+    QLabel *valueLabel = makeLabel(QString(), theme::poppins(10.5, QFont::DemiBold), QString(), QStringLiteral("detailValue"));
     const QFontMetrics metrics(valueLabel->font());
     const int width = 160;
     QString first = value;
@@ -342,15 +311,12 @@ QWidget *Home::buildFavoritesRow()
                                              "#favoriteCard:focus { border: 1px solid #FF3B30; }"));
         auto *layout = new QHBoxLayout(button);
         layout->setContentsMargins(12, 8, 12, 8);
-        if (favorite->image.isEmpty())
-            layout->addWidget(globeCircle(36));
-        else
-            layout->addWidget(ImageUtils::serverImageWidget(favorite->image, 36));
+        layout->addWidget(ImageUtils::serverImageWidget(favorite->image, 36)); // an empty address: the globe
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(text(favorite->name, theme::poppins(10, QFont::DemiBold)));
+        texts->addWidget(makeLabel(favorite->name, theme::poppins(10, QFont::DemiBold)));
         const QString place = favorite->subServers.empty() ? tr("No Location") : favorite->subServers.front().displayName();
-        texts->addWidget(text(place, theme::poppins(8.5), QStringLiteral("color: #9CA3AF;")));
+        texts->addWidget(makeLabel(place, theme::poppins(8.5), QStringLiteral("color: #9CA3AF;")));
         layout->addLayout(texts, 1);
         for (QWidget *child : button->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

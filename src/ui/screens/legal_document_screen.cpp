@@ -10,21 +10,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-QString LegalDocumentScreen::documentStyleSheet()
-{
-    // Sizes in pixels; the opacities apply to white.
-    return QStringLiteral(
-        "body { color: rgba(255,255,255,230); font-size: 16px; font-weight: 400; line-height: 160%; }"
-        "h1 { color: #FFFFFF; font-size: 24px; font-weight: 700; margin-top: 24px; margin-bottom: 12px; }"
-        "h2 { color: #FFFFFF; font-size: 20px; font-weight: 700; margin-top: 20px; margin-bottom: 10px; }"
-        "h3 { color: #FFFFFF; font-size: 18px; font-weight: 600; margin-top: 16px; margin-bottom: 8px; }"
-        "p { color: rgba(255,255,255,204); font-size: 16px; font-weight: 400; margin-bottom: 12px; }"
-        "ul { color: rgba(255,255,255,204); font-weight: 400; padding-left: 20px; margin-left: 20px; -qt-list-indent: 0; }"
-        "li { color: rgba(255,255,255,204); font-size: 16px; font-weight: 400; margin-bottom: 8px; }"
-        "strong { color: #FFFFFF; font-weight: 600; }"
-        "hr { border-top: 1px solid #374151; margin-top: 16px; margin-bottom: 16px; }");
-}
-
 LegalDocumentScreen::LegalDocumentScreen(Vpncontroller &vpn, Document document, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_document(document), m_area(new QStackedWidget), m_view(new QTextBrowser)
 {
@@ -48,7 +33,6 @@ LegalDocumentScreen::LegalDocumentScreen(Vpncontroller &vpn, Document document, 
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setAccessibleName(terms ? tr("Terms of Service") : tr("Privacy Policy"));
     m_view->document()->setDocumentMargin(16);
-    m_view->document()->setDefaultStyleSheet(documentStyleSheet());
     QFont body = theme::poppins(12);
     body.setPixelSize(16);
     m_view->document()->setDefaultFont(body);

@@ -20,10 +20,6 @@ public:
     bool showsSpinner() const;
     QTextBrowser *view() const { return m_view; }
 
-    // The style table as a style sheet: the parts QTextDocument honours
-    // itself (the rest is applied to the parsed blocks).
-    static QString documentStyleSheet();
-
 private:
     void refresh();
 

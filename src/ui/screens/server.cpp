@@ -4,6 +4,7 @@
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
 #include "ui/widgets/discard.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/server_image.h"
 #include "ui/widgets/server_item_delegate.h"
 #include "ui/widgets/status_style.h"
@@ -169,9 +170,7 @@ QWidget *Server::buildHeader()
 
 QWidget *Server::buildCurrentCard()
 {
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("currentServerCard"));
-    card->setStyleSheet(QStringLiteral("#currentServerCard { background: #232526; border-radius: 16px; }"));
+    QFrame *card = makeCard(QStringLiteral("currentServerCard"), QStringLiteral("#232526"), 16);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     auto *top = new QHBoxLayout;

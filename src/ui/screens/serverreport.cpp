@@ -8,6 +8,7 @@
 #include "ui/widgets/discard.h"
 #include "ui/widgets/modal_overlay.h"
 #include "ui/widgets/spinner.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/scroll_page.h"
 
 #include <QCoro/QCoroTimer>
@@ -25,12 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 const QString kSelectServer = QStringLiteral("Select Server");
 
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setFont(theme::poppins(10, QFont::DemiBold));
-    return label;
-}
 
 } // namespace
 
@@ -48,7 +43,7 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
 {
     QVBoxLayout *column = makeScrollColumn(this, tr("Server Report"), QMargins(20, 12, 20, 20), 10);
 
-    column->addWidget(caption(tr("Select Server")));
+    column->addWidget(makeCaption(tr("Select Server")));
     auto *field = new QPushButton;
     field->setObjectName(QStringLiteral("serverField"));
     field->setAccessibleName(tr("Select Server"));
@@ -73,7 +68,7 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     column->addWidget(field);
     setServerLabel(kSelectServer);
 
-    column->addWidget(caption(tr("Issue Type")));
+    column->addWidget(makeCaption(tr("Issue Type")));
     m_issue->setObjectName(QStringLiteral("issueType"));
     m_issue->setAccessibleName(tr("Issue Type"));
     m_issue->setFixedHeight(54);
@@ -83,12 +78,11 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     m_issue->setStyleSheet(QStringLiteral("QComboBox { background: #1E293B; border: 1px solid #232526; border-radius: 12px; padding-left: 12px; }"
                                           "QComboBox:focus { border: 1px solid #FF3B30; }"
                                           "QComboBox QAbstractItemView { background: #232526; selection-background-color: #FF3B30; }"));
-    m_issue->setItemIcon(-1, QIcon());
     for (int i = 0; i < m_issue->count(); ++i)
         m_issue->setItemIcon(i, theme::icon(QStringLiteral("warning"), QColor(255, 255, 255, 138), 18));
     column->addWidget(m_issue);
 
-    column->addWidget(caption(tr("Additional Notes")));
+    column->addWidget(makeCaption(tr("Additional Notes")));
     m_note->setObjectName(QStringLiteral("noteInput"));
     m_note->setAccessibleName(tr("Additional Notes"));
     m_note->setPlaceholderText(tr("Describe the issue in detail..."));

@@ -5,6 +5,7 @@
 #include "core/navigation.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/theme.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/settings_tile.h"
 #include "ui/widgets/toggle_switch.h"
@@ -39,9 +40,7 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     column->addWidget(title);
 
     // Read once, when the screen is built.
-    auto *account = new QFrame;
-    account->setObjectName(QStringLiteral("accountCard"));
-    account->setStyleSheet(QStringLiteral("#accountCard { background: #232526; border-radius: 14px; }"));
+    QFrame *account = makeCard(QStringLiteral("accountCard"), QStringLiteral("#232526"), 14);
     auto *accountRow = new QHBoxLayout(account);
     accountRow->setContentsMargins(14, 14, 14, 14);
     auto *person = new QLabel;
@@ -59,6 +58,12 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
         m_tiles.append(tile);
         column->addWidget(tile);
         return tile;
+    };
+    // A tile that opens a screen on top of the main frame.
+    auto addScreenTile = [this, &addTile](const QString &icon, const QColor &color, const QString &title,
+                                          const QString &subtitle, const QString &screen) {
+        connect(addTile(icon, color, title, subtitle), &QAbstractButton::clicked, this,
+                [screen] { navigator().push(screen); });
     };
 
     column->addWidget(heading(tr("Connection Settings")));
@@ -85,24 +90,20 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
         message.margin = 16;
         navigator().showPlainMessage(message);
     });
-    SettingsTile *report = addTile(QStringLiteral("report"), orange, tr("Server Report"),
-                                   tr("Report server issues or problems"));
-    connect(report, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("Serverreport")); });
+    addScreenTile(QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),
+                  QStringLiteral("Serverreport"));
 
     column->addWidget(heading(tr("Privacy & Legal")));
-    SettingsTile *privacy = addTile(QStringLiteral("privacy_tip"), blue, tr("Privacy Policy"), tr("How we protect your data"));
-    connect(privacy, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("PrivacyPolicyScreen")); });
-    SettingsTile *terms = addTile(QStringLiteral("description"), grey, tr("Terms of Service"),
-                                  tr("Legal agreement for using our app"));
-    connect(terms, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("TermsOfServiceScreen")); });
+    addScreenTile(QStringLiteral("privacy_tip"), blue, tr("Privacy Policy"), tr("How we protect your data"),
+                  QStringLiteral("PrivacyPolicyScreen"));
+    addScreenTile(QStringLiteral("description"), grey, tr("Terms of Service"), tr("Legal agreement for using our app"),
+                  QStringLiteral("TermsOfServiceScreen"));
 
     column->addWidget(heading(tr("Feedback")));
-    SettingsTile *feedback = addTile(QStringLiteral("feedback"), purple, tr("Send Feedback"), tr("Help us improve the app"));
-    connect(feedback, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("FeedbackScreen")); });
+    addScreenTile(QStringLiteral("feedback"), purple, tr("Send Feedback"), tr("Help us improve the app"),
+                  QStringLiteral("FeedbackScreen"));
 
-    auto *version = new QFrame;
-    version->setObjectName(QStringLiteral("versionBox"));
-    version->setStyleSheet(QStringLiteral("#versionBox { background: rgba(255,255,255,12); border-radius: 12px; }"));
+    QFrame *version = makeCard(QStringLiteral("versionBox"), QStringLiteral("rgba(255,255,255,12)"), 12);
     auto *versionRow = new QHBoxLayout(version);
     versionRow->setContentsMargins(14, 10, 14, 10);
     auto *info = new QLabel;

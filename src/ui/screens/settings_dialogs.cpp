@@ -2,6 +2,7 @@
 
 #include "controller/auth_controller.h"
 #include "ui/theme.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/modal_overlay.h"
 
 #include <QHBoxLayout>
@@ -11,24 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *dialogCard(const QString &name)
-{
-    auto *frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #232526; border-radius: 18px; }").arg(name));
-    return frame;
-}
-
-QLabel *wrapped(const QString &text, const QFont &font, const QString &style = QString())
-{
-    auto *label = new QLabel(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
 
 QPushButton *textButton(const QString &text)
 {
@@ -49,12 +32,12 @@ const QString redButtonStyle = QStringLiteral(
 
 ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
 {
-    QFrame *dialog = dialogCard(QStringLiteral("logoutDialog"));
+    QFrame *dialog = makeCard(QStringLiteral("logoutDialog"), QStringLiteral("#232526"), 18);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(12);
-    layout->addWidget(wrapped(QObject::tr("Log Out"), theme::poppins(15, QFont::Bold)));
-    layout->addWidget(wrapped(QObject::tr("Are you sure you want to log out? By logging out your VPN will be disconnected"),
+    layout->addWidget(makeWrappedLabel(QObject::tr("Log Out"), theme::poppins(15, QFont::Bold)));
+    layout->addWidget(makeWrappedLabel(QObject::tr("Are you sure you want to log out? By logging out your VPN will be disconnected"),
                               theme::poppins(10), QStringLiteral("color: rgba(255,255,255,178);")));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -84,11 +67,11 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(12);
-    layout->addWidget(wrapped(tr("Delete Account"), theme::poppins(15, QFont::Bold)));
-    layout->addWidget(wrapped(tr("Are you sure you want to permanently delete your account? This action cannot be undone."),
+    layout->addWidget(makeWrappedLabel(tr("Delete Account"), theme::poppins(15, QFont::Bold)));
+    layout->addWidget(makeWrappedLabel(tr("Are you sure you want to permanently delete your account? This action cannot be undone."),
                               theme::poppins(10), QStringLiteral("color: rgba(255,255,255,178);")));
     const QString caption = tr("Type \"DELETE\" to confirm:");
-    layout->addWidget(wrapped(caption, theme::poppins(9.5, QFont::DemiBold)));
+    layout->addWidget(makeWrappedLabel(caption, theme::poppins(9.5, QFont::DemiBold)));
     m_confirmText->setPlaceholderText(tr("Type \"DELETE\""));
     m_confirmText->setAccessibleName(caption);
     m_confirmText->setFixedHeight(44);

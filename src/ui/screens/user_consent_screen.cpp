@@ -6,6 +6,7 @@
 #include "core/store_keys.h"
 #include "ui/theme.h"
 #include "ui/widgets/discard.h"
+#include "ui/widgets/labels.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -17,15 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *wrapped(const QString &text, const QFont &font, const QString &style)
-{
-    auto *label = new QLabel(text);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
-
 QWidget *pointsBox(const QStringList &points)
 {
     auto *list = new QWidget;
@@ -38,7 +30,7 @@ QWidget *pointsBox(const QStringList &points)
         auto *bullet = new QLabel(QStringLiteral("•"));
         bullet->setStyleSheet(QStringLiteral("color: #FF3B30;"));
         row->addWidget(bullet, 0, Qt::AlignTop);
-        row->addWidget(wrapped(point, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,210);")), 1);
+        row->addWidget(makeWrappedLabel(point, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,210);")), 1);
         rows->addLayout(row);
     }
     rows->addStretch();
@@ -80,10 +72,10 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(tr("Brontavia logo"));
     layout->addWidget(logo);
-    auto *title = wrapped(tr("User Consent"), theme::poppins(18, QFont::Bold), QStringLiteral("color: white;"));
+    auto *title = makeWrappedLabel(tr("User Consent"), theme::poppins(18, QFont::Bold), QStringLiteral("color: white;"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto *intro = wrapped(tr("Please read and accept our User Consent Policy to continue."), theme::poppins(10),
+    auto *intro = makeWrappedLabel(tr("Please read and accept our User Consent Policy to continue."), theme::poppins(10),
                           QStringLiteral("color: rgba(255,255,255,178);"));
     intro->setAlignment(Qt::AlignCenter);
     layout->addWidget(intro);
@@ -94,7 +86,7 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
     const QString sentence = tr("I agree to the User Consent Policy and acknowledge that I have read and understood it.");
     m_box->setAccessibleName(sentence);
     agreement->addWidget(m_box, 0, Qt::AlignTop);
-    agreement->addWidget(wrapped(sentence, theme::poppins(9), QStringLiteral("color: rgba(255,255,255,200);")), 1);
+    agreement->addWidget(makeWrappedLabel(sentence, theme::poppins(9), QStringLiteral("color: rgba(255,255,255,200);")), 1);
     layout->addLayout(agreement);
 
     m_continue->setProperty("raised", true);

@@ -4,6 +4,7 @@
 #include "ui/widgets/image_loader.h"
 #include "ui/widgets/spinner.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -75,7 +76,12 @@ void paintGlobe(QPainter &painter, const QRect &box)
     painter.drawEllipse(box);
     const int side = box.width() * 5 / 9;
     const QRect globe(box.center() - QPoint(side / 2, side / 2), QSize(side, side));
-    painter.drawPixmap(globe, theme::iconPixmap(QStringLiteral("public"), Qt::white, side));
+    // Rendered from its SVG once per size, not on every paint of every row.
+    static QHash<int, QPixmap> rendered;
+    auto it = rendered.find(side);
+    if (it == rendered.end())
+        it = rendered.insert(side, theme::iconPixmap(QStringLiteral("public"), Qt::white, side));
+    painter.drawPixmap(globe, *it);
     painter.restore();
 }
 

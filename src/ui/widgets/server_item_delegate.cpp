@@ -13,22 +13,13 @@ namespace {
 constexpr int kRowHeight = 72;
 constexpr int kGap = 10;
 
-const QPixmap &starPicture()
+// The favourite picture in its two tints, made once rather than per row.
+const QPixmap &starPicture(bool favorite)
 {
-    static const QPixmap picture(QStringLiteral(":/assets/Vector (28).png"));
-    return picture;
-}
-
-QPixmap tinted(const QPixmap &source, const QColor &tint, int size)
-{
-    QPixmap out(size, size);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(out.rect(), source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), tint);
-    return out;
+    static const QPixmap source(QStringLiteral(":/assets/Vector (28).png"));
+    static const QPixmap yellow = theme::tinted(source, theme::yellow, 20);
+    static const QPixmap grey = theme::tinted(source, QColor(0x9C, 0xA3, 0xAF), 20);
+    return favorite ? yellow : grey;
 }
 // The card spans the view's visible width, whatever width the item was given.
 QRect cardRect(const QStyleOptionViewItem &option)
@@ -98,7 +89,7 @@ void ServerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setBrush(square);
         painter->drawRoundedRect(toggle, 8, 8);
         const QRect star(toggle.center() - QPoint(10, 10), QSize(20, 20));
-        painter->drawPixmap(star, tinted(starPicture(), tint, 20));
+        painter->drawPixmap(star, starPicture(favorite));
     }
     painter->restore();
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QLabel;
+
+// The small building blocks the screens make their texts and cards from.
+
+// A label in the given font; style is a style sheet for it (a colour), name
+// its object name (what tests and style sheets find it by).
+QLabel *makeLabel(const QString &text, const QFont &font, const QString &style = QString(),
+                  const QString &name = QString());
+// The same, wrapping onto further lines.
+QLabel *makeWrappedLabel(const QString &text, const QFont &font, const QString &style = QString());
+// The caption above a form field.
+QLabel *makeCaption(const QString &text);
+// A rounded card filled with background (a style-sheet colour).
+QFrame *makeCard(const QString &name, const QString &background, int radius);
