@@ -2,7 +2,8 @@
 
 #include "core/build_settings.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include "api/reply_finished.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -61,23 +62,21 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     const auto timeout = request.timeout ? scaledTimeout(*request.timeout) : std::chrono::milliseconds(-1);
     ++g_inFlight;
-    const bool finished = co_await qCoro(reply.data()).waitForFinished(timeout);
+    const bool finished = co_await ReplyFinished(reply.data(), timeout);
     --g_inFlight;
 
     HttpResponse response;
-    if (!finished) {
-        // The late answer is dropped with the reply.
-        if (reply) {
-            reply->disconnect();
-            reply->abort();
-            reply->deleteLater();
-        }
-        response.timedOut = true;
-        response.error = QStringLiteral("TimeoutException: ") + request.timeoutText;
-        co_return response;
-    }
     if (!reply) {
         response.error = QStringLiteral("Request cancelled");
+        co_return response;
+    }
+    if (!finished) {
+        // The late answer is dropped with the reply.
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
+        response.timedOut = true;
+        response.error = QStringLiteral("TimeoutException: ") + request.timeoutText;
         co_return response;
     }
     reply->disconnect();
