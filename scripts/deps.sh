@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the client, its tests and its demo need.
+# Installs the Debian 12 packages the client, its tests and its demo need;
+# with --windows also what the Windows build, its tests under Wine and its
+# installer need.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,9 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(wine wine64 nsis xz-utils unzip)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,10 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+// Rows carry JSON as text: a JSON value cannot be a test column with
+// MinGW's Qt, whose QDebug knows the Win32 MSG type that JSON's conversion
+// checks trip over.
+QByteArray j(const char *text) { return text; }
 
 QString readLog(const QString &path)
 {
@@ -36,7 +37,7 @@ private slots:
     void readingRules_data()
     {
         QTest::addColumn<QString>("rule");
-        QTest::addColumn<Json>("value");
+        QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("expected");
 
         QTest::addRow("id int") << "id" << j("17") << "17";
@@ -79,8 +80,9 @@ private slots:
     void readingRules()
     {
         QFETCH(QString, rule);
-        QFETCH(Json, value);
+        QFETCH(QByteArray, json);
         QFETCH(QString, expected);
+        const Json value = Json::parse(json.toStdString());
         QString got;
         if (rule == "id") got = QString::number(jsonread::id(value));
         else if (rule == "number") got = QString::number(jsonread::number(value));

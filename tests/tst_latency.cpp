@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace testing_support;
 
@@ -24,6 +26,9 @@ namespace {
 
 bool echoAllowed()
 {
+#ifdef Q_OS_WIN
+    return true; // every user may send an echo through IcmpSendEcho2
+#else
     if (::geteuid() == 0)
         return true;
     QFile range(QStringLiteral("/proc/sys/net/ipv4/ping_group_range"));
@@ -31,14 +36,17 @@ bool echoAllowed()
         return false;
     const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
     return bounds.size() == 2 && bounds[0].toLongLong() <= ::getegid() && ::getegid() <= bounds[1].toLongLong();
+#endif
 }
 
+#ifndef Q_OS_WIN
 bool run(const QStringList &command)
 {
     QProcess p;
     p.start(command.first(), command.mid(1));
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
+#endif
 
 } // namespace
 
@@ -85,6 +93,7 @@ private slots:
         QCOMPARE(await(m_vpn->pingIPAddress(address)), std::optional(999));
     }
 
+#ifndef Q_OS_WIN
     // A host on a link the test made, which never answers: 999 after the
     // two-second wait, not earlier and not much later.
     void silentHostInANamespace()
@@ -113,6 +122,7 @@ private slots:
         QCOMPARE(await(m_vpn->pingIPAddress(subnet + "2")), std::optional(999));
         QVERIFY2(clock.elapsed() >= 1900 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
+#endif
 
     // The run probes the first host of every sub-location in order; a group
     // without hosts ends it and leaves the rest as they were.

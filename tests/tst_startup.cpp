@@ -80,7 +80,13 @@ private slots:
         // and an unavailable one only costs a log line.
         QVERIFY(await(startClient(runtime), 30000));
         QVERIFY(runtime.store->isOpen());
+#ifdef Q_OS_WIN
+        // The roaming application-data folder of the user's profile.
+        QVERIFY2(runtime.store->filePath().contains(QStringLiteral("/AppData/Roaming/Brontavia/")),
+                 qPrintable(runtime.store->filePath()));
+#else
         QVERIFY(runtime.store->filePath().startsWith(home.path()));
+#endif
         QVERIFY(ControllerRegistry::instance().find<Vpncontroller>());
         QCOMPARE(ControllerRegistry::instance().find<AuthController>()->vpnController(),
                  ControllerRegistry::instance().find<Vpncontroller>());

@@ -1,4 +1,4 @@
-// A process killed with SIGKILL at any moment while saving leaves a store
+// A process killed at any moment while saving (SIGKILL, TerminateProcess) leaves a store
 // that reads back whole and holds at least the last acknowledged state.
 #include "core/json.h"
 
@@ -9,8 +9,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 class TestStoreCrash : public QObject
 {
@@ -38,7 +36,7 @@ private slots:
                 }
             }
             QTest::qWait(20 + int(QRandomGenerator::global()->bounded(150)));
-            ::kill(pid_t(writer.processId()), SIGKILL);
+            writer.kill(); // SIGKILL on Linux, TerminateProcess on Windows
             QVERIFY(writer.waitForFinished(5000));
             output += writer.readAllStandardOutput();
 

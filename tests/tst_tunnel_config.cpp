@@ -1,6 +1,8 @@
 // What reaches wg-quick: the configuration allow-list, the server address
 // check, the file the Linux tunnel writes, and the connection time texts.
+#ifndef Q_OS_WIN
 #include "engines/linux/wg_quick_tunnel.h"
+#endif
 #include "engines/server_address.h"
 #include "engines/wireguard_config.h"
 #include "models/connect_time.h"
@@ -104,6 +106,7 @@ private slots:
         QCOMPARE(isAcceptableServerDomain(domain), accepted);
     }
 
+#ifndef Q_OS_WIN
     // A refused configuration never reaches wg-quick nor leaves a file.
     void linuxTunnelRefusesBeforeRunningAnything()
     {
@@ -142,6 +145,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->ok || result->error.contains("wg-quick is not installed"), accepted);
     }
+#endif
 
     void connectTimeTexts()
     {

@@ -144,8 +144,10 @@ private slots:
     void consentThatCannotBeSavedSaysSoAndStays()
     {
         auto *consent = f.show<UserConsentScreen>("UserConsentScreen");
-        // The store's folder is gone: the save cannot even start.
-        QVERIFY(QDir(f.dir->path()).removeRecursively());
+        // A folder stands where the store's file goes: the save cannot
+        // replace it (a folder removed underneath would do on Linux, but
+        // Windows keeps a folder with an open log file).
+        QVERIFY(QDir().mkpath(f.store->filePath() + QStringLiteral("/occupied")));
         consent->agreementBox()->click();
         QTest::mouseClick(consent->continueButton(), Qt::LeftButton);
         QTRY_VERIFY(f.plainMessage().startsWith(QStringLiteral("Error / Failed to save consent: ")));

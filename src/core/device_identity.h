@@ -12,7 +12,8 @@ namespace device {
 // value is missing; nothing (with *error) when it cannot be read.
 std::optional<QString> machineId(QString *error);
 
-// The computer's name; nothing (with *error) when the system gives none.
+// The computer's name (on Windows the name GetComputerName reports);
+// nothing (with *error) when the system gives none.
 std::optional<QString> computerName(QString *error);
 
 } // namespace device

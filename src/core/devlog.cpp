@@ -1,5 +1,6 @@
 #include "core/devlog.h"
 
+#include "core/owner_only.h"
 #include "core/redact.h"
 
 #include <QFile>
@@ -84,7 +85,7 @@ void setFile(const QString &path, qint64 maxBytes)
         s.file.reset();
         return;
     }
-    s.file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    owneronly::restrictFile(*s.file);
     rotateIfFull(s);
 }
 

@@ -1,5 +1,6 @@
 #include "core/store.h"
 
+#include "core/owner_only.h"
 #include "core/devlog.h"
 #include "core/store_keys.h"
 
@@ -71,8 +72,7 @@ QCoro::Task<void> Store::waitUntilOpen()
 void Store::loadFile()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QFile::setPermissions(QFileInfo(m_path).absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    owneronly::restrictFolder(QFileInfo(m_path).absolutePath());
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -228,7 +228,7 @@ void Store::saveNow()
     QSaveFile file(m_path);
     file.setDirectWriteFallback(false);
     if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        owneronly::restrictFile(file);
         const std::string text = dumpJsonText(m_doc);
         file.write(text.data(), qint64(text.size()));
         if (!file.commit()) {

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <optional>
 
-// One ICMP echo over IPv4: a datagram ICMP socket where the system lets
-// users send echo requests, a raw socket otherwise (root or CAP_NET_RAW).
-// The wait runs on the event loop; the UI thread never blocks.
+// One ICMP echo over IPv4, one request with its own wait. On Linux a
+// datagram ICMP socket where the system lets users send echo requests, a raw
+// socket otherwise (root or CAP_NET_RAW); on Windows IcmpSendEcho2 with an
+// event. Either way the wait runs on the event loop; the UI thread never
+// blocks.
 struct EchoOptions {
     std::chrono::milliseconds wait{2000};
     int ttl = 255;

@@ -5,7 +5,8 @@
 // 5000 of ADDRESS; --tunnel (root, inside a network namespace) also runs the
 // server side of the tunnel there, keeping its files in DIR.
 // Prints "listening on <base url>" and/or "agent on <address>:5000" once it
-// accepts requests; SIGTERM and SIGINT stop it cleanly.
+// accepts requests; SIGTERM and SIGINT (Ctrl+C or closing the console on
+// Windows) stop it cleanly.
 #include "dev_agent.h"
 #include "dev_service.h"
 #include "dev_tunnel_peer.h"
@@ -14,12 +15,33 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef Q_OS_WIN
+
+// Runs on a thread of the console's own: only a queued call may reach Qt.
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return TRUE;
+}
+
+void quitOnSignals(QCoreApplication &)
+{
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+#else
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -28,6 +50,19 @@ void onSignal(int)
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
+
+// A signal handler may only write a byte; the loop reads it and quits.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+}
+
+#endif
 
 } // namespace
 
@@ -52,12 +87,7 @@ int main(int argc, char *argv[])
     option("tunnel", "Also run the tunnel's server side (root), files in this folder.", "dir");
     parser.process(app);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-        std::signal(SIGTERM, onSignal);
-        std::signal(SIGINT, onSignal);
-    }
+    quitOnSignals(app);
 
     DevService service;
     if (!parser.isSet(QStringLiteral("no-service"))) {

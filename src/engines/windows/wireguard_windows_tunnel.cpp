@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using namespace std::chrono_literals;
@@ -17,10 +18,14 @@ std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QStri
     return std::make_unique<WireguardWindowsTunnel>(workDir);
 }
 
-WireguardWindowsTunnel::WireguardWindowsTunnel(QString workDir) : m_workDir(std::move(workDir)) {}
+WireguardWindowsTunnel::WireguardWindowsTunnel(QString workDir, QString wireguardExe)
+    : m_workDir(std::move(workDir)), m_wireguardExe(std::move(wireguardExe))
+{
+}
 
 QString WireguardWindowsTunnel::configPath() const
 {
+    // WireGuard for Windows names the tunnel after the file.
     return m_workDir + u'/' + m_name + QStringLiteral(".conf");
 }
 
@@ -28,8 +33,12 @@ QCoro::Task<TunnelResult> WireguardWindowsTunnel::initialize(QString interfaceNa
 {
     m_name = interfaceName;
     QDir().mkpath(m_workDir);
-    m_wireguardExe = QStandardPaths::findExecutable(QStringLiteral("wireguard"),
-                                                    {qEnvironmentVariable("ProgramFiles") + QStringLiteral("/WireGuard")});
+    if (m_wireguardExe.isEmpty()) {
+        const QString installed = qEnvironmentVariable("ProgramFiles") + QStringLiteral("/WireGuard");
+        m_wireguardExe = QStandardPaths::findExecutable(QStringLiteral("wireguard"));
+        if (m_wireguardExe.isEmpty())
+            m_wireguardExe = QStandardPaths::findExecutable(QStringLiteral("wireguard"), {installed});
+    }
     if (m_wireguardExe.isEmpty())
         co_return TunnelResult::failure(QStringLiteral("WireGuard for Windows is not installed"));
     co_return TunnelResult::success();
@@ -39,21 +48,27 @@ QCoro::Task<TunnelResult> WireguardWindowsTunnel::startVpn(QString serverAddress
 {
     Q_UNUSED(serverAddress);
     Q_UNUSED(tunnelId);
+    if (m_wireguardExe.isEmpty())
+        co_return TunnelResult::failure(QStringLiteral("WireGuard for Windows is not installed"));
     QString error;
     const auto parsed = WireguardConfig::parse(config, &error);
     if (!parsed)
         co_return TunnelResult::failure(QStringLiteral("refused WireGuard configuration: ") + error);
-    QFile file(configPath());
+
+    // The service keeps its own encrypted copy: ours lives only while the
+    // service is installed.
+    const QString path = configPath();
+    const auto removeFile = qScopeGuard([path] { QFile::remove(path); });
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(parsed->toText().toUtf8()) < 0)
         co_return TunnelResult::failure(QStringLiteral("cannot write the tunnel configuration"));
     file.close();
 
+    const QStringList arguments{QStringLiteral("/installtunnelservice"), QDir::toNativeSeparators(path)};
     QProcess process;
-    const bool started = co_await qCoro(process).start(
-        m_wireguardExe, {QStringLiteral("/installtunnelservice"), QDir::toNativeSeparators(configPath())});
+    const bool started = co_await qCoro(process).start(m_wireguardExe, arguments);
     const bool finished = started && co_await qCoro(process).waitForFinished(30s);
-    QFile::remove(configPath()); // the service keeps its own encrypted copy
-    if (!finished || process.exitCode() != 0)
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return TunnelResult::failure(QStringLiteral("wireguard /installtunnelservice failed"));
     co_return TunnelResult::success();
 }

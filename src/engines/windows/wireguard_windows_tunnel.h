@@ -3,12 +3,16 @@
 #include "engines/wireguard_tunnel_service.h"
 
 // WireGuard on Windows: the tunnel runs as the WireGuard for Windows tunnel
-// service named after the interface, installed with
-// "wireguard.exe /installtunnelservice <file>" from a checked configuration.
+// service named after the interface ("WireGuardTunnel$<name>"), installed
+// with "wireguard.exe /installtunnelservice <name>.conf" from a checked
+// configuration. The stage is read from the service control manager; no
+// process is started to poll it.
 class WireguardWindowsTunnel : public WireguardTunnelService
 {
 public:
-    explicit WireguardWindowsTunnel(QString workDir);
+    // wireguardExe: the WireGuard for Windows program; empty looks for it
+    // on the PATH and in "%ProgramFiles%\WireGuard" when initialised.
+    explicit WireguardWindowsTunnel(QString workDir, QString wireguardExe = {});
 
     QCoro::Task<TunnelResult> initialize(QString interfaceName) override;
     QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) override;

@@ -187,4 +187,4 @@ QCoro::Task<std::optional<std::chrono::microseconds>> icmpEcho(QString host, Ech
     co_return co_await std::move(pending);
 }
 
-#include "icmp_probe.moc"
+#include "icmp_probe_linux.moc"
