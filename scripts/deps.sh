@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
 )
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(wine wine64 nsis xz-utils unzip)
+  packages+=(wine wine64 nsis xz-utils zip unzip x11-utils imagemagick)
 fi
 
 missing=()

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the client and runs the whole test suite headless: offscreen Qt, a
 # private D-Bus session with an unlocked gnome-keyring for the keychain tests.
-# Three passes: the suite as built for use; the suite again under
-# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; then every
-# libFuzzer target for a bounded time (BRONTAVIA_FUZZ_SECONDS, default 60).
+# Four passes: the suite as built for use; the suite again under
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; every
+# libFuzzer target for a bounded time (BRONTAVIA_FUZZ_SECONDS, default 60);
+# then the Windows stage (scripts/test-windows.sh): the cross build, its
+# suites under Wine, the package and the installer's round trip.
 # BRONTAVIA_QUICK=1 runs the first pass only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+if [ -z "${BRONTAVIA_QUICK:-}" ]; then scripts/deps.sh --windows; else scripts/deps.sh; fi
 scripts/build.sh
 if [ -z "${BRONTAVIA_QUICK:-}" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRONTAVIA_SANITIZE=ON -DBRONTAVIA_BUILD_BENCH=OFF >/dev/null
@@ -23,7 +25,7 @@ export HOME="$(mktemp -d)"
 export XDG_DATA_HOME="$HOME/.local/share"
 export XDG_RUNTIME_DIR="$(mktemp -d)"
 export BRONTAVIA_ROOT="$PWD"
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
   set -e
   printf "brontavia-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   (cd build && ctest --output-on-failure -j2 --timeout 600)
@@ -37,3 +39,6 @@ exec dbus-run-session -- bash -c '
   echo "== fuzzing =="
   (cd build-fuzz && ctest --output-on-failure -j2)
 '
+[ -n "${BRONTAVIA_QUICK:-}" ] && exit 0
+echo "== Windows: cross build, the suites under Wine, the installer =="
+scripts/test-windows.sh

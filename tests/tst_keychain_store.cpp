@@ -1,6 +1,7 @@
 // The store's credential keys in the real Secret Service (a private D-Bus
 // session with gnome-keyring, as scripts/test.sh starts it), and with no
-// Secret Service on the bus at all (--no-secret-service).
+// Secret Service on the bus at all (--no-secret-service). On Windows the
+// keys live in the Credential Manager (Wine's, in the Windows test run).
 #include "core/devlog.h"
 #include "core/keychain_vault.h"
 #include "core/store.h"
@@ -37,8 +38,10 @@ private slots:
     {
         devlog::setEchoToStderr(false);
         devlog::setFile(m_dir.filePath("log.txt"));
+#ifndef Q_OS_WIN
         if (!g_noSecretService && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("needs the private D-Bus session with gnome-keyring that scripts/test.sh starts");
+#endif
     }
 
     void secretsGoToTheCredentialStorageOnly()

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Packs the Windows build (scripts/build-windows.sh) into
+# build-windows/dist/: brontavia-<version>-windows-x64.zip (brontavia.exe,
+# the Qt DLLs and plug-ins it loads, the MinGW runtime DLLs, nothing else)
+# and brontavia-<version>-windows-x64-setup.exe (an NSIS installer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sdk="${BRONTAVIA_WINDOWS_SDK:-/opt/brontavia-win-sdk}"
+version="$(sed -n 's/^project(Brontavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+name="brontavia-$version-windows-x64"
+dist="$PWD/build-windows/dist"
+stage="$dist/$name"
+rm -rf "$dist"
+mkdir -p "$stage"
+
+cp build-windows/src/brontavia.exe "$stage/"
+for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Svg libqt6keychain \
+           libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
+  cp "$sdk/bin/$dll.dll" "$stage/"
+done
+# Qt looks for its plug-ins in these folders beside the program.
+for plugin in platforms/qwindows styles/qwindowsvistastyle \
+              imageformats/qsvg imageformats/qjpeg imageformats/qgif imageformats/qico \
+              iconengines/qsvgicon tls/qschannelbackend; do
+  mkdir -p "$stage/$(dirname "$plugin")"
+  cp "$sdk/plugins/$plugin.dll" "$stage/$plugin.dll"
+done
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage/brontavia.exe"
+
+(cd "$dist" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name")
+
+# The installer names every file it installs, so the uninstaller removes
+# exactly those.
+includes="$dist/files.nsh"
+{
+  echo '!macro INSTALL_FILES'
+  (cd "$stage" && find . -type d | sort) | while read -r dir; do
+    win="${dir#./}"; win="${win//\//\\}"
+    [ "$dir" = "." ] && echo '  SetOutPath "$INSTDIR"' || echo "  SetOutPath \"\$INSTDIR\\$win\""
+    (cd "$stage/$dir" && find . -maxdepth 1 -type f | sort) | while read -r file; do
+      echo "  File \"$stage/${dir#./}/${file#./}\""
+    done
+  done
+  echo '  SetOutPath "$INSTDIR"'
+  echo '!macroend'
+  echo '!macro UNINSTALL_FILES'
+  (cd "$stage" && find . -type f | sort) | while read -r file; do
+    win="${file#./}"; echo "  Delete \"\$INSTDIR\\${win//\//\\}\""
+  done
+  (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while read -r dir; do
+    win="${dir#./}"; echo "  RMDir \"\$INSTDIR\\${win//\//\\}\""
+  done
+  echo '!macroend'
+} > "$includes"
+makensis -V2 -DVERSION="$version" -DOUTFILE="$dist/$name-setup.exe" \
+         -X"!include $includes" packaging/windows/brontavia.nsi
+
+echo "$dist/$name.zip: $(du -k "$dist/$name.zip" | cut -f1) KiB"
+(cd "$dist" && unzip -l "$name.zip" | awk 'NR>3 && $4 != "" {print "  " $4 " (" $1 " bytes)"}' | grep -v '/ (0 bytes)')
+echo "$dist/$name-setup.exe: $(du -k "$dist/$name-setup.exe" | cut -f1) KiB"

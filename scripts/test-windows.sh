@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: cross-builds everything
+# (scripts/build-windows.sh), runs the suites under Wine in a fresh prefix
+# of their own, packs the zip and the installer, and takes the installer
+# through its round trip (scripts/windows-install-check.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh
+
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+wineboot -i >/dev/null 2>&1
+# Wine keeps QT_* variables from Windows programs; the prefix's own
+# environment puts the suites on the offscreen platform.
+wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null
+wineserver -p # one server for the whole run
+# A Wine process that hangs on exit is run once more; a failure is not.
+(cd build-windows && ctest --output-on-failure -j2 --timeout 300 --repeat after-timeout:2)
+wineserver -k
+
+scripts/package-windows.sh
+scripts/windows-install-check.sh

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The Windows installer's round trip under Wine, in a fresh prefix on a
+# private Xvfb display: a silent install per machine, the installed
+# brontavia.exe started with the Windows platform until its window is
+# mapped (a screenshot of the consent screen lands in build-windows/dist/),
+# a silent uninstall, and a check that nothing installed is left behind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dist="$PWD/build-windows/dist"
+setup="$(ls "$dist"/brontavia-*-windows-x64-setup.exe)"
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+unset WINEPATH
+
+display=90
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+cleanup() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() { echo "install check: $*" >&2; exit 1; }
+wineboot -i >/dev/null 2>&1
+program_files="$WINEPREFIX/drive_c/Program Files/Brontavia"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brontavia VPN.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia'
+
+wine "$setup" /S
+[ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "no uninstall entry"
+echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"
+
+# Started from its own folder with no DLL path of ours: it must find all it
+# needs there.
+(cd "$program_files" && wine ./brontavia.exe >/dev/null 2>&1 &)
+window=""
+for _ in $(seq 120); do
+  window="$(xwininfo -root -tree 2>/dev/null | awk '/"Brontavia"/ && /480x750/ {print $1; exit}')"
+  [ -n "$window" ] && break
+  sleep 0.5
+done
+[ -n "$window" ] || fail "the installed brontavia.exe showed no window within 60 s"
+echo "first frame: window $window mapped"
+# The splash runs for about three seconds, then the consent screen shows.
+sleep 8
+import -window "$window" "$dist/consent-under-wine.png"
+echo "screenshot: $dist/consent-under-wine.png"
+wineserver -k
+sleep 1
+
+wine "$program_files/uninstall.exe" /S
+# The uninstaller runs on from a copy of itself; wait for it to finish.
+for _ in $(seq 60); do
+  [ -e "$program_files" ] || break
+  sleep 0.5
+done
+[ ! -e "$program_files" ] || fail "left behind: $(cd "$program_files" && find . | tr '\n' ' ')"
+[ ! -e "$shortcut" ] || fail "the shortcut is left behind"
+! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "the uninstall entry is left behind"
+echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry"
