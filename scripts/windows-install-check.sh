@@ -34,7 +34,7 @@ echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"
 
 # Started from its own folder with no DLL path of ours: it must find all it
 # needs there.
-(cd "$program_files" && wine ./brontavia.exe >/dev/null 2>&1 &)
+(cd "$program_files" && setsid -f wine ./brontavia.exe >/dev/null 2>&1)
 window=""
 for _ in $(seq 120); do
   window="$(xwininfo -root -tree 2>/dev/null | awk '/"Brontavia"/ && /480x750/ {print $1; exit}')"
