@@ -79,6 +79,101 @@ private slots:
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
 
+    // Each value read once, strictly: forms wg refuses or reads as another
+    // value, control characters and scope ids are refused; what wg and
+    // wg-quick take from a real server is accepted.
+    void valuesAreReadAsWgReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        const QString strayBits = QStringLiteral("KNG1bEoEThYHkl3/lVmsaaGKU056IOm2XPrKAx2uvXN=");
+        const auto config = [](const QString &interfaceLines, const QString &peerLines,
+                               const QString &privateKey = kKeyA, const QString &publicKey = kKeyB) {
+            return QStringLiteral("[Interface]\nPrivateKey = ") + privateKey + u'\n' + interfaceLines
+                + QStringLiteral("[Peer]\nPublicKey = ") + publicKey + QStringLiteral("\nAllowedIPs = 10.78.0.0/24\n")
+                + peerLines;
+        };
+        const auto nul = [](const char *before, const char *after) {
+            return QString::fromLatin1(before) + QChar(u'\0') + QString::fromLatin1(after) + u'\n';
+        };
+        // Keys wg refuses: the unused bits of the last character are set.
+        QTest::addRow("PrivateKey with stray bits") << config({}, {}, strayBits) << false;
+        QTest::addRow("PublicKey with stray bits") << config({}, {}, kKeyA, strayBits) << false;
+        QTest::addRow("PresharedKey with stray bits") << config({}, "PresharedKey = " + strayBits + "\n") << false;
+        // AllowedIPs in forms wg refuses.
+        for (const char *value : {"10/8", "10.8.0/24", "10.8.0./24", "010.8.0.0/16", "/8", "10.8.0.0/+8",
+                                  "10.8.0.0/255.255.255.0", "167772160", "0x0a080000", "fd00::1%lo/128"})
+            QTest::addRow("AllowedIPs = %s", value) << config({}, QStringLiteral("AllowedIPs = %1\n").arg(value)) << false;
+        QTest::addRow("PersistentKeepalive = +25") << config({}, "PersistentKeepalive = +25\n") << false;
+        QTest::addRow("PersistentKeepalive = -0") << config({}, "PersistentKeepalive = -0\n") << false;
+        // Values ip and wg-quick read as something else.
+        QTest::addRow("Address = 010.8.0.2/24 (ip: 8.8.0.2)") << config("Address = 010.8.0.2/24\n", {}) << false;
+        QTest::addRow("Address = 10.8.0.2/024 (ip: /20)") << config("Address = 10.8.0.2/024\n", {}) << false;
+        QTest::addRow("MTU = 01420 (ip: 784)") << config("MTU = 01420\n", {}) << false;
+        QTest::addRow("Table = 0100 (ip: 64)") << config("Table = 0100\n", {}) << false;
+        QTest::addRow("DNS = 0x0a080001 (a search domain)") << config("DNS = 0x0a080001\n", {}) << false;
+        // A NUL ends the value for bash's read; nothing after it was checked.
+        QTest::addRow("MTU = 1420 NUL 0") << config("MTU = " + nul("1420", "0"), {}) << false;
+        QTest::addRow("Table = 25 NUL 4") << config("Table = " + nul("25", "4"), {}) << false;
+        QTest::addRow("Endpoint = 192.0.2.1 NUL .evil.example:51820")
+            << config({}, "Endpoint = " + nul("192.0.2.1", ".evil.example:51820")) << false;
+        QTest::addRow("Address = fd00:8::2/128 NUL 10.66.0.2/8")
+            << config("Address = " + nul("fd00:8::2/128", " 10.66.0.2/8"), {}) << false;
+        QTest::addRow("DNS = 10.8.0.1 NUL /some/dir/*") << config("DNS = " + nul("10.8.0.1", " /some/dir/*"), {}) << false;
+        QTest::addRow("a NUL in a comment") << config("# " + nul("note", ""), {}) << false;
+        QTest::addRow("an escape character") << config("MTU = 1420\x1b\n", {}) << false;
+        // Scope ids, which wg-quick's unquoted loops split and glob as root.
+        QTest::addRow("DNS = fe80::1%%x /etc/*") << config("DNS = fe80::1%x /etc/*\n", {}) << false;
+        QTest::addRow("DNS = fe80::1%%x 10.66.0.1 10.66.0.2") << config("DNS = fe80::1%x 10.66.0.1 10.66.0.2\n", {}) << false;
+        QTest::addRow("Endpoint = [fe80::1%%$(id)]:51820") << config({}, "Endpoint = [fe80::1%$(id)]:51820\n") << false;
+        // A default route into the kernel's local table.
+        QTest::addRow("Table = 255") << config("Table = 255\n", "AllowedIPs = 0.0.0.0/0\n") << false;
+        QTest::addRow("Table = 0") << config("Table = 0\n", {}) << false;
+        QTest::addRow("MTU = 9001") << config("MTU = 9001\n", {}) << false;
+        QTest::addRow("Address written in lower case (wg-quick hands it to wg)") << config("address = 10.8.0.2/32\n", {}) << false;
+        QTest::addRow("ListenPort = 65536") << config("ListenPort = 65536\n", {}) << false;
+        QTest::addRow("IPv6 with two ::") << config({}, "AllowedIPs = fd00::1::2/128\n") << false;
+
+        // What wg and wg-quick take, and a real server may send.
+        QTest::addRow("repeated Address") << config("Address = 10.8.0.2/32\nAddress = fd00::2/128\n", {}) << true;
+        QTest::addRow("repeated AllowedIPs") << config({}, "AllowedIPs = fd00::/64\n") << true;
+        QTest::addRow("repeated DNS") << config("DNS = 10.8.0.1\nDNS = 10.8.0.2, vpn.example\n", {}) << true;
+        QTest::addRow("DNS with an empty value") << config("DNS =\n", {}) << true;
+        QTest::addRow("PersistentKeepalive = off") << config({}, "PersistentKeepalive = off\n") << true;
+        QTest::addRow("PersistentKeepalive = OFF") << config({}, "PersistentKeepalive = OFF\n") << true;
+        QTest::addRow("Table = main") << config("Table = main\n", {}) << true;
+        QTest::addRow("Table = 1234") << config("Table = 1234\n", {}) << true;
+        QTest::addRow("Endpoint with an underscore") << config({}, "Endpoint = vpn_1.example.com:51820\n") << true;
+        QTest::addRow("Endpoint in brackets") << config({}, "Endpoint = [2001:db8::1]:51820\n") << true;
+        QTest::addRow("IPv6 with an IPv4 tail") << config({}, "AllowedIPs = ::ffff:10.8.0.0/120\n") << true;
+        QTest::addRow("key names in any case for wg's own keys") << config("listenport = 51820\n", "persistentKEEPALIVE = 25\n") << true;
+        QTest::addRow("CRLF line ends and tabs") << config("MTU\t=\t1420\r\n", "Endpoint = 192.0.2.1:51820\r\n") << true;
+    }
+    void valuesAreReadAsWgReadsThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QString error;
+        const auto config = WireguardConfig::parse(text, &error);
+        QVERIFY2(bool(config) == accepted, qPrintable(accepted ? error : QStringLiteral("accepted")));
+    }
+
+    // Repeated list keys are written back as one line each, in order.
+    void repeatedListsAreWrittenAsOneLine()
+    {
+        QString error;
+        const auto config = WireguardConfig::parse(
+            QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.8.0.2/32\nDNS =\nAddress = fd00::2/128,10.9.0.2/32\n"
+                           "DNS = 10.8.0.1\n[Peer]\nPublicKey = %2\nAllowedIPs = 10.8.0.0/24\nAllowedIPs = fd00::/64\n")
+                .arg(kKeyA, kKeyB),
+            &error);
+        QVERIFY2(config, qPrintable(error));
+        QCOMPARE(config->toText(),
+                 QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.8.0.2/32, fd00::2/128, 10.9.0.2/32\n"
+                                "DNS = 10.8.0.1\n\n[Peer]\nPublicKey = %2\nAllowedIPs = 10.8.0.0/24, fd00::/64\n")
+                     .arg(kKeyA, kKeyB));
+    }
+
     void serverAddresses_data()
     {
         QTest::addColumn<QString>("domain");
@@ -97,6 +192,10 @@ private slots:
         QTest::addRow("leading dash (an option)") << "-oProxyCommand=x" << false;
         QTest::addRow("not an IPv4 address") << "999.1.1.1" << false;
         QTest::addRow("bare IPv6") << "2001:db8::1" << false;
+        QTest::addRow("IPv6 with a scope id hiding another host") << "[::1%]@127.0.0.2:18081/x]" << false;
+        QTest::addRow("IPv6 with a scope id") << "[fe80::1%eth0]" << false;
+        QTest::addRow("a number a resolver reads as IPv4") << "167772160" << false;
+        QTest::addRow("hex IPv4") << "0x7f000001" << false;
         QTest::addRow("other scheme") << "ftp://vpn.example.net" << false;
     }
     void serverAddresses()

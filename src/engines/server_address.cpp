@@ -1,18 +1,6 @@
 #include "engines/server_address.h"
 
-#include <QHostAddress>
-#include <QRegularExpression>
-
-namespace {
-
-bool isDnsName(const QString &host)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
-    return pattern.match(host).hasMatch();
-}
-
-} // namespace
+#include "engines/strict_values.h"
 
 bool isAcceptableServerDomain(const QString &domain)
 {
@@ -25,11 +13,9 @@ bool isAcceptableServerDomain(const QString &domain)
     }
     if (host.endsWith(QLatin1String(":5000")))
         host.chop(5);
+    // Read strictly: Qt's own address reader takes anything after a '%' as a
+    // scope id, so "[::1%]@other-host:8080/x]" would pass as IPv6.
     if (host.startsWith(u'[') && host.endsWith(u']'))
-        return QHostAddress(host.mid(1, host.size() - 2)).protocol() == QAbstractSocket::IPv6Protocol;
-    if (QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol)
-        return true;
-    // All-numeric dotted names that are not valid IPv4 (999.1.1.1) are refused.
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
-    return isDnsName(host) && !numeric.match(host).hasMatch();
+        return strict::isIpv6(QStringView(host).mid(1, host.size() - 2));
+    return strict::isIpv4(host) || strict::isHostName(host);
 }

@@ -1,94 +1,87 @@
 #include "engines/wireguard_config.h"
 
-#include <QByteArray>
-#include <QHostAddress>
-#include <QRegularExpression>
+#include "engines/strict_values.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <functional>
 
 namespace {
 
-using Check = std::function<bool(const QString &)>;
+using Check = std::function<bool(QStringView)>;
 
 struct AllowedKey {
     const char *name;
     Check check;
+    bool list = false; // repeated lines add to one comma-separated list, as in wg
+    bool mayBeEmpty = false;
+    // wg-quick reads its own keys by their exact spelling; every other key
+    // goes to wg, which reads keys in any case.
+    bool exactSpelling = false;
 };
 
-bool isPort(const QString &text)
-{
-    bool ok = false;
-    const int port = text.toInt(&ok);
-    return ok && port >= 0 && port <= 65535;
-}
-
-bool isSubnet(const QString &text)
-{
-    if (text.contains(u'/'))
-        return QHostAddress::parseSubnet(text).second >= 0;
-    return !QHostAddress(text).isNull();
-}
-
-bool isHostName(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
-    return pattern.match(text).hasMatch();
-}
+bool isPort(QStringView text) { return strict::decimal(text, 65535).has_value(); }
 
 // Every element of a comma-separated list passes the check.
 Check listOf(Check check)
 {
-    return [check](const QString &text) {
-        const QStringList parts = text.split(u',');
-        for (const QString &part : parts) {
-            if (part.trimmed().isEmpty() || !check(part.trimmed()))
+    return [check](QStringView text) {
+        for (QStringView part : text.split(u',')) {
+            part = part.trimmed();
+            if (part.isEmpty() || !check(part))
                 return false;
         }
         return true;
     };
 }
 
-bool isEndpoint(const QString &text)
+bool isEndpoint(QStringView text)
 {
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0 || !isPort(text.mid(colon + 1)))
         return false;
-    QString host = text.left(colon);
+    const QStringView host = text.left(colon);
     if (host.startsWith(u'[') && host.endsWith(u']'))
-        return QHostAddress(host.mid(1, host.size() - 2)).protocol() == QAbstractSocket::IPv6Protocol;
-    return QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol || isHostName(host);
+        return strict::isIpv6(host.mid(1, host.size() - 2));
+    return strict::isIpv4(host) || strict::isHostName(host);
 }
 
-bool isMtu(const QString &text)
+bool isMtu(QStringView text)
 {
-    bool ok = false;
-    const int mtu = text.toInt(&ok);
-    return ok && mtu >= 576 && mtu <= 65535;
+    const auto mtu = strict::decimal(text, 9000);
+    return mtu && *mtu >= 576;
 }
 
-bool isTable(const QString &text)
+// "off", "auto", "main" or a table number outside the kernel's reserved
+// ones (0 unspecified, 253 default, 254 main, 255 local).
+bool isTable(QStringView text)
 {
-    bool ok = false;
-    const uint table = text.toUInt(&ok);
-    Q_UNUSED(table);
-    return ok || text == QLatin1String("off") || text == QLatin1String("auto");
+    if (text == u"off" || text == u"auto" || text == u"main")
+        return true;
+    const auto table = strict::decimal(text, 0xffffffffu);
+    return table && *table != 0 && (*table < 253 || *table > 255);
 }
 
-bool isKeepalive(const QString &text)
+bool isKeepalive(QStringView text)
 {
-    return text == QLatin1String("off") || isPort(text);
+    return text.compare(u"off", Qt::CaseInsensitive) == 0 || isPort(text);
+}
+
+bool isDnsEntry(QStringView text)
+{
+    return strict::isIpv4(text) || strict::isIpv6(text) || strict::isHostName(text);
 }
 
 const QList<AllowedKey> &interfaceKeys()
 {
     static const QList<AllowedKey> allowed{
-        {"PrivateKey", isWireguardKey},
-        {"Address", listOf(isSubnet)},
-        {"DNS", listOf([](const QString &v) { return !QHostAddress(v).isNull() || isHostName(v); })},
-        {"MTU", isMtu},
+        {"PrivateKey", strict::isWireguardKey},
+        {"Address", listOf(strict::isAddressWithPrefix), true, false, true},
+        {"DNS", listOf(isDnsEntry), true, true, true},
+        {"MTU", isMtu, false, false, true},
         {"ListenPort", isPort},
-        {"Table", isTable},
+        {"Table", isTable, false, false, true},
     };
     return allowed;
 }
@@ -96,9 +89,9 @@ const QList<AllowedKey> &interfaceKeys()
 const QList<AllowedKey> &peerKeys()
 {
     static const QList<AllowedKey> allowed{
-        {"PublicKey", isWireguardKey},
-        {"PresharedKey", isWireguardKey},
-        {"AllowedIPs", listOf(isSubnet)},
+        {"PublicKey", strict::isWireguardKey},
+        {"PresharedKey", strict::isWireguardKey},
+        {"AllowedIPs", listOf(strict::isAddressWithPrefix), true},
         {"Endpoint", isEndpoint},
         {"PersistentKeepalive", isKeepalive},
     };
@@ -108,21 +101,22 @@ const QList<AllowedKey> &peerKeys()
 const AllowedKey *findKey(const QList<AllowedKey> &allowed, const QString &key)
 {
     for (const AllowedKey &entry : allowed) {
-        if (key.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+        if (key.compare(QLatin1String(entry.name), entry.exactSpelling ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
             return &entry;
     }
     return nullptr;
 }
 
-} // namespace
-
-bool isWireguardKey(const QString &text)
+// The elements of a list value, one blank after each comma.
+QString normalisedList(QStringView value)
 {
-    if (text.size() != 44)
-        return false;
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok && decoded.decoded.size() == 32;
+    QStringList parts;
+    for (QStringView part : value.split(u','))
+        parts << part.trimmed().toString();
+    return parts.join(QStringLiteral(", "));
 }
+
+} // namespace
 
 std::optional<WireguardConfig> WireguardConfig::parse(const QString &text, QString *error)
 {
@@ -131,6 +125,11 @@ std::optional<WireguardConfig> WireguardConfig::parse(const QString &text, QStri
             *error = reason;
         return std::nullopt;
     };
+
+    // A NUL or another control character would end or bend the line for
+    // wg-quick's shell reader: nothing after it could be trusted.
+    if (strict::hasControlCharacter(text))
+        return refuse(QStringLiteral("a control character in the configuration"));
 
     WireguardConfig config;
     bool seenInterface = false;
@@ -171,15 +170,22 @@ std::optional<WireguardConfig> WireguardConfig::parse(const QString &text, QStri
         const AllowedKey *allowed = findKey(isInterface ? interfaceKeys() : peerKeys(), key);
         if (!allowed)
             return refuse(QStringLiteral("key %1 is not allowed in [%2]").arg(key, section.name));
-        if (value.isEmpty())
-            return refuse(QStringLiteral("%1 has an empty value").arg(QLatin1String(allowed->name)));
-        if (!allowed->check(value))
-            return refuse(QStringLiteral("%1 has an invalid value").arg(QLatin1String(allowed->name)));
-        for (const auto &entry : std::as_const(section.entries)) {
-            if (entry.first == QLatin1String(allowed->name))
-                return refuse(QStringLiteral("%1 appears twice").arg(entry.first));
+        const QLatin1String name(allowed->name);
+        if (value.isEmpty()) {
+            if (allowed->mayBeEmpty)
+                continue; // "DNS =" adds nothing
+            return refuse(QStringLiteral("%1 has an empty value").arg(name));
         }
-        section.entries.append({QLatin1String(allowed->name), value});
+        if (!allowed->check(value))
+            return refuse(QStringLiteral("%1 has an invalid value").arg(name));
+        auto existing = std::find_if(section.entries.begin(), section.entries.end(),
+                                     [&](const auto &entry) { return entry.first == name; });
+        if (existing == section.entries.end())
+            section.entries.append({name, allowed->list ? normalisedList(value) : value});
+        else if (allowed->list)
+            existing->second += QStringLiteral(", ") + normalisedList(value);
+        else
+            return refuse(QStringLiteral("%1 appears twice").arg(name));
     }
 
     if (!seenInterface)

@@ -11,8 +11,11 @@
 // Configurations come from VPN hosts over plain HTTP, and wg-quick runs some
 // of its lines (PreUp, PostUp, PreDown, PostDown) as root and honours
 // SaveConfig. So only the keys a tunnel needs are accepted, every value is
-// checked for its type, and the file handed to wg-quick is written from the
-// checked values, never from the text that arrived.
+// read strictly (engines/strict_values.h: one spelling per value, no control
+// characters, no '%', nothing a shell would split or expand), and the file
+// handed to wg-quick is written from the checked values, never from the text
+// that arrived. As in wg, repeated Address, AllowedIPs and DNS lines add to
+// one list; any other key given twice is refused.
 class WireguardConfig
 {
 public:
@@ -32,6 +35,3 @@ public:
 private:
     QList<Section> m_sections;
 };
-
-// True when the text is base64 of exactly 32 bytes (a WireGuard key).
-bool isWireguardKey(const QString &text);
