@@ -130,7 +130,6 @@ private slots:
         QTest::addRow("Table = 255") << config("Table = 255\n", "AllowedIPs = 0.0.0.0/0\n") << false;
         QTest::addRow("Table = 0") << config("Table = 0\n", {}) << false;
         QTest::addRow("MTU = 9001") << config("MTU = 9001\n", {}) << false;
-        QTest::addRow("Address written in lower case (wg-quick hands it to wg)") << config("address = 10.8.0.2/32\n", {}) << false;
         QTest::addRow("ListenPort = 65536") << config("ListenPort = 65536\n", {}) << false;
         QTest::addRow("IPv6 with two ::") << config({}, "AllowedIPs = fd00::1::2/128\n") << false;
 
@@ -146,7 +145,7 @@ private slots:
         QTest::addRow("Endpoint with an underscore") << config({}, "Endpoint = vpn_1.example.com:51820\n") << true;
         QTest::addRow("Endpoint in brackets") << config({}, "Endpoint = [2001:db8::1]:51820\n") << true;
         QTest::addRow("IPv6 with an IPv4 tail") << config({}, "AllowedIPs = ::ffff:10.8.0.0/120\n") << true;
-        QTest::addRow("key names in any case for wg's own keys") << config("listenport = 51820\n", "persistentKEEPALIVE = 25\n") << true;
+        QTest::addRow("key names in any case") << config("listenport = 51820\naddress = 10.8.0.2/32\n", "persistentKEEPALIVE = 25\n") << true;
         QTest::addRow("CRLF line ends and tabs") << config("MTU\t=\t1420\r\n", "Endpoint = 192.0.2.1:51820\r\n") << true;
     }
     void valuesAreReadAsWgReadsThem()

@@ -16,9 +16,6 @@ struct AllowedKey {
     Check check;
     bool list = false; // repeated lines add to one comma-separated list, as in wg
     bool mayBeEmpty = false;
-    // wg-quick reads its own keys by their exact spelling; every other key
-    // goes to wg, which reads keys in any case.
-    bool exactSpelling = false;
 };
 
 bool isPort(QStringView text) { return strict::decimal(text, 65535).has_value(); }
@@ -53,8 +50,9 @@ bool isMtu(QStringView text)
     return mtu && *mtu >= 576;
 }
 
-// "off", "auto", "main" or a table number outside the kernel's reserved
-// ones (0 unspecified, 253 default, 254 main, 255 local).
+// "off", "auto" or "main" (as written: wg-quick compares them exactly) or a
+// table number outside the kernel's reserved ones (0 unspecified, 253
+// default, 254 main, 255 local).
 bool isTable(QStringView text)
 {
     if (text == u"off" || text == u"auto" || text == u"main")
@@ -77,11 +75,11 @@ const QList<AllowedKey> &interfaceKeys()
 {
     static const QList<AllowedKey> allowed{
         {"PrivateKey", strict::isWireguardKey},
-        {"Address", listOf(strict::isAddressWithPrefix), true, false, true},
-        {"DNS", listOf(isDnsEntry), true, true, true},
-        {"MTU", isMtu, false, false, true},
+        {"Address", listOf(strict::isAddressWithPrefix), true},
+        {"DNS", listOf(isDnsEntry), true, true},
+        {"MTU", isMtu},
         {"ListenPort", isPort},
-        {"Table", isTable, false, false, true},
+        {"Table", isTable},
     };
     return allowed;
 }
@@ -101,7 +99,8 @@ const QList<AllowedKey> &peerKeys()
 const AllowedKey *findKey(const QList<AllowedKey> &allowed, const QString &key)
 {
     for (const AllowedKey &entry : allowed) {
-        if (key.compare(QLatin1String(entry.name), entry.exactSpelling ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+        // Both wg and wg-quick read key names in any case.
+        if (key.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
             return &entry;
     }
     return nullptr;
