@@ -14,9 +14,12 @@ wineboot -i >/dev/null 2>&1
 # Wine keeps QT_* variables from Windows programs; the prefix's own
 # environment puts the suites on the offscreen platform.
 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null
-wineserver -p # one server for the whole run
+wineserver -w # the server that set the prefix up ends first,
+wineserver -p # then one server stays for the whole run
+wine cmd /c exit 0 # the first program of a prefix can hang once it ends
 # A Wine process that hangs on exit is run once more; a failure is not.
-(cd build-windows && ctest --output-on-failure -j2 --timeout 300 --repeat after-timeout:2)
+# The slowest suite takes about 80 s under Wine.
+(cd build-windows && ctest --output-on-failure -j2 --timeout 180 --repeat after-timeout:2)
 wineserver -k
 
 scripts/package-windows.sh

@@ -192,14 +192,16 @@ const QList<Endpoint> &endpoints()
                  return QStringLiteral("Error getting profile: FormatException: the reply is not a JSON object");
              if (k == Kind::Html)
                  return QStringLiteral("Failed to fetch profile, status code: 500");
-             return either(k, "Error getting profile: FormatException", "Profile fetched successfully",
+             return either(k, "Error getting profile: FormatException",
+                           "Error getting profile: TimeoutException: Profile request timed out",
                            "Error getting profile: ");
          }},
         {"user/delete", "/v1/user/delete", false, refusedDeletion,
          [](Kind k) {
              if (k == Kind::JsonNull || k == Kind::WrongShape)
                  return QStringLiteral("Failed to delete user");
-             return either(k, "Error in deleteUser: FormatException", "[The confirmation text must be DELETE.]",
+             return either(k, "Error in deleteUser: FormatException",
+                           "Error in deleteUser: TimeoutException: Delete account request timed out",
                            "Error in deleteUser: ");
          }},
         {"servers", "/v1/servers", false, servers,
@@ -223,7 +225,8 @@ const QList<Endpoint> &endpoints()
          [](Kind k) {
              if (k == Kind::JsonNull || k == Kind::WrongShape)
                  return QStringLiteral("Error sending server report: TypeError");
-             return either(k, "Error sending server report: FormatException", "Server report sent successfully",
+             return either(k, "Error sending server report: FormatException",
+                           "Error sending server report: TimeoutException: Report request timed out",
                            "Error sending server report: ");
          }},
         {"feedback/store", "/v1/feedback/store", false, feedback,

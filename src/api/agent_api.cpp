@@ -11,7 +11,20 @@ QString pathSegment(const QString &name)
     return QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
+using namespace std::chrono_literals;
+constexpr auto kAgentTimeout = 20s;
+
 } // namespace
+
+QString AgentApi::baseUrlFor(const QString &domain)
+{
+    QString url = domain;
+    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
+        url.prepend(QStringLiteral("http://"));
+    if (!url.endsWith(QLatin1String(":5000")))
+        url += QStringLiteral(":5000");
+    return url;
+}
 
 QString AgentApi::clientUrl(const QString &baseUrl, const QString &clientName)
 {
@@ -29,8 +42,8 @@ QCoro::Task<HttpResponse> AgentApi::send(QByteArray method, QString url, std::op
     request.headers.append({QByteArrayLiteral("X-API-Token"), settings::vpsAgentToken().toUtf8()});
     if (body)
         request.body = QByteArray::fromStdString(dumpJsonText(*body));
-    request.timeout = timeout;
-    request.timeoutText = std::move(timeoutText);
+    request.timeout = timeout.value_or(kAgentTimeout);
+    request.timeoutText = timeout ? std::move(timeoutText) : QStringLiteral("Agent request timed out");
     return m_client.send(std::move(request));
 }
 

@@ -10,10 +10,11 @@
 #include <optional>
 
 // The VPS agent on every VPN host (plain HTTP, port 5000). Every request
-// carries the agent API token. Only the configuration request has a
-// time-out; the others wait as long as the network lets them.
+// carries the agent API token. The configuration request has the time-out
+// its caller gives; every other request gives up after 20 seconds, so a
+// silent host cannot leave a connect waiting until TCP gives up.
 //
-// baseUrl is "http://<domain>:5000" (no trailing slash). Client names are
+// baseUrl comes from baseUrlFor() (no trailing slash). Client names are
 // percent-encoded into the path so a name cannot change which path is asked.
 class AgentApi
 {
@@ -30,6 +31,12 @@ public:
 
     // The URL of a client's configuration, as the log shows it.
     static QString clientUrl(const QString &baseUrl, const QString &clientName);
+
+    // The agent of a host, from its catalogue domain (already checked by
+    // isAcceptableServerDomain): "http://" unless the domain names a scheme,
+    // ":5000" unless it names that port. So "https://vpn.example" gives
+    // "https://vpn.example:5000", never "http://https://…".
+    static QString baseUrlFor(const QString &domain);
 
 private:
     QCoro::Task<HttpResponse> send(QByteArray method, QString url, std::optional<Json> body,

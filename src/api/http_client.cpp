@@ -24,7 +24,23 @@ public:
 
 namespace {
 int g_inFlight = 0;
+
+// An answer stands when it came whole: no error at all, or only the error
+// Qt derives from an HTTP error status (4xx, 5xx). Every other error (a
+// body that fails to decompress, a cut connection, a refused redirect)
+// means no answer arrived, whatever status line came before it. Qt gives a
+// failed decompression the same code as an unlisted 4xx status, so the
+// status itself decides.
+bool isWholeAnswer(QNetworkReply::NetworkError error, int status)
+{
+    if (error == QNetworkReply::NoError)
+        return true;
+    const bool statusError = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return statusError && status >= 400;
 }
+} // namespace
 
 int HttpClient::requestsInFlight()
 {
@@ -40,7 +56,10 @@ std::chrono::milliseconds scaledTimeout(std::chrono::milliseconds timeout)
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
 {
     m_nam->setCookieJar(new NoCookieJar(m_nam));
-    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect to another origin would carry the bearer token, the agent
+    // token and a body with the password there: only same-origin redirects
+    // are followed; any other ends the request as a failure.
+    m_nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -83,8 +102,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (tooLarge) {
         response.error = QStringLiteral("Response too large");
-    } else if (status.isValid() && reply->error() != QNetworkReply::RemoteHostClosedError
-               && reply->error() != QNetworkReply::OperationCanceledError) {
+    } else if (status.isValid() && isWholeAnswer(reply->error(), status.toInt())) {
         response.received = true;
         response.status = status.toInt();
         response.body = reply->readAll();

@@ -79,7 +79,7 @@ QCoro::Task<HttpResponse> ServiceApi::forgotPassword(Json body)
 
 QCoro::Task<HttpResponse> ServiceApi::user(bool withContentType)
 {
-    HttpRequest request = makeRequest("GET", USER_URL(), {}, {}, std::nullopt, {});
+    HttpRequest request = makeRequest("GET", USER_URL(), {}, {}, 30s, QStringLiteral("Profile request timed out"));
     if (withContentType)
         request.headers.append({"Content-Type", kJson});
     request.headers.append({"Accept", kJson});
@@ -101,7 +101,7 @@ QCoro::Task<HttpResponse> ServiceApi::deleteUser(QString confirmation)
     body["text"] = toStd(confirmation);
     return m_client.send(makeRequest("DELETE", url.toString(QUrl::FullyEncoded),
                                       {{"Authorization", bearer()}, {"Content-Type", kJson}, {"Accept", kJson}},
-                                      jsonBody(body), std::nullopt, {}));
+                                      jsonBody(body), 30s, QStringLiteral("Delete account request timed out")));
 }
 
 QCoro::Task<HttpResponse> ServiceApi::servers()
@@ -121,7 +121,7 @@ QCoro::Task<HttpResponse> ServiceApi::reportGenerate(Json body)
 {
     return m_client.send(makeRequest("POST", REPORT_GENERATE(),
                                       {{"Content-Type", kJson}, {"Accept", kJson}, {"Authorization", bearer()}},
-                                      jsonBody(body), std::nullopt, {}));
+                                      jsonBody(body), 30s, QStringLiteral("Report request timed out")));
 }
 
 QCoro::Task<HttpResponse> ServiceApi::feedbackStore(QList<QPair<QString, QString>> fields)

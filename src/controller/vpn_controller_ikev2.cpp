@@ -2,11 +2,13 @@
 // WireGuard road it tells the user about its failures.
 #include "controller/vpn_controller.h"
 
+#include "api/agent_api.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/notifications.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "engines/server_address.h"
 
 namespace {
 const QString kConnectionError = QStringLiteral("Connection Error");
@@ -27,7 +29,15 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
         showErrorSnackBar(kConnectionError, message);
     };
 
-    if (!co_await registerUserInikv2(QStringLiteral("http://") + domain + QStringLiteral(":5000"))) {
+    // The domain goes into URLs and to the native host, as on the
+    // WireGuard road.
+    if (!isAcceptableServerDomain(domain)) {
+        devlog::write(QStringLiteral("Not a valid server address: \"") + domain + u'"');
+        giveUp(QStringLiteral("Failed to connect: server is not responding!"));
+        co_return;
+    }
+
+    if (!co_await registerUserInikv2(AgentApi::baseUrlFor(domain))) {
         devlog::write(QStringLiteral("Failed to register user in VPS"));
         giveUp(QStringLiteral("Failed to connect: server is not responding!"));
         co_return;

@@ -2,6 +2,7 @@
 // with a line in the developer log; this road shows no notification.
 #include "controller/vpn_controller.h"
 
+#include "api/agent_api.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -16,18 +17,6 @@ namespace {
 const QString kInterfaceName = QStringLiteral("Brontavia");
 const QString kTunnelId = QStringLiteral("com.brontavia.wireguard");
 constexpr auto kConfigTimeout = 20s;
-
-// The agent base URL for the configuration request: "http://" unless the
-// domain names a scheme, ":5000" unless it names that port.
-QString configBaseUrl(const QString &domain)
-{
-    QString url = domain;
-    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
-        url.prepend(QStringLiteral("http://"));
-    if (!url.contains(QLatin1String(":5000")))
-        url += QStringLiteral(":5000");
-    return url;
-}
 
 QString configOf(const Json &answer)
 {
@@ -78,14 +67,14 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
         co_return;
     }
 
-    if (!co_await registerUserInVPS(QStringLiteral("http://") + domain + QStringLiteral(":5000"))) {
+    if (!co_await registerUserInVPS(AgentApi::baseUrlFor(domain))) {
         devlog::write(QStringLiteral("Failed to register user in VPS"));
         setIsConnecting(false);
         setConnectRequested(false);
         co_return;
     }
 
-    const QString config = co_await getSelectedWireguardVpnConfig(configBaseUrl(domain));
+    const QString config = co_await getSelectedWireguardVpnConfig(AgentApi::baseUrlFor(domain));
     setIsConnecting(false);
     if (config.isEmpty()) {
         devlog::write(QStringLiteral("WireGuard configuration is empty"));

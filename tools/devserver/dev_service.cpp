@@ -9,7 +9,7 @@
 namespace {
 DevResponse json(int status, const Json &body)
 {
-    return {status, "application/json", QByteArray::fromStdString(body.dump()), 0, false, false};
+    return {status, "application/json", QByteArray::fromStdString(body.dump()), 0, false, false, {}};
 }
 
 DevResponse message(int status, bool ok, const std::string &text)
@@ -99,23 +99,23 @@ DevResponse DevService::applyFault(const Fault &fault, DevResponse normal)
         return {fault.status ? fault.status : 500, "text/html",
                 "<!DOCTYPE html><html><head><title>502 Bad Gateway</title></head>"
                 "<body><h1>Bad Gateway</h1><p>nginx</p></body></html>",
-                fault.delayMs, false, false};
+                fault.delayMs, false, false, {}};
     case FaultKind::JsonNull:
-        return {fault.status ? fault.status : 200, "application/json", "null", fault.delayMs, false, false};
+        return {fault.status ? fault.status : 200, "application/json", "null", fault.delayMs, false, false, {}};
     case FaultKind::Empty:
-        return {fault.status ? fault.status : 200, "application/json", "", fault.delayMs, false, false};
+        return {fault.status ? fault.status : 200, "application/json", "", fault.delayMs, false, false, {}};
     case FaultKind::Status:
         normal.status = fault.status;
         normal.delayMs = fault.delayMs;
         return normal;
     case FaultKind::Body:
-        return {fault.status ? fault.status : 200, "application/json", fault.body, fault.delayMs, false, false};
+        return {fault.status ? fault.status : 200, "application/json", fault.body, fault.delayMs, false, false, {}};
     case FaultKind::WrongShape:
         return {fault.status ? fault.status : 200, "application/json", "[1,\"two\",{\"status\":[]}]", fault.delayMs,
-                false, false};
+                false, false, {}};
     case FaultKind::Huge:
         return {200, "application/json", "{\"status\":true,\"padding\":\"" + QByteArray(80 * 1024 * 1024, 'x') + "\"}",
-                fault.delayMs, false, false};
+                fault.delayMs, false, false, {}};
     case FaultKind::Reset:
         normal.resetMidBody = true;
         return normal;
@@ -257,12 +257,12 @@ DevResponse DevService::deleteUser(const DevRequest &r)
 DevResponse DevService::servers(const DevRequest &)
 {
     const QString imageBase = QStringLiteral("http://127.0.0.1:%1/images/").arg(port());
-    return {200, "application/json", demo::catalogue(m_locationCount, m_agentHost, imageBase), 0, false, false};
+    return {200, "application/json", demo::catalogue(m_locationCount, m_agentHost, imageBase), 0, false, false, {}};
 }
 
 DevResponse DevService::options(const DevRequest &)
 {
-    return {200, "application/json", demo::options(), 0, false, false};
+    return {200, "application/json", demo::options(), 0, false, false, {}};
 }
 
 DevResponse DevService::report(const DevRequest &r)
@@ -291,5 +291,5 @@ DevResponse DevService::image(const DevRequest &r)
     const int n = r.path.mid(int(sizeof("/images/") - 1)).replace(".png", "").toInt(&ok);
     if (!ok)
         return message(404, false, "Not found");
-    return {200, "image/png", demo::locationImage(n), 0, false, false};
+    return {200, "image/png", demo::locationImage(n), 0, false, false, {}};
 }

@@ -28,6 +28,7 @@ struct DevResponse {
     int delayMs = 0;           // wait before answering
     bool resetMidBody = false; // send half the body, then drop the connection
     bool refuse = false;       // close the connection without answering
+    QList<QPair<QByteArray, QByteArray>> headers; // further header lines (Location, Content-Encoding)
 };
 
 // A small HTTP/1.1 server for the demo service and the tests: one request

@@ -16,7 +16,9 @@ constexpr int kSwipeDistance = 60;
 
 QLabel *textLabel(const QString &text, const QFont &font, const QString &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // messages quote the service's own texts
+    label->setText(text);
     label->setFont(font);
     label->setWordWrap(true);
     label->setStyleSheet(style);

@@ -284,7 +284,7 @@ QWidget *Home::_buildServerDetailCard(const QColor &accent, const QString &icon,
     }
     valueLabel->setText(second.isEmpty() ? first : first + QLatin1Char('\n') + second);
     valueLabel->setAccessibleName(value);
-    valueLabel->setToolTip(value);
+    valueLabel->setToolTip(value.toHtmlEscaped()); // a tool tip guesses rich text too
     layout->addWidget(valueLabel);
     return frame;
 }

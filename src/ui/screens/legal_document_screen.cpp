@@ -3,6 +3,7 @@
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
 #include "ui/widgets/document_style.h"
+#include "ui/widgets/document_view.h"
 #include "ui/widgets/spinner.h"
 #include "ui/widgets/title_bar.h"
 
@@ -11,7 +12,7 @@
 #include <QVBoxLayout>
 
 LegalDocumentScreen::LegalDocumentScreen(Vpncontroller &vpn, Document document, QWidget *parent)
-    : QWidget(parent), m_vpn(vpn), m_document(document), m_area(new QStackedWidget), m_view(new QTextBrowser)
+    : QWidget(parent), m_vpn(vpn), m_document(document), m_area(new QStackedWidget), m_view(new DocumentView)
 {
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);

@@ -51,7 +51,7 @@ Badge badgeFor(ConnectionStatus status)
 
 Server::Server(Vpncontroller &vpn, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_header(new QStackedWidget), m_searchField(new QLineEdit),
-      m_currentImageHost(new QWidget), m_currentName(new QLabel), m_currentPlace(new QLabel), m_badge(new QLabel),
+      m_currentImageHost(new QWidget), m_currentName(plainLabel()), m_currentPlace(plainLabel()), m_badge(new QLabel),
       m_listTitle(new QLabel), m_list(new QListView), m_model(new ServerListModel(this))
 {
     auto *layout = new QVBoxLayout(this);

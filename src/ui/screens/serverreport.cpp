@@ -38,7 +38,7 @@ const QStringList &Serverreport::issueTypes()
 }
 
 Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
-    : QWidget(parent), m_vpn(vpn), m_serverLabel(kSelectServer), m_serverText(new QLabel(kSelectServer)),
+    : QWidget(parent), m_vpn(vpn), m_serverLabel(kSelectServer), m_serverText(plainLabel(kSelectServer)),
       m_issue(new QComboBox), m_note(new QLineEdit), m_submitArea(new QStackedWidget)
 {
     QVBoxLayout *column = makeScrollColumn(this, tr("Server Report"), QMargins(20, 12, 20, 20), 10);

@@ -31,7 +31,7 @@ const QColor purple(0x9C, 0x27, 0xB0);
 } // namespace
 
 Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
-    : QWidget(parent), m_vpn(vpn), m_auth(auth), m_account(new QLabel), m_switch(new ToggleSwitch)
+    : QWidget(parent), m_vpn(vpn), m_auth(auth), m_account(plainLabel()), m_switch(new ToggleSwitch)
 {
     QVBoxLayout *column = makeScrollColumn(this, QMargins(20, 20, 20, 24), 16);
 

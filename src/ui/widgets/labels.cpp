@@ -5,9 +5,17 @@
 #include <QFrame>
 #include <QLabel>
 
+QLabel *plainLabel(const QString &text)
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 QLabel *makeLabel(const QString &text, const QFont &font, const QString &style, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setFont(font);
     if (!style.isEmpty())
         label->setStyleSheet(style);

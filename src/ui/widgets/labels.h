@@ -7,6 +7,13 @@ class QFrame;
 class QLabel;
 
 // The small building blocks the screens make their texts and cards from.
+//
+// Every label shows plain text: names and messages come from the service
+// and the catalogue, and a label left to guess would render "<img src=…>"
+// as rich text and load what it names.
+
+// An empty plain-text label, for a text set later.
+QLabel *plainLabel(const QString &text = QString());
 
 // A label in the given font; style is a style sheet for it (a colour), name
 // its object name (what tests and style sheets find it by).
