@@ -115,7 +115,7 @@ DevResponse DevAgent::handle(const DevRequest &request)
     if (request.headers.value("x-api-token") != settings::vpsAgentToken().toUtf8())
         response = error(401, "invalid API token");
     else if (m_switches.htmlAnswers)
-        response = {500, "text/html", "<html><body><h1>502 Bad Gateway</h1></body></html>"};
+        response = {500, "text/html", "<html><body><h1>502 Bad Gateway</h1></body></html>", 0, false, false, {}};
     else
         response = route(request);
     response.delayMs = m_switches.delayMs;
