@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "engines/linux/privileged_command.h"
+#include "engines/linux/wg_quick_tunnel.h"
 #include "engines/wireguard_config.h"
 #include "support/await.h"
 #include "support/tunnel_lab.h"
@@ -46,11 +47,11 @@ double cpuSeconds(int who)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-QStringList wgQuickEnvironment()
+// The bare wg-quick runs inherit it, as the helper sets it for its own.
+void useUserspaceWireguardWhereNeeded()
 {
-    if (QFileInfo::exists(QStringLiteral("/sys/module/wireguard")))
-        return {};
-    return {QStringLiteral("WG_QUICK_USERSPACE_IMPLEMENTATION=") + findSystemProgram(QStringLiteral("wireguard-go"))};
+    if (!QFileInfo::exists(QStringLiteral("/sys/module/wireguard")))
+        qputenv("WG_QUICK_USERSPACE_IMPLEMENTATION", findSystemProgram(QStringLiteral("wireguard-go")).toUtf8());
 }
 
 } // namespace
@@ -58,6 +59,7 @@ QStringList wgQuickEnvironment()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    useUserspaceWireguardWhereNeeded();
     const QStringList args = app.arguments();
     const auto option = [&](const char *name, int fallback) {
         const qsizetype at = args.indexOf(QLatin1String(name));
@@ -83,7 +85,9 @@ int main(int argc, char **argv)
     await(store.open());
     await(store.write(QString(keys::name), "bench"));
     await(store.write(QString(keys::password), "bench-Pass-1"));
-    Vpncontroller vpn(store, VpnEngines::platform(dir.filePath("tunnel")));
+    VpnEngines engines = VpnEngines::platform(dir.filePath("tunnel"));
+    engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true});
+    Vpncontroller vpn(store, std::move(engines));
     await(vpn.getServers());
     await(vpn.initWireguard());
     vpn.startGettingStage();
@@ -116,10 +120,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const auto up = await(runCommand(findSystemProgram("wg-quick"), {"up", bareConf}, wgQuickEnvironment(),
+        const auto up = await(runCommand(findSystemProgram("wg-quick"), {"up", bareConf}, {},
                                          std::chrono::seconds(30)));
         bareMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        await(runCommand(findSystemProgram("wg-quick"), {"down", bareConf}, wgQuickEnvironment(),
+        await(runCommand(findSystemProgram("wg-quick"), {"down", bareConf}, {},
                          std::chrono::seconds(30)));
         if (!up || !up->succeeded()) {
             std::fprintf(stderr, "bare wg-quick up failed\n");

@@ -273,13 +273,20 @@ private slots:
         await(m_fx.vpn->toggleKillSwitchState());
         QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(false));
         QVERIFY(m_fx.log().contains("Kill Switch toggled to: true\nKill Switch toggled to: false\n"));
+        // The stored switch reaches the backend at start; a toggle applies now.
+        QCOMPARE(m_fx.probe.killSwitchCalls, QStringList({"use off", "apply on", "apply off"}));
 
-        // While connected over WireGuard the tunnel is left alone.
+        // While connected over WireGuard the tunnel stays up: the switch
+        // changes on it, and a refusal puts the switch back.
         await(m_fx.vpn->toggleVpn());
         const QStringList calls = m_fx.probe.calls;
+        m_fx.probe.failKillSwitch = true;
         await(m_fx.vpn->toggleKillSwitchState());
         QCOMPARE(m_fx.probe.calls, calls);
-        QVERIFY(m_fx.log().contains("Kill switch updated for WireGuard (will apply on next connection)"));
+        QVERIFY(!m_fx.vpn->killSwitchEnabled());
+        QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(false));
+        QVERIFY(m_fx.log().contains("Kill switch could not be changed: kill switch refused by the test"));
+        m_fx.probe.failKillSwitch = false;
 
         await(m_fx.store->write(QString(keys::autoConnect), true));
         await(m_fx.vpn->autoConnect());

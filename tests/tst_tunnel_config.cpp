@@ -2,11 +2,13 @@
 // check, the file the Linux tunnel writes, and the connection time texts.
 #ifndef Q_OS_WIN
 #include "engines/linux/wg_quick_tunnel.h"
+#include "tunnel_helper/kill_switch_rules.h"
 #endif
 #include "engines/server_address.h"
 #include "engines/wireguard_config.h"
 #include "models/connect_time.h"
 #include "support/await.h"
+#include "support/files.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,6 +20,19 @@ namespace {
 // Two real-looking keys (32 bytes in base64).
 const QString kKeyA = QStringLiteral("yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=");
 const QString kKeyB = QStringLiteral("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=");
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString goodConfig()
 {
@@ -205,24 +220,56 @@ private slots:
     }
 
 #ifndef Q_OS_WIN
-    // A refused configuration never reaches wg-quick nor leaves a file.
-    void linuxTunnelRefusesBeforeRunningAnything()
+    // The client's half against a stand-in helper that records its calls:
+    // a refused configuration never reaches the helper, nothing of ours up
+    // asks for nothing, and a kill switch found holding at start keeps the
+    // stage out of "disconnected" until the user's disconnect lifts it.
+    void linuxTunnelAsksTheHelperOnlyWhenItMust()
     {
         QTemporaryDir dir;
-        const QString work = dir.filePath("tunnel");
-        WgQuickTunnel tunnel(work);
+        const QString calls = dir.filePath("calls");
+        const QString answer = dir.filePath("status");
+        const QString helper = dir.filePath("brontavia-tunnel");
+        writeFile(helper, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n[ \"$1\" = status ] && cat '%2'\nexit 0\n")
+                              .arg(calls, answer).toUtf8());
+        QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        writeFile(answer, R"({"interface":"absent","kept":true,"killSwitch":true})");
+
+        WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true});
         const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
         QVERIFY(init && init->ok);
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        QCOMPARE(QFileInfo(work).permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
+
         const auto started = await(tunnel.startVpn(QStringLiteral("vpn.example.net"),
                                                    goodConfig() + QStringLiteral("PostUp = touch /tmp/owned\n"),
                                                    QStringLiteral("com.brontavia.wireguard")));
         QVERIFY(started && !started->ok);
-        QVERIFY2(started->error.startsWith("refused WireGuard configuration: key PostUp is not allowed"), qPrintable(started->error));
-        QVERIFY(!QFileInfo::exists(tunnel.configPath()));
+        QVERIFY2(started->error.startsWith("refused WireGuard configuration: key PostUp is not allowed"),
+                 qPrintable(started->error));
+        QCOMPARE(readFile(calls), QByteArray("status Brontavia\n"));
+
+        const auto stopped = await(tunnel.stopVpn());
+        QVERIFY(stopped && stopped->ok);
         QCOMPARE(tunnel.currentStage(), WireguardStage::disconnected);
+        const auto again = await(tunnel.stopVpn());
+        const auto switchOff = await(tunnel.applyKillSwitch(false));
+        QVERIFY(again && again->ok && switchOff && switchOff->ok);
+        QCOMPARE(readFile(calls), QByteArray("status Brontavia\ndown Brontavia\n"));
+
+        // Not root: each privileged command is one pkexec call (polkit keeps
+        // the one authorisation a while), the status none.
+        const QString pkexec = dir.filePath("pkexec");
+        writeFile(pkexec, QStringLiteral("#!/bin/sh\necho pkexec >> '%1'\nexec \"$@\"\n").arg(calls).toUtf8());
+        QFile::setPermissions(pkexec, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        writeFile(answer, R"({"interface":"absent","kept":false,"killSwitch":false})");
+        QFile::remove(calls);
+        WgQuickTunnel asUser(TunnelHelperLaunch{helper, pkexec, false});
+        asUser.useKillSwitch(true);
+        QVERIFY(await(asUser.initialize(QStringLiteral("Brontavia"))).value().ok);
+        QVERIFY(await(asUser.startVpn(QStringLiteral("vpn.example.net"), goodConfig(), QStringLiteral("t"))).value().ok);
+        QVERIFY(await(asUser.stopVpn()).value().ok);
+        QCOMPARE(readFile(calls), QByteArray("status Brontavia\npkexec\nup --kill-switch Brontavia\n"
+                                             "pkexec\ndown Brontavia\n"));
     }
 
     void interfaceNames_data()
@@ -237,11 +284,40 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, accepted);
-        QTemporaryDir dir;
-        WgQuickTunnel tunnel(dir.filePath("tunnel"));
+        WgQuickTunnel tunnel(TunnelHelperLaunch{QStringLiteral("/bin/true"), {}, true});
         const auto result = await(tunnel.initialize(name));
         QVERIFY(result);
-        QCOMPARE(result->ok || result->error.contains("wg-quick is not installed"), accepted);
+        QCOMPARE(result->ok, accepted);
+    }
+
+    // What `wg show <if> endpoints` prints becomes the kill switch's only
+    // exceptions besides loopback; anything else in it refuses the rules.
+    void killSwitchEndpoints_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("rules"); // the accept lines, or "refused"
+        const QString key = QStringLiteral("uJmW0wIH8MH9w5S3zGmyKZ2t8oRfH2k0yP3k0x0J0XU=");
+        QTest::addRow("IPv4") << key + "\t10.77.0.1:51820\n" << "ip daddr 10.77.0.1 udp dport 51820 accept";
+        QTest::addRow("IPv6") << key + "\t[fd00::1]:443\n" << "ip6 daddr fd00::1 udp dport 443 accept";
+        QTest::addRow("peer without endpoint") << key + "\t(none)\n" << "";
+        QTest::addRow("scope id") << key + "\t[fe80::1%eth0]:51820\n" << "refused";
+        QTest::addRow("nft syntax") << key + "\t10.0.0.1 } ; flush ruleset ; {:1\n" << "refused";
+        QTest::addRow("port 0") << key + "\t10.77.0.1:0\n" << "refused";
+        QTest::addRow("no tab") << "10.77.0.1:51820\n" << "refused";
+    }
+    void killSwitchEndpoints()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, rules);
+        const auto endpoints = killswitch::parseWgEndpoints(output.toStdString());
+        QCOMPARE(!endpoints, rules == "refused");
+        if (!endpoints)
+            return;
+        const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", *endpoints));
+        QVERIFY(script.startsWith("add table inet brontavia\ndelete table inet brontavia\n"));
+        QVERIFY(script.contains("policy drop;\n\t\toifname \"lo\" accept\n\t\toifname \"Brontavia\" accept\n"));
+        QCOMPARE(script.count("daddr"), rules.isEmpty() ? 0 : 1);
+        QVERIFY(script.contains(rules));
     }
 #endif
 

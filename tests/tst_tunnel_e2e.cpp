@@ -13,6 +13,7 @@
 #include "core/store_keys.h"
 #include "engines/icmp_probe.h"
 #include "engines/linux/privileged_command.h"
+#include "engines/linux/wg_quick_tunnel.h"
 #include "support/await.h"
 #include "support/files.h"
 #include "support/tunnel_lab.h"
@@ -79,8 +80,9 @@ private slots:
         QVERIFY(await(m_store->open()));
         QVERIFY(await(m_store->write(QString(keys::name), "e2e")));
         QVERIFY(await(m_store->write(QString(keys::password), "e2e-Pass-1")));
-        m_vpn = ControllerRegistry::instance().put(
-            std::make_unique<Vpncontroller>(*m_store, VpnEngines::platform(m_dir.filePath("client/tunnel"))));
+        VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
+        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true});
+        m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         m_auth = std::make_unique<AuthController>(*m_store);
         QVERIFY(await(m_vpn->getServers()));
         QCOMPARE(m_vpn->serverResponse().servers.size(), 3);

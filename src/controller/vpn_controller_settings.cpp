@@ -6,6 +6,8 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 
+#include <QPointer>
+
 void Vpncontroller::setKillSwitchEnabled(bool enabled)
 {
     if (m_killSwitchEnabled == enabled)
@@ -26,16 +28,26 @@ QCoro::Task<void> Vpncontroller::killSwitch()
 {
     co_await m_store.waitUntilOpen();
     setKillSwitchEnabled(jsonread::flag(m_store.read(QString(keys::killSwitchEnabled))));
+    m_engines.wireguard->useKillSwitch(m_killSwitchEnabled);
 }
 
 QCoro::Task<void> Vpncontroller::toggleKillSwitchState()
 {
-    setKillSwitchEnabled(!m_killSwitchEnabled);
-    devlog::write(QStringLiteral("Kill Switch toggled to: ") + (m_killSwitchEnabled ? QStringLiteral("true") : QStringLiteral("false")));
-    m_store.write(QString(keys::killSwitchEnabled), m_killSwitchEnabled);
-    if (m_protocol == Protocol::wireguard && m_connectionStatus == ConnectionStatus::connected)
-        devlog::write(QStringLiteral("Kill switch updated for WireGuard (will apply on next connection)"));
-    co_return;
+    const bool enabled = !m_killSwitchEnabled;
+    setKillSwitchEnabled(enabled);
+    devlog::write(QStringLiteral("Kill Switch toggled to: ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    m_store.write(QString(keys::killSwitchEnabled), enabled);
+    // The switch works on the tunnel that is up now, not only on the next.
+    QPointer<Vpncontroller> self(this);
+    const TunnelResult applied = co_await m_engines.wireguard->applyKillSwitch(enabled);
+    if (!self || applied.ok)
+        co_return;
+    // Refused (the authorisation was cancelled, say): the switch goes back
+    // to what really holds rather than promise a protection that is not there.
+    devlog::write(QStringLiteral("Kill switch could not be changed: ") + applied.error);
+    setKillSwitchEnabled(!enabled);
+    m_store.write(QString(keys::killSwitchEnabled), !enabled);
+    m_engines.wireguard->useKillSwitch(!enabled);
 }
 
 QCoro::Task<void> Vpncontroller::autoConnect()

@@ -36,6 +36,14 @@ public:
     virtual QCoro::Task<TunnelResult> stopVpn() = 0;
     // Nothing when the service gives no answer.
     virtual QCoro::Task<std::optional<WireguardStage>> stage() = 0;
+
+    // The kill switch: with it on, nothing leaves outside the tunnel, and
+    // that holds after the tunnel drops until the user disconnects or turns
+    // it off. useKillSwitch sets it for the next start and changes nothing
+    // now; applyKillSwitch changes it now for a tunnel that is up, or for the
+    // rules a dropped tunnel left holding.
+    virtual void useKillSwitch(bool enabled) = 0;
+    virtual QCoro::Task<TunnelResult> applyKillSwitch(bool enabled) = 0;
 };
 
 // The service of the platform the client runs on; configuration files live

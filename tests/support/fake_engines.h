@@ -24,6 +24,8 @@ struct TunnelProbe {
     QStringList echoHosts;
     std::optional<std::chrono::microseconds> echoAnswer = std::chrono::microseconds(23700);
     std::optional<QString> openVpnStage;
+    QStringList killSwitchCalls; // "use on", "apply off"
+    bool failKillSwitch = false;
 };
 
 class FakeTunnel : public WireguardTunnelService
@@ -62,6 +64,17 @@ public:
     {
         ++m_probe.stageQueries;
         co_return m_probe.stage;
+    }
+    void useKillSwitch(bool enabled) override
+    {
+        m_probe.killSwitchCalls << (enabled ? QStringLiteral("use on") : QStringLiteral("use off"));
+    }
+    QCoro::Task<TunnelResult> applyKillSwitch(bool enabled) override
+    {
+        m_probe.killSwitchCalls << (enabled ? QStringLiteral("apply on") : QStringLiteral("apply off"));
+        if (m_probe.failKillSwitch)
+            co_return TunnelResult::failure(QStringLiteral("kill switch refused by the test"));
+        co_return TunnelResult::success();
     }
 
 private:

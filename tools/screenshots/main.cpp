@@ -50,6 +50,8 @@ public:
     QCoro::Task<TunnelResult> startVpn(QString, QString, QString) override { co_return TunnelResult::success(); }
     QCoro::Task<TunnelResult> stopVpn() override { co_return TunnelResult::success(); }
     QCoro::Task<std::optional<WireguardStage>> stage() override { co_return stageNow; }
+    void useKillSwitch(bool) override {}
+    QCoro::Task<TunnelResult> applyKillSwitch(bool) override { co_return TunnelResult::success(); }
 };
 
 void pump(int ms)

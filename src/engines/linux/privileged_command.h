@@ -21,13 +21,7 @@ struct CommandOutcome {
 // The absolute path of a program in the system's folders, or "".
 QString findSystemProgram(const QString &name);
 
-// Runs a program with an argument list (never through a shell), with extra
-// environment entries ("NAME=value"), killed when it outlives the limit.
-QCoro::Task<CommandOutcome> runCommand(QString program, QStringList arguments, QStringList environment,
+// Runs a program with an argument list (never through a shell), with input
+// on its standard input, killed when it outlives the limit.
+QCoro::Task<CommandOutcome> runCommand(QString program, QStringList arguments, QByteArray input,
                                        std::chrono::milliseconds limit);
-
-// The same as root: directly when the client is root, through polkit's
-// pkexec otherwise. A missing pkexec fails with started == false and a
-// message in output.
-QCoro::Task<CommandOutcome> runAsRoot(QString program, QStringList arguments, QStringList environment,
-                                      std::chrono::milliseconds limit);

@@ -1,11 +1,8 @@
 #include "engines/linux/wg_quick_tunnel.h"
 
-#include "engines/linux/privileged_command.h"
+#include "core/devlog.h"
 #include "engines/wireguard_config.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <net/if.h>
@@ -15,42 +12,7 @@
 
 #include <cstring>
 
-using namespace std::chrono_literals;
-
 namespace {
-
-constexpr auto kCommandLimit = 30s;
-
-bool writePrivateFile(const QString &path, const QByteArray &content, QString *error)
-{
-    QFile::remove(path);
-    QFile file(path);
-    // Created with owner-only permissions from the start: the file holds the
-    // tunnel's private key.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *error = QStringLiteral("cannot write the tunnel configuration: ") + file.errorString();
-        return false;
-    }
-    if (file.write(content) != content.size() || !file.flush()) {
-        *error = QStringLiteral("cannot write the tunnel configuration: ") + file.errorString();
-        file.close();
-        QFile::remove(path);
-        return false;
-    }
-    return true;
-}
-
-// Argument lists are built outside the coroutines: GCC 12 miscompiles braced
-// lists inside coroutine bodies.
-QStringList wgQuickArguments(const char *verb, const QString &path)
-{
-    return {QString::fromLatin1(verb), path};
-}
-
-QStringList linkDeleteArguments(const QString &name)
-{
-    return {QStringLiteral("link"), QStringLiteral("delete"), QStringLiteral("dev"), name};
-}
 
 // The interface's flags through the socket layer: no process, and correct in
 // whatever network namespace the client runs (sysfs shows the namespace it
@@ -74,17 +36,13 @@ std::optional<unsigned> interfaceFlags(const QString &name)
 
 } // namespace
 
-std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QString &workDir)
+
+std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QString &)
 {
-    return std::make_unique<WgQuickTunnel>(workDir);
+    return std::make_unique<WgQuickTunnel>();
 }
 
-WgQuickTunnel::WgQuickTunnel(QString workDir) : m_workDir(std::move(workDir)) {}
-
-QString WgQuickTunnel::configPath() const
-{
-    return m_workDir + u'/' + m_name + QStringLiteral(".conf");
-}
+WgQuickTunnel::WgQuickTunnel(TunnelHelperLaunch launch) : m_helper(std::move(launch)) {}
 
 QCoro::Task<TunnelResult> WgQuickTunnel::initialize(QString interfaceName)
 {
@@ -93,21 +51,20 @@ QCoro::Task<TunnelResult> WgQuickTunnel::initialize(QString interfaceName)
     if (!validName.match(interfaceName).hasMatch())
         co_return TunnelResult::failure(QStringLiteral("invalid interface name: ") + interfaceName);
     m_name = interfaceName;
-    if (!QDir().mkpath(m_workDir)
-        || !QFile::setPermissions(m_workDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        co_return TunnelResult::failure(QStringLiteral("cannot prepare the folder ") + m_workDir);
-    m_wgQuick = findSystemProgram(QStringLiteral("wg-quick"));
-    if (m_wgQuick.isEmpty())
-        co_return TunnelResult::failure(QStringLiteral("wg-quick is not installed (package wireguard-tools)"));
+    if (!m_helper.installed())
+        co_return TunnelResult::failure(QStringLiteral("the tunnel helper is not installed: ")
+                                        + m_helper.launch().helper);
+    // A tunnel an earlier run left (a crash, a kill) is shown as it is, so
+    // the user sees it and can disconnect it.
+    const std::optional<TunnelHelperStatus> found = co_await m_helper.status(m_name);
+    if (found) {
+        m_killSwitchHolding = found->killSwitch;
+        if (found->link != TunnelHelperStatus::Link::absent)
+            devlog::write(QStringLiteral("A tunnel left by an earlier run is up"));
+        if (found->killSwitch)
+            devlog::write(QStringLiteral("The kill switch left by an earlier run holds"));
+    }
     co_return TunnelResult::success();
-}
-
-QStringList WgQuickTunnel::wgQuickEnvironment() const
-{
-    if (QFileInfo::exists(QStringLiteral("/sys/module/wireguard")))
-        return {};
-    const QString userspace = findSystemProgram(QStringLiteral("wireguard-go"));
-    return {QStringLiteral("WG_QUICK_USERSPACE_IMPLEMENTATION=") + userspace};
 }
 
 bool WgQuickTunnel::interfaceExists() const
@@ -115,74 +72,57 @@ bool WgQuickTunnel::interfaceExists() const
     return interfaceFlags(m_name).has_value();
 }
 
-QCoro::Task<void> WgQuickTunnel::removeInterface()
-{
-    if (!interfaceExists())
-        co_return;
-    const QString ip = findSystemProgram(QStringLiteral("ip"));
-    if (!ip.isEmpty())
-        co_await runAsRoot(ip, linkDeleteArguments(m_name), QStringList(), kCommandLimit);
-}
-
 QCoro::Task<TunnelResult> WgQuickTunnel::startVpn(QString serverAddress, QString config, QString tunnelId)
 {
     Q_UNUSED(serverAddress); // the peer's endpoint comes from the configuration
     Q_UNUSED(tunnelId);
-    if (m_name.isEmpty() || m_wgQuick.isEmpty())
+    if (m_name.isEmpty())
         co_return TunnelResult::failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
     if (m_busy != Busy::None)
         co_return TunnelResult::failure(QStringLiteral("the tunnel is busy"));
 
+    // Checked here for a quick answer; the helper checks again as root.
     QString error;
     const std::optional<WireguardConfig> parsed = WireguardConfig::parse(config, &error);
     if (!parsed)
         co_return TunnelResult::failure(QStringLiteral("refused WireGuard configuration: ") + error);
-    const QStringList environment = wgQuickEnvironment();
-    if (!environment.isEmpty() && environment.first().endsWith(u'='))
-        co_return TunnelResult::failure(QStringLiteral("no WireGuard in the kernel and wireguard-go is not installed"));
 
     m_busy = Busy::Starting;
-    // A tunnel left over from an earlier run would make wg-quick refuse.
-    if (interfaceExists()) {
-        co_await runAsRoot(m_wgQuick, wgQuickArguments("down", configPath()), environment, kCommandLimit);
-        co_await removeInterface();
-    }
-    if (!writePrivateFile(configPath(), parsed->toText().toUtf8(), &error)) {
-        m_busy = Busy::None;
-        co_return TunnelResult::failure(error);
-    }
-    const CommandOutcome up =
-        co_await runAsRoot(m_wgQuick, wgQuickArguments("up", configPath()), environment, kCommandLimit);
-    if (!up.succeeded()) {
-        // Leave nothing half-made behind.
-        co_await removeInterface();
-        QFile::remove(configPath());
-        m_busy = Busy::None;
-        co_return TunnelResult::failure(up.describe(QStringLiteral("wg-quick up")));
-    }
+    const bool killSwitch = m_killSwitch;
+    const TunnelResult up = co_await m_helper.up(m_name, parsed->toText().toUtf8(), killSwitch);
     m_busy = Busy::None;
-    co_return TunnelResult::success();
+    // A failed start takes the tunnel and its rules down.
+    m_killSwitchHolding = up.ok && killSwitch;
+    co_return up;
 }
 
 QCoro::Task<TunnelResult> WgQuickTunnel::stopVpn()
 {
-    if (m_name.isEmpty() || m_wgQuick.isEmpty())
+    if (m_name.isEmpty())
         co_return TunnelResult::failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
-    if (!interfaceExists()) {
-        QFile::remove(configPath());
+    // Nothing of ours is up: no authorisation is asked for.
+    if (!interfaceExists() && !m_killSwitchHolding)
         co_return TunnelResult::success();
-    }
     m_busy = Busy::Stopping;
-    CommandOutcome down;
-    if (QFileInfo::exists(configPath()))
-        down = co_await runAsRoot(m_wgQuick, wgQuickArguments("down", configPath()), wgQuickEnvironment(),
-                                  kCommandLimit);
-    co_await removeInterface();
-    QFile::remove(configPath());
+    const TunnelResult down = co_await m_helper.down(m_name);
     m_busy = Busy::None;
-    if (interfaceExists())
-        co_return TunnelResult::failure(down.describe(QStringLiteral("wg-quick down")));
-    co_return TunnelResult::success();
+    if (down.ok)
+        m_killSwitchHolding = false;
+    co_return down;
+}
+
+QCoro::Task<TunnelResult> WgQuickTunnel::applyKillSwitch(bool enabled)
+{
+    m_killSwitch = enabled;
+    // A tunnel that is up gets the rules now, otherwise the next start brings
+    // them. Turning the switch off lifts rules wherever they hold.
+    const bool change = enabled ? interfaceExists() && !m_killSwitchHolding : m_killSwitchHolding;
+    if (m_name.isEmpty() || !change)
+        co_return TunnelResult::success();
+    const TunnelResult result = co_await m_helper.setKillSwitch(m_name, enabled);
+    if (result.ok)
+        m_killSwitchHolding = enabled;
+    co_return result;
 }
 
 WireguardStage WgQuickTunnel::currentStage() const
@@ -192,8 +132,11 @@ WireguardStage WgQuickTunnel::currentStage() const
     if (m_busy == Busy::Stopping)
         return WireguardStage::disconnecting;
     const std::optional<unsigned> flags = interfaceFlags(m_name);
-    if (!flags)
-        return WireguardStage::disconnected;
+    if (!flags) {
+        // A dropped tunnel whose kill switch still blocks traffic is not
+        // "disconnected": the power button must be able to lift it.
+        return m_killSwitchHolding ? WireguardStage::connecting : WireguardStage::disconnected;
+    }
     return (*flags & IFF_UP) ? WireguardStage::connected : WireguardStage::connecting;
 }
 

@@ -1,39 +1,41 @@
 #pragma once
 
+#include "engines/linux/tunnel_helper_client.h"
 #include "engines/wireguard_tunnel_service.h"
 
 #include <QString>
 
-// WireGuard on Linux through wg-quick. The kernel's WireGuard is used when
-// it is there, the userspace wireguard-go otherwise. The configuration file
-// is written from the checked configuration into a 0600 file inside a 0700
-// folder of the client's own, and removed when the tunnel goes down.
+// WireGuard on Linux through the root helper brontavia-tunnel, which runs
+// wg-quick on a root-only copy of the checked configuration (the kernel's
+// WireGuard when it is there, wireguard-go otherwise). The client keeps no
+// file of the tunnel: the private key goes to the helper on a pipe.
 //
-// The stage is read from the interface's flags without starting any process, so
-// the once-a-second status poll stays cheap.
+// The stage is read from the interface's flags without starting any process,
+// so the once-a-second status poll stays cheap.
 class WgQuickTunnel : public WireguardTunnelService
 {
 public:
-    explicit WgQuickTunnel(QString workDir);
+    explicit WgQuickTunnel(TunnelHelperLaunch launch = TunnelHelperLaunch::forThisSystem());
 
     QCoro::Task<TunnelResult> initialize(QString interfaceName) override;
     QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) override;
     QCoro::Task<TunnelResult> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
+    void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
+    QCoro::Task<TunnelResult> applyKillSwitch(bool enabled) override;
 
     // The stage as the system shows it; also used by stage().
     WireguardStage currentStage() const;
-    QString configPath() const;
 
 private:
     enum class Busy { None, Starting, Stopping };
 
     bool interfaceExists() const;
-    QStringList wgQuickEnvironment() const;
-    QCoro::Task<void> removeInterface();
 
-    QString m_workDir;
+    TunnelHelperClient m_helper;
     QString m_name;
-    QString m_wgQuick;
     Busy m_busy = Busy::None;
+    bool m_killSwitch = false;
+    // The kill switch's rules are in place (ours, or found at start).
+    bool m_killSwitchHolding = false;
 };

@@ -18,6 +18,11 @@ public:
     QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) override;
     QCoro::Task<TunnelResult> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
+    // WireGuard for Windows blocks untunnelled traffic itself while a tunnel
+    // whose one peer routes everything (0.0.0.0/0, ::/0) is up; the switch
+    // adds no rule of its own here.
+    void useKillSwitch(bool) override {}
+    QCoro::Task<TunnelResult> applyKillSwitch(bool) override { co_return TunnelResult::success(); }
 
 private:
     QString configPath() const;

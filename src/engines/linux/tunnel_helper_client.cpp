@@ -1,0 +1,106 @@
+#include "engines/linux/tunnel_helper_client.h"
+
+#include "core/json.h"
+#include "core/json_read.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// wg-quick with a userspace WireGuard and the kill switch take a few seconds;
+// an authorisation dialog waits for the user.
+constexpr auto kPrivilegedLimit = 120s;
+constexpr auto kStatusLimit = 5s;
+
+// Built outside the coroutines: GCC 12 miscompiles braced lists inside them.
+QStringList helperArguments(const char *command, const QString &name, const char *extra = nullptr)
+{
+    QStringList arguments{QString::fromLatin1(command)};
+    if (extra)
+        arguments << QString::fromLatin1(extra);
+    arguments << name;
+    return arguments;
+}
+
+QStringList killSwitchArguments(bool on, const QString &name)
+{
+    return {QStringLiteral("killswitch"), on ? QStringLiteral("on") : QStringLiteral("off"), name};
+}
+
+} // namespace
+
+TunnelHelperLaunch TunnelHelperLaunch::forThisSystem()
+{
+    TunnelHelperLaunch launch;
+    launch.helper = QStringLiteral(BRONTAVIA_INSTALLED_TUNNEL_HELPER);
+    if (!QFileInfo(launch.helper).isExecutable())
+        launch.helper = QCoreApplication::applicationDirPath() + QStringLiteral("/brontavia-tunnel");
+    launch.asRoot = ::geteuid() == 0;
+    if (!launch.asRoot)
+        launch.pkexec = findSystemProgram(QStringLiteral("pkexec"));
+    return launch;
+}
+
+TunnelHelperClient::TunnelHelperClient(TunnelHelperLaunch launch) : m_launch(std::move(launch)) {}
+
+bool TunnelHelperClient::installed() const
+{
+    return QFileInfo(m_launch.helper).isExecutable();
+}
+
+QCoro::Task<TunnelResult> TunnelHelperClient::privileged(QString what, QStringList arguments, QByteArray input)
+{
+    QString program = m_launch.helper;
+    if (!m_launch.asRoot) {
+        if (m_launch.pkexec.isEmpty())
+            co_return TunnelResult::failure(
+                QStringLiteral("pkexec (polkit) is not installed; the tunnel needs root or polkit"));
+        arguments.prepend(m_launch.helper);
+        program = m_launch.pkexec;
+    }
+    const CommandOutcome outcome = co_await runCommand(program, arguments, input, kPrivilegedLimit);
+    if (!outcome.succeeded())
+        co_return TunnelResult::failure(outcome.describe(what));
+    co_return TunnelResult::success();
+}
+
+QCoro::Task<TunnelResult> TunnelHelperClient::up(QString name, QByteArray config, bool killSwitch)
+{
+    co_return co_await privileged(QStringLiteral("brontavia-tunnel up"),
+                                  helperArguments("up", name, killSwitch ? "--kill-switch" : nullptr), config);
+}
+
+QCoro::Task<TunnelResult> TunnelHelperClient::down(QString name)
+{
+    co_return co_await privileged(QStringLiteral("brontavia-tunnel down"), helperArguments("down", name), {});
+}
+
+QCoro::Task<TunnelResult> TunnelHelperClient::setKillSwitch(QString name, bool on)
+{
+    co_return co_await privileged(QStringLiteral("brontavia-tunnel killswitch"), killSwitchArguments(on, name), {});
+}
+
+QCoro::Task<std::optional<TunnelHelperStatus>> TunnelHelperClient::status(QString name)
+{
+    // The status needs no root: the helper runs as the user.
+    const CommandOutcome outcome =
+        co_await runCommand(m_launch.helper, helperArguments("status", name), {}, kStatusLimit);
+    if (!outcome.succeeded())
+        co_return std::nullopt;
+    const std::optional<Json> answer = parseJson(outcome.output.trimmed());
+    if (!answer || !answer->is_object())
+        co_return std::nullopt;
+    TunnelHelperStatus status;
+    const QString link = jsonread::text(jsonread::member(*answer, "interface"));
+    status.link = link == QLatin1String("up")     ? TunnelHelperStatus::Link::up
+                  : link == QLatin1String("down") ? TunnelHelperStatus::Link::down
+                                                  : TunnelHelperStatus::Link::absent;
+    status.kept = jsonread::flag(jsonread::member(*answer, "kept"));
+    status.killSwitch = jsonread::flag(jsonread::member(*answer, "killSwitch"));
+    co_return status;
+}

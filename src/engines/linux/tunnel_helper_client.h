@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engines/linux/privileged_command.h"
+#include "engines/tunnel_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// How the client reaches its privileged half, brontavia-tunnel.
+struct TunnelHelperLaunch {
+    QString helper;      // the helper's absolute path
+    QString pkexec;      // polkit's pkexec when the client is not root
+    bool asRoot = false; // the client is root: the helper runs directly
+
+    // The installed helper (or, in a build tree, the one beside the client),
+    // directly as root, through pkexec otherwise.
+    static TunnelHelperLaunch forThisSystem();
+};
+
+// What the helper reports of the tunnel; asking needs no authorisation.
+struct TunnelHelperStatus {
+    enum class Link { absent, down, up };
+    Link link = Link::absent;
+    bool kept = false;       // its root-only configuration is there
+    bool killSwitch = false; // the kill switch's rules hold
+};
+
+// The helper's commands as tasks. Each privileged command is one pkexec
+// call, so one authorisation (kept a while by polkit) covers a connect and
+// the disconnect after it.
+class TunnelHelperClient
+{
+public:
+    explicit TunnelHelperClient(TunnelHelperLaunch launch);
+
+    const TunnelHelperLaunch &launch() const { return m_launch; }
+    bool installed() const;
+
+    QCoro::Task<TunnelResult> up(QString name, QByteArray config, bool killSwitch);
+    QCoro::Task<TunnelResult> down(QString name);
+    QCoro::Task<TunnelResult> setKillSwitch(QString name, bool on);
+    QCoro::Task<std::optional<TunnelHelperStatus>> status(QString name);
+
+private:
+    QCoro::Task<TunnelResult> privileged(QString what, QStringList arguments, QByteArray input);
+
+    TunnelHelperLaunch m_launch;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Where the helper keeps a tunnel's state: /run/brontavia/net-<inode>/, one
+// folder per network namespace (interfaces are per namespace, so two clients
+// in two namespaces never share a file). /run is root's alone and emptied at
+// boot. The folders are root-owned 0711: anyone may look up a known name
+// (the status needs that), nobody but root may list or change them.
+//   <name>.conf   the checked configuration, root-owned 0600
+//   <name>.kill   present while the kill switch holds for <name>
+class RunFolder
+{
+public:
+    // The folder for the calling namespace; create makes it (root only) and
+    // refuses folders that are not root's, or are links.
+    static std::optional<RunFolder> open(bool create, std::string *error);
+
+    std::string configPath(const std::string &name) const { return m_path + '/' + name + ".conf"; }
+    std::string killMarkPath(const std::string &name) const { return m_path + '/' + name + ".kill"; }
+
+    // Writes content into a new root-only file, replacing any earlier one
+    // without following links.
+    bool writePrivate(const std::string &path, const std::string &content, std::string *error) const;
+
+private:
+    explicit RunFolder(std::string path) : m_path(std::move(path)) {}
+    std::string m_path;
+};
+
+bool fileExists(const std::string &path);

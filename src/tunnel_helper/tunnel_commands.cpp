@@ -1,0 +1,232 @@
+#include "tunnel_helper/tunnel_commands.h"
+
+#include "engines/wireguard_config.h"
+#include "tunnel_helper/kill_switch_rules.h"
+#include "tunnel_helper/run_folder.h"
+#include "tunnel_helper/system_command.h"
+
+#include <QString>
+
+#include <cstring>
+#include <iostream>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tunnel {
+
+namespace {
+
+enum class Link { absent, down, up };
+
+Link linkState(const std::string &name)
+{
+    if (name.size() >= IFNAMSIZ)
+        return Link::absent;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Link::absent;
+    ifreq request{};
+    std::memcpy(request.ifr_name, name.data(), name.size());
+    const bool found = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    ::close(fd);
+    if (!found)
+        return Link::absent;
+    return (request.ifr_flags & IFF_UP) ? Link::up : Link::down;
+}
+
+int fail(const std::string &message, int code = 1)
+{
+    std::cerr << message << std::endl;
+    return code;
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+// wg-quick with the userspace WireGuard when the kernel has none; the
+// choice is the helper's, never the caller's.
+ProgramResult wgQuick(const char *verb, const std::string &path)
+{
+    const std::string program = systemProgram("wg-quick");
+    if (program.empty())
+        return {};
+    struct stat module {};
+    if (::stat("/sys/module/wireguard", &module) != 0) {
+        const std::string userspace = systemProgram("wireguard-go");
+        if (!userspace.empty())
+            ::setenv("WG_QUICK_USERSPACE_IMPLEMENTATION", userspace.c_str(), 1);
+    }
+    return runProgram({program, verb, path});
+}
+
+void deleteLink(const std::string &name)
+{
+    if (linkState(name) != Link::absent)
+        runProgram({systemProgram("ip"), "link", "delete", "dev", name});
+}
+
+bool runNft(const std::string &script, std::string *error)
+{
+    const std::string nft = systemProgram("nft");
+    if (nft.empty()) {
+        *error = "nft is not installed (package nftables)";
+        return false;
+    }
+    const ProgramResult result = runProgram({nft, "-f", "-"}, script);
+    if (!result.succeeded())
+        *error = "nft failed: " + trimmed(result.output);
+    return result.succeeded();
+}
+
+bool removeKillSwitch(const RunFolder &folder, const std::string &name, std::string *error)
+{
+    if (!runNft(killswitch::removal(), error))
+        return false;
+    ::unlink(folder.killMarkPath(name).c_str());
+    return true;
+}
+
+bool applyKillSwitch(const RunFolder &folder, const std::string &name, std::string *error)
+{
+    const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "endpoints"});
+    if (!shown.succeeded()) {
+        *error = "wg show failed: " + trimmed(shown.output);
+        return false;
+    }
+    const auto endpoints = killswitch::parseWgEndpoints(shown.output);
+    if (!endpoints) {
+        *error = "cannot read the tunnel's endpoints";
+        return false;
+    }
+    if (!runNft(killswitch::ruleset(name, *endpoints), error))
+        return false;
+    return folder.writePrivate(folder.killMarkPath(name), "on\n", error)
+        && ::chmod(folder.killMarkPath(name).c_str(), 0644) == 0;
+}
+
+// The tunnel down from the root-only copy; then nothing of it is left.
+std::string takeDown(const RunFolder &folder, const std::string &name)
+{
+    std::string output;
+    const std::string path = folder.configPath(name);
+    if (fileExists(path) && linkState(name) != Link::absent)
+        output = trimmed(wgQuick("down", path).output);
+    deleteLink(name);
+    ::unlink(path.c_str());
+    return output;
+}
+
+std::optional<RunFolder> rootFolder(std::string *error)
+{
+    if (::geteuid() != 0) {
+        *error = "brontavia-tunnel must run as root";
+        return std::nullopt;
+    }
+    return RunFolder::open(true, error);
+}
+
+} // namespace
+
+int up(const std::string &name, const std::string &config, bool killSwitch)
+{
+    std::string error;
+    const std::optional<RunFolder> folder = rootFolder(&error);
+    if (!folder)
+        return fail(error);
+    QString reason;
+    const std::optional<WireguardConfig> checked = WireguardConfig::parse(QString::fromStdString(config), &reason);
+    if (!checked)
+        return fail("refused WireGuard configuration: " + reason.toStdString(), 2);
+
+    // A tunnel left from before would make wg-quick refuse.
+    takeDown(*folder, name);
+    const std::string path = folder->configPath(name);
+    if (!folder->writePrivate(path, checked->toText().toStdString(), &error))
+        return fail(error);
+    const ProgramResult raised = wgQuick("up", path);
+    if (!raised.succeeded()) {
+        deleteLink(name);
+        ::unlink(path.c_str());
+        return fail(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
+                                                         : std::string("wg-quick up could not run"));
+    }
+    const bool switched = killSwitch ? applyKillSwitch(*folder, name, &error) : removeKillSwitch(*folder, name, &error);
+    if (!switched) {
+        // Never report a tunnel as protected when the rules are not there.
+        takeDown(*folder, name);
+        std::string ignored;
+        removeKillSwitch(*folder, name, &ignored);
+        return fail(error);
+    }
+    return 0;
+}
+
+int down(const std::string &name)
+{
+    std::string error;
+    const std::optional<RunFolder> folder = rootFolder(&error);
+    if (!folder)
+        return fail(error);
+    const std::string output = takeDown(*folder, name);
+    if (!removeKillSwitch(*folder, name, &error))
+        return fail(error);
+    if (linkState(name) != Link::absent)
+        return fail("the tunnel is still up: " + output);
+    return 0;
+}
+
+int cleanup(const std::string &name)
+{
+    std::string error;
+    const std::optional<RunFolder> folder = rootFolder(&error);
+    if (!folder)
+        return fail(error);
+    takeDown(*folder, name);
+    // What wg-quick down removes when it could not run: the DNS entries and
+    // wg-quick's own table for a full tunnel.
+    if (const std::string resolvconf = systemProgram("resolvconf"); !resolvconf.empty()) {
+        runProgram({resolvconf, "-d", "tun." + name, "-f"});
+        runProgram({resolvconf, "-d", name, "-f"});
+    }
+    std::string ignored;
+    runNft("add table inet wg-quick-" + name + "\ndelete table inet wg-quick-" + name + "\n", &ignored);
+    const bool switchedOff = removeKillSwitch(*folder, name, &error);
+    if (linkState(name) != Link::absent)
+        return fail("the interface " + name + " is still there");
+    return switchedOff ? 0 : fail(error);
+}
+
+int killSwitch(const std::string &name, bool on)
+{
+    std::string error;
+    const std::optional<RunFolder> folder = rootFolder(&error);
+    if (!folder)
+        return fail(error);
+    if (on && linkState(name) == Link::absent)
+        return fail("no tunnel " + name + " to guard");
+    const bool done = on ? applyKillSwitch(*folder, name, &error) : removeKillSwitch(*folder, name, &error);
+    return done ? 0 : fail(error);
+}
+
+int status(const std::string &name)
+{
+    std::string error;
+    const std::optional<RunFolder> folder = RunFolder::open(false, &error);
+    if (!folder)
+        return fail(error);
+    const Link link = linkState(name);
+    const char *linkText = link == Link::up ? "up" : link == Link::down ? "down" : "absent";
+    auto flag = [](bool value) { return value ? "true" : "false"; };
+    std::cout << "{\"interface\":\"" << linkText << "\",\"kept\":" << flag(fileExists(folder->configPath(name)))
+              << ",\"killSwitch\":" << flag(fileExists(folder->killMarkPath(name))) << "}" << std::endl;
+    return 0;
+}
+
+} // namespace tunnel

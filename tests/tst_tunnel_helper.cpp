@@ -1,0 +1,288 @@
+// The Linux tunnel's privileged half, brontavia-tunnel, with real tunnels in
+// the two-namespace lab: what a user-writable file can do to it (nothing),
+// where the private key lives while connected (only in root's run folder),
+// how many authorisations a connect and a disconnect take, the kill switch,
+// and the cleanup after a client that was killed. Needs root, wg-quick, nft
+// and WireGuard (kernel or wireguard-go); skipped otherwise.
+#include "controller/vpn_controller.h"
+#include "core/build_settings.h"
+#include "core/controller_registry.h"
+#include "core/devlog.h"
+#include "core/store.h"
+#include "core/store_keys.h"
+#include "engines/icmp_probe.h"
+#include "engines/linux/privileged_command.h"
+#include "engines/linux/wg_quick_tunnel.h"
+#include "support/await.h"
+#include "support/files.h"
+#include "support/tunnel_lab.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+bool interfaceExists(const QString &name)
+{
+    return runCommand({"ip", "link", "show", "dev", name});
+}
+
+// Runs the helper as root the way the client does, with input on stdin.
+int runHelper(const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr)
+{
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(QStringLiteral(TUNNEL_HELPER), arguments);
+    helper.write(input);
+    helper.closeWriteChannel();
+    if (!helper.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = helper.readAll();
+    return helper.exitCode();
+}
+
+// The root-only run folder of this thread's network namespace.
+QString runFolder()
+{
+    struct stat ns {};
+    ::stat("/proc/self/ns/net", &ns);
+    return QStringLiteral("/run/brontavia/net-%1").arg(ns.st_ino);
+}
+
+bool echoes(const QString &host)
+{
+    const auto reply = await(icmpEcho(host), 5000);
+    return reply && reply->has_value();
+}
+
+} // namespace
+
+class TestTunnelHelper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the tunnel helper's lab needs root (network namespaces, wg-quick, nft)");
+        for (const char *tool : {"wg-quick", "ip", "nft"}) {
+            if (findSystemProgram(tool).isEmpty())
+                QSKIP("a tool the lab needs is not installed");
+        }
+        if (!QFileInfo::exists("/sys/module/wireguard") && findSystemProgram("wireguard-go").isEmpty())
+            QSKIP("no WireGuard: neither the kernel module nor wireguard-go");
+
+        QString error;
+        QVERIFY2(m_lab.setUp(QStringLiteral(DEVSERVER), m_dir.path(), &error), qPrintable(error));
+        QVERIFY(m_lab.enterClient());
+
+        // The client's own folder, where a user's process may write anything,
+        // and a stand-in pkexec that records each call before running it.
+        QDir().mkpath(m_dir.filePath("client/tunnel"));
+        devlog::setFile(m_dir.filePath("client/log.txt"));
+        devlog::setEchoToStderr(qEnvironmentVariableIsSet("BRONTAVIA_E2E_VERBOSE"));
+        m_pkexec = m_dir.filePath("pkexec");
+        writeFile(m_pkexec, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec \"$@\"\n")
+                                .arg(m_dir.filePath("pkexec-calls")).toUtf8());
+        QFile::setPermissions(m_pkexec, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+        settings::overrideServiceBaseUrlForTesting(m_lab.serviceBaseUrl());
+        m_store = std::make_unique<Store>(m_dir.filePath("client/store.json"), std::make_shared<MemoryVault>());
+        QVERIFY(await(m_store->open()));
+        QVERIFY(await(m_store->write(QString(keys::name), "lab")));
+        QVERIFY(await(m_store->write(QString(keys::password), "lab-Pass-1")));
+        VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
+        // As a user would run it: every privileged command through pkexec.
+        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, m_pkexec, false});
+        m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
+        QVERIFY(await(m_vpn->getServers()));
+        QVERIFY(await(m_vpn->killSwitch()));
+        QVERIFY(await(m_vpn->initWireguard()));
+        m_vpn->startGettingStage();
+    }
+
+    // A connect and the disconnect after it: one pkexec call each, hooks in
+    // files the user can write never run, and the key is only in root's
+    // run folder.
+    void connectAndDisconnect()
+    {
+        const QString marker = m_dir.filePath("hook-ran");
+        const QByteArray hooks = QStringLiteral("PreUp = touch %1\nPostUp = touch %1\nPreDown = touch %1\n"
+                                                "PostDown = touch %1\n").arg(marker).toUtf8();
+        // Where the client used to keep the file, and beside its store.
+        for (const QString &planted : {m_dir.filePath("client/tunnel/Brontavia.conf"),
+                                       m_dir.filePath("client/Brontavia.conf")})
+            writeFile(planted, "[Interface]\n" + hooks);
+
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog()));
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+        QCOMPARE(pkexecCalls().size(), 1);
+        QVERIFY(pkexecCalls().first().endsWith("brontavia-tunnel up Brontavia"));
+
+        const QString config = fromStd(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>());
+        const QString privateKey = config.section(QStringLiteral("PrivateKey = "), 1).section(u'\n', 0, 0);
+        QCOMPARE(privateKey.size(), 44);
+        QDirIterator files(m_dir.filePath("client"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QVERIFY2(!readTextFile(path).contains(privateKey), qPrintable(path));
+        }
+        const QFileInfo kept(runFolder() + QStringLiteral("/Brontavia.conf"));
+        QVERIFY(kept.exists());
+        QCOMPARE(kept.ownerId(), 0u);
+        struct stat mode {};
+        QCOMPARE(::stat(qPrintable(kept.filePath()), &mode), 0);
+        QCOMPARE(mode.st_mode & 07777, 0600u);
+        QCOMPARE(::stat(qPrintable(runFolder()), &mode), 0);
+        QCOMPARE(mode.st_mode & 07777, 0711u);
+        QVERIFY(readTextFile(kept.filePath()).contains(privateKey));
+
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!interfaceExists("Brontavia"));
+        QCOMPARE(pkexecCalls().size(), 2);
+        QVERIFY(pkexecCalls().last().endsWith("brontavia-tunnel down Brontavia"));
+        QVERIFY(!QFileInfo::exists(kept.filePath()));
+        QVERIFY2(!QFileInfo::exists(marker), "a hook from a user-writable file ran as root");
+    }
+
+    // Input the helper refuses as root, whoever sends it.
+    void helperRefuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("reason");
+        const QByteArray good = "[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
+                                "Address = 10.78.0.9/32\n[Peer]\n"
+                                "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
+                                "AllowedIPs = 10.78.0.0/24\nEndpoint = 127.0.0.1:51820\n";
+        const QString marker = QDir::temp().filePath("brontavia-helper-hook");
+        QTest::addRow("a hook") << QStringList{"up", "Brontavia"}
+                                << good + "PostUp = touch " + marker.toUtf8() + "\n" << QByteArray("key PostUp");
+        QTest::addRow("a scope id in DNS") << QStringList{"up", "Brontavia"}
+                                           << QByteArray(good).replace("[Peer]", "DNS = fe80::1%$(touch /tmp/x)\n[Peer]")
+                                           << QByteArray("refused WireGuard configuration");
+        QTest::addRow("a path for a name") << QStringList{"up", "../../etc/x"} << good << QByteArray("usage");
+        QTest::addRow("an unknown command") << QStringList{"exec", "Brontavia"} << QByteArray() << QByteArray("usage");
+        QTest::addRow("too long") << QStringList{"up", "Brontavia"} << QByteArray(70000, '#')
+                                  << QByteArray("longer than 64 KiB");
+    }
+    void helperRefuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, reason);
+        QByteArray output;
+        QCOMPARE(runHelper(arguments, input, &output), 2);
+        QVERIFY2(output.contains(reason), output.constData());
+        QVERIFY(!interfaceExists("Brontavia"));
+        QVERIFY(!QFileInfo::exists(QDir::temp().filePath("brontavia-helper-hook")));
+    }
+
+    // With the switch on, nothing but the tunnel's own traffic leaves once
+    // the tunnel drops, until the user disconnects or turns the switch off.
+    void killSwitch()
+    {
+        QVERIFY(echoes(m_lab.serverAddress));
+        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(m_vpn->killSwitchEnabled());
+        QCOMPARE(pkexecCalls().size(), 2); // nothing is up: nothing to ask
+
+        for (const bool byDisconnect : {true, false}) {
+            QVERIFY(await(m_vpn->toggleVpn(), 60000));
+            QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog()));
+            QVERIFY(pkexecCalls().last().endsWith("up --kill-switch Brontavia"));
+            QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+
+            QVERIFY(runCommand({"ip", "link", "delete", "dev", "Brontavia"}));
+            QVERIFY(!echoes(m_lab.serverAddress));
+            // Still blocking: not shown as disconnected, so the power button
+            // can lift it.
+            settle(1500);
+            QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connecting);
+            QVERIFY(!echoes(m_lab.serverAddress));
+
+            if (byDisconnect) {
+                QVERIFY(await(m_vpn->toggleVpn(), 60000));
+                QVERIFY(pkexecCalls().last().endsWith("down Brontavia"));
+            } else {
+                QVERIFY(await(m_vpn->toggleKillSwitchState()));
+                QVERIFY(!m_vpn->killSwitchEnabled());
+                QVERIFY(pkexecCalls().last().endsWith("killswitch off Brontavia"));
+            }
+            QVERIFY(echoes(m_lab.serverAddress));
+            QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 2500);
+        }
+    }
+
+    // A client killed while connected leaves the tunnel, its kill switch and
+    // root's copy; cleanup removes all of it.
+    void cleanupAfterAKilledClient()
+    {
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(runHelper({"up", "--kill-switch", "Brontavia"}, config), 0);
+        QVERIFY(interfaceExists("Brontavia"));
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QByteArray status;
+        QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
+        QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"up","kept":true,"killSwitch":true})"));
+
+        QCOMPARE(runHelper({"cleanup", "Brontavia"}), 0);
+        QVERIFY(!interfaceExists("Brontavia"));
+        QByteArray tables;
+        QVERIFY(runCommand({"nft", "list", "tables"}, &tables));
+        QVERIFY2(!tables.contains("brontavia") && !tables.contains("wg-quick"), tables.constData());
+        QVERIFY(QDir(runFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(echoes(m_lab.serverAddress));
+        QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
+        QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":false,"killSwitch":false})"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_vpn)
+            runHelper({"cleanup", "Brontavia"});
+        ControllerRegistry::instance().clear();
+        m_vpn = nullptr;
+        m_store.reset();
+        m_lab.tearDown();
+    }
+
+private:
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QStringList pkexecCalls() const
+    {
+        return readTextFile(m_dir.filePath("pkexec-calls")).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QString clientLog() const { return readTextFile(m_dir.filePath("client/log.txt")); }
+
+    QTemporaryDir m_dir;
+    TunnelLab m_lab;
+    QString m_pkexec;
+    std::unique_ptr<Store> m_store;
+    Vpncontroller *m_vpn = nullptr;
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestTunnelHelper test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tunnel_helper.moc"
