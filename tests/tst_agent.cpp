@@ -50,7 +50,7 @@ private slots:
         const QStringList fresh{"POST /api/clients/generate", "POST /api/openvpn/clients/alice_windows"};
 
         QTest::addRow("vps: fresh user") << vps << alice << kPassword << int(Plain) << true << fresh
-                                         << "OpenVPN Registration Response: ";
+                                         << "OpenVPN Registration Response: HTTP 200, "; // never the body
         QTest::addRow("vps: name absent") << vps << none << kPassword << int(Plain) << false << QStringList()
                                           << "❌ Name or password is missing";
         QTest::addRow("vps: password absent") << vps << alice << none << int(Plain) << false << QStringList()

@@ -28,6 +28,15 @@ private slots:
         QTest::addRow("bearer header") << "Authorization: Bearer 42|abcdef" << "42|abcdef" << "Authorization";
         QTest::addRow("bearer null stays") << "Authorization: Bearer null" << "" << "Bearer null";
         QTest::addRow("qr code") << R"({"qr_code":"data:image/png;base64,iVBORw0KG"})" << "iVBORw0KG" << "qr_code";
+        // Forms a review found passing through.
+        QTest::addRow("key after an escaped line break") << R"(Response: {"config":"x","raw":"[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"})"
+                                                         << "yAnz5TF+lXXJte14" << "Response";
+        QTest::addRow("preshared_key field") << R"({"preshared_key":"Zm9vYmFyYmF6cXV4cXV1eA==","ok":1})"
+                                             << "Zm9vYmFyYmF6cXV4cXV1eA==" << "\"ok\":1";
+        QTest::addRow("Password with a capital") << R"({"Password":"hunter2-caps"})" << "hunter2-caps" << "Password";
+        QTest::addRow("lowercase bearer") << "authorization: bearer 42|lowercase-secret" << "lowercase-secret" << "authorization";
+        QTest::addRow("JSON inside a JSON string") << "{\"body\":\"{\\\"password\\\":\\\"hunter2-\\\\\\\"nested\\\",\\\"email\\\":\\\"a@b.c\\\"}\"}"
+                                                   << "hunter2" << "a@b.c";
     }
 
     void redaction()
@@ -58,6 +67,37 @@ private slots:
         QVERIFY(text.contains("X-API-Token: [redacted]"));
     }
 
+    // A secret the log knows is masked however a peer or a body spells it.
+    void knownSecretsInEveryEscapedForm_data()
+    {
+        QTest::addColumn<QString>("line");
+        const QString password = QStringLiteral("p\"w/é d&1");
+        QTest::addRow("as typed") << "typed " + password;
+        QTest::addRow("JSON escaped") << "{\"pw\":\"p\\\"w/é d&1\"}";
+        QTest::addRow("JSON escaped with \\/") << "{\"pw\":\"p\\\"w\\/é d&1\"}";
+        QTest::addRow("JSON ASCII only") << "{\"pw\":\"p\\\"w/\\u00e9 d&1\"}";
+        QTest::addRow("percent encoded") << "q=p%22w%2F%C3%A9%20d%261";
+        QTest::addRow("form encoded") << "q=p%22w%2F%C3%A9+d%261";
+    }
+    void knownSecretsInEveryEscapedForm()
+    {
+        QFETCH(QString, line);
+        const QString out = redactSecrets(line, {QStringLiteral("p\"w/é d&1")});
+        QVERIFY2(out.contains("[redacted]") && !out.contains("d&1") && !out.contains("d%261"), qPrintable(out));
+    }
+
+    // A body with line breaks cannot forge a line of its own.
+    void controlCharactersAreEscaped()
+    {
+        QTemporaryDir dir;
+        devlog::setEchoToStderr(false);
+        devlog::setFile(dir.filePath("log.txt"));
+        devlog::write(QStringLiteral("Server response: x\nWireGuard VPN connected successfully\r\n\x1b[2J\u2028end"));
+        QFile f(dir.filePath("log.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Server response: x\\nWireGuard VPN connected successfully\\r\\n\\u001b[2J\\u2028end\n"));
+    }
+
     void fileIsBounded()
     {
         QTemporaryDir dir;
@@ -68,6 +108,11 @@ private slots:
         QVERIFY(QFile(dir.filePath("log.txt")).size() <= 4096 + 100);
         QVERIFY(QFile(dir.filePath("log.txt.1")).size() <= 4096 + 100);
         QVERIFY(!QFile::exists(dir.filePath("log.txt.2")));
+#ifndef Q_OS_WIN
+        // Both files stay the user's alone after a rotation.
+        for (const char *name : {"log.txt", "log.txt.1"})
+            QCOMPARE(QFile::permissions(dir.filePath(name)) & 0x0077, QFileDevice::Permissions());
+#endif
 
         // One huge line (a whole catalogue answer) is cut, after redaction.
         devlog::setFile(dir.filePath("huge.txt"), 1 << 20);

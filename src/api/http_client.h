@@ -31,6 +31,9 @@ struct HttpResponse {
 
     // "TimeoutException: <text>" for a time-out, the network error otherwise.
     QString errorDescription() const { return error; }
+    // What the developer log says of an answer that may carry credentials
+    // or a configuration: its status and size, never its body.
+    QString summary() const { return QStringLiteral("HTTP %1, %2 bytes").arg(status).arg(body.size()); }
 };
 
 // A long-lived HTTP client: standard TLS checks, no cookies, per-request

@@ -357,7 +357,7 @@ QCoro::Task<void> AuthController::deleteUser(QString confirmation)
     setIsLoading(true);
     const HttpResponse response = co_await m_api.deleteUser(confirmation);
     if (response.received)
-        devlog::write(QStringLiteral("Delete User Response: ") + QString::fromUtf8(response.body));
+        devlog::write(QStringLiteral("Delete User Response: ") + response.summary());
     QString error;
     const std::optional<Json> reply = decodeReply(response, &error);
     if (!reply) {

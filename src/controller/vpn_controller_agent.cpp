@@ -9,9 +9,11 @@
 
 namespace {
 
+// Agent answers carry the user's configuration and keys: the log gets their
+// status and size only.
 QString bodyText(const HttpResponse &response)
 {
-    return QString::fromUtf8(response.body);
+    return response.summary();
 }
 
 // "error" present and not null.

@@ -65,7 +65,7 @@ QCoro::Task<void> Vpncontroller::sendServerReport(QString issue, QString note, i
         devlog::write(QStringLiteral("Server report sent successfully"));
         showReportMessage(QStringLiteral("Server report sent successfully"), true);
     } else {
-        devlog::write(QStringLiteral("Failed to send server report: ") + QString::fromUtf8(response.body));
+        devlog::write(QStringLiteral("Failed to send server report: ") + response.summary());
         showReportMessage(QStringLiteral("Failed to send server report"), false);
     }
 }

@@ -16,10 +16,31 @@ namespace {
 // line cannot blow the file's size bound.
 constexpr qsizetype kMaxLineChars = 64 * 1024;
 
+// Control characters written as escapes, so a text from a peer (a body
+// with line breaks, say) can never start a line of its own and pass for an
+// entry the client wrote.
+QString escapedControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if ((u < 0x20 && u != '\t') || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // Redacts the whole line first, so a cut never leaves half a secret behind.
 QString boundedLine(const QString &line, const QStringList &secrets)
 {
-    QString out = redactSecrets(line, secrets);
+    QString out = escapedControls(redactSecrets(line, secrets));
     if (out.size() > kMaxLineChars) {
         const qsizetype dropped = out.size() - kMaxLineChars;
         out.truncate(kMaxLineChars);
@@ -51,7 +72,7 @@ void rotateIfFull(Sink &s)
     const QString old = s.path + QStringLiteral(".1");
     QFile::remove(old);
     QFile::rename(s.path, old);
-    s.file->open(QIODevice::WriteOnly | QIODevice::Append);
+    owneronly::openFile(*s.file, QIODevice::WriteOnly | QIODevice::Append);
 }
 } // namespace
 
@@ -81,11 +102,10 @@ void setFile(const QString &path, qint64 maxBytes)
     if (path.isEmpty())
         return;
     s.file = std::make_unique<QFile>(path);
-    if (!s.file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!owneronly::openFile(*s.file, QIODevice::WriteOnly | QIODevice::Append)) {
         s.file.reset();
         return;
     }
-    owneronly::restrictFile(*s.file);
     rotateIfFull(s);
 }
 

@@ -19,6 +19,20 @@ inline void restrictFile(QFileDevice &file)
 #endif
 }
 
+// Opens the file, created owner-only from the start when it is new; an
+// existing file is made owner-only too.
+inline bool openFile(QFile &file, QIODevice::OpenMode mode)
+{
+#ifndef Q_OS_WIN
+    if (!file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    restrictFile(file);
+    return true;
+#else
+    return file.open(mode);
+#endif
+}
+
 inline void restrictFolder(const QString &path)
 {
 #ifndef Q_OS_WIN
