@@ -1,5 +1,7 @@
 #include "ui/widgets/image_loader.h"
 
+#include "ui/widgets/picture_decoder.h"
+
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QStandardPaths>
@@ -9,6 +11,7 @@ namespace {
 QString g_cacheDirectory;
 constexpr int kTransferTimeoutMs = 15000;
 constexpr qint64 kLargestPicture = 8 * 1024 * 1024;
+constexpr qint64 kMemoryBudget = 8 * 1024 * 1024;
 } // namespace
 
 ImageLoader &ImageLoader::instance()
@@ -22,7 +25,7 @@ void ImageLoader::setCacheDirectory(const QString &path)
     g_cacheDirectory = path;
 }
 
-ImageLoader::ImageLoader() : m_cache(new QNetworkDiskCache(this))
+ImageLoader::ImageLoader() : m_cache(new QNetworkDiskCache(this)), m_pictures(kMemoryBudget)
 {
     const QString directory = g_cacheDirectory.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images")
@@ -32,10 +35,19 @@ ImageLoader::ImageLoader() : m_cache(new QNetworkDiskCache(this))
     m_network.setCache(m_cache);
 }
 
+QPixmap ImageLoader::pixmap(const QString &url) const
+{
+    const QPixmap *picture = m_pictures.object(url);
+    return picture ? *picture : QPixmap();
+}
+
 ImageLoader::State ImageLoader::state(const QString &url)
 {
+    if (m_pictures.contains(url))
+        return State::Ready;
+    // Ready but no longer held: asked again below, from the disk cache.
     auto it = m_states.find(url);
-    if (it != m_states.end())
+    if (it != m_states.end() && *it != State::Ready)
         return *it;
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
@@ -60,13 +72,14 @@ void ImageLoader::start(const QString &url)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
-        QPixmap picture;
+        QImage picture;
         if (reply->error() == QNetworkReply::NoError)
-            picture.loadFromData(reply->readAll());
-        if (picture.isNull()) {
+            picture = pictures::decode(reply->readAll());
+        if (picture.isNull() || picture.sizeInBytes() > m_pictures.maxCost()) {
             m_states.insert(url, State::Failed);
         } else {
-            m_pictures.insert(url, picture);
+            const qint64 bytes = picture.sizeInBytes();
+            m_pictures.insert(url, new QPixmap(QPixmap::fromImage(std::move(picture))), bytes);
             m_states.insert(url, State::Ready);
         }
         emit finished(url);
