@@ -7,8 +7,8 @@
 # there, so pressing connect raises a real WireGuard tunnel "Brontavia". The
 # tunnel routes only the demo subnet 10.78.0.0/24; other traffic is untouched.
 # Not as root, the agent runs on 127.0.0.1:5000 and the client asks polkit
-# (pkexec) for the tunnel; without a polkit agent that fails and the client
-# stays disconnected, with the reason in its log.
+# (pkexec) to run its tunnel helper; without a polkit agent that fails and the
+# client stays disconnected, with the reason in its log.
 #
 # Without a display it runs in Xvfb; without a session bus it starts one
 # with a keyring of its own for the demo.
