@@ -267,6 +267,27 @@ private slots:
         QVERIFY(!m_vpn->isStatusMonitoringActive());
     }
 
+    // Favourites belong to the account: after logout the next user starts
+    // with none, and their first toggle stores only their own.
+    void theNextAccountStartsWithoutFavourites()
+    {
+        signIn();
+        await(m_vpn->getServers());
+        QVERIFY(m_vpn->serverResponse().servers.size() >= 2);
+        m_vpn->toggleFavorite(m_vpn->serverResponse().servers.at(0));
+        QCOMPARE(m_vpn->favoriteServers().size(), 1);
+        QVERIFY(await(m_auth->logout()));
+
+        QVERIFY(m_vpn->favoriteServers().isEmpty());
+        signIn();
+        await(m_vpn->getServers());
+        m_vpn->toggleFavorite(m_vpn->serverResponse().servers.at(1));
+        await(m_store->flushed());
+        const Json stored = m_store->read("favoriteServers");
+        QCOMPARE(int(stored.size()), 1);
+        QCOMPARE(stored.at(0).value("id", 0), m_vpn->serverResponse().servers.at(1)->id);
+    }
+
     void signUp_data()
     {
         QTest::addColumn<QString>("email");
@@ -442,14 +463,18 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("cleared");
+        QTest::addColumn<int>("status");
         QTest::addRow("a blank message counts") << " " << int(Kind::Body) << QByteArray("{\"status\":true}")
-                                                << "Feedback submitted successfully" << true;
-        QTest::addRow("status false is success") << "Hi" << int(Kind::Body) << QByteArray("{\"status\":false}")
-                                                 << "Feedback submitted successfully" << true;
-        QTest::addRow("null reply") << "Hi" << int(Kind::JsonNull) << QByteArray() << "Failed to send feedback" << false;
-        QTest::addRow("HTML page") << "Hi" << int(Kind::Html) << QByteArray() << "Failed to send feedback" << false;
-        QTest::addRow("time-out") << "Hi" << int(Kind::Slow) << QByteArray() << "Failed to send feedback" << false;
-        QTest::addRow("empty message, nothing sent") << "" << 0 << QByteArray() << "All fields are required" << false;
+                                                << "Feedback submitted successfully" << true << 200;
+        // Refusals are failures, and the text stays for another try.
+        QTest::addRow("status false is a failure") << "Hi" << int(Kind::Body) << QByteArray("{\"status\":false}")
+                                                   << "Failed to send feedback" << false << 200;
+        QTest::addRow("HTTP 500 with a JSON body is a failure") << "Hi" << int(Kind::Body) << QByteArray("{\"message\":\"Server Error\"}")
+                                                                << "Failed to send feedback" << false << 500;
+        QTest::addRow("null reply") << "Hi" << int(Kind::JsonNull) << QByteArray() << "Failed to send feedback" << false << 200;
+        QTest::addRow("HTML page") << "Hi" << int(Kind::Html) << QByteArray() << "Failed to send feedback" << false << 200;
+        QTest::addRow("time-out") << "Hi" << int(Kind::Slow) << QByteArray() << "Failed to send feedback" << false << 200;
+        QTest::addRow("empty message, nothing sent") << "" << 0 << QByteArray() << "All fields are required" << false << 200;
     }
     void feedback()
     {
@@ -458,10 +483,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, shown);
         QFETCH(bool, cleared);
+        QFETCH(int, status);
         signIn();
         m_snacks.clear();
         if (kind)
-            m_service.setFault("/v1/feedback/store", {Kind(kind), 200, kind == int(Kind::Slow) ? 2500 : 0, body});
+            m_service.setFault("/v1/feedback/store", {Kind(kind), status, kind == int(Kind::Slow) ? 2500 : 0, body});
         m_auth->setEmailText("me@x.y");
         m_auth->setSubjectText("Speed");
         m_auth->setMessageText(message);

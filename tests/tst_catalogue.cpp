@@ -70,16 +70,24 @@ private slots:
         QTest::addColumn<int>("locations");
         QTest::addColumn<int>("cachedAfter"); // -1: no cache
         QTest::addColumn<QString>("logLine");
+        QTest::addColumn<int>("status"); // 0: the fault's own
 
-        QTest::addRow("good answer") << false << int(Kind::None) << QByteArray() << 8 << 8 << "Server response: ";
-        QTest::addRow("first start, unreachable") << false << int(Kind::Refuse) << QByteArray() << 0 << -1 << "Error fetching servers: ";
-        QTest::addRow("unreachable, cache") << true << int(Kind::Refuse) << QByteArray() << 8 << 8 << "Loading servers from cache";
-        QTest::addRow("slower than 30 s, cache") << true << int(Kind::Slow) << QByteArray() << 8 << 8 << "Server fetch timeout - loading from cache";
-        QTest::addRow("HTML page, cache") << true << int(Kind::Html) << QByteArray() << 8 << 8 << "Error fetching servers: ";
-        QTest::addRow("JSON null changes nothing") << true << int(Kind::JsonNull) << QByteArray() << 0 << 8 << "Server response: null";
-        QTest::addRow("empty body changes nothing") << true << int(Kind::Empty) << QByteArray() << 0 << 8 << "Server response: ";
-        QTest::addRow("bare array") << false << int(Kind::Body) << QByteArray(R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])") << 2 << 2 << "Server response: ";
-        QTest::addRow("status false, no locations") << true << int(Kind::Body) << QByteArray(R"({"status":false,"message":"no"})") << 0 << 0 << "Server response: ";
+        QTest::addRow("good answer") << false << int(Kind::None) << QByteArray() << 8 << 8 << "Server response: " << 0;
+        QTest::addRow("first start, unreachable") << false << int(Kind::Refuse) << QByteArray() << 0 << -1 << "Error fetching servers: " << 0;
+        QTest::addRow("unreachable, cache") << true << int(Kind::Refuse) << QByteArray() << 8 << 8 << "Loading servers from cache" << 0;
+        QTest::addRow("slower than 30 s, cache") << true << int(Kind::Slow) << QByteArray() << 8 << 8 << "Server fetch timeout - loading from cache" << 0;
+        QTest::addRow("HTML page, cache") << true << int(Kind::Html) << QByteArray() << 8 << 8 << "Error fetching servers: " << 0;
+        QTest::addRow("JSON null changes nothing") << true << int(Kind::JsonNull) << QByteArray() << 0 << 8 << "Server response: null" << 0;
+        QTest::addRow("empty body changes nothing") << true << int(Kind::Empty) << QByteArray() << 0 << 8 << "Server response: " << 0;
+        QTest::addRow("bare array") << false << int(Kind::Body) << QByteArray(R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])") << 2 << 2 << "Server response: " << 0;
+        QTest::addRow("status false, no locations") << true << int(Kind::Body) << QByteArray(R"({"status":false,"message":"no"})") << 0 << 0 << "Server response: " << 0;
+        // Error answers are no catalogue: what is shown and cached stays.
+        QTest::addRow("401 Unauthenticated keeps the cache") << true << int(Kind::Body) << QByteArray(R"({"message":"Unauthenticated."})")
+                                                             << 8 << 8 << "Error fetching servers: HTTP status 401" << 401;
+        QTest::addRow("500 with a JSON body keeps the cache") << true << int(Kind::Body) << QByteArray(R"({"status":false,"message":"Server Error"})")
+                                                              << 8 << 8 << "Error fetching servers: HTTP status 500" << 500;
+        QTest::addRow("an object without a catalogue keeps the cache") << true << int(Kind::Body) << QByteArray(R"({"message":"maintenance"})")
+                                                                       << 8 << 8 << "Error fetching servers: the answer holds no catalogue" << 200;
     }
 
     void fetchFallsBackToTheCache()
@@ -90,11 +98,12 @@ private slots:
         QFETCH(int, locations);
         QFETCH(int, cachedAfter);
         QFETCH(QString, logLine);
+        QFETCH(int, status);
         if (cachedBefore) {
             await(m_vpn->getServers());
             m_vpn = std::make_unique<Vpncontroller>(*m_store); // a new run: empty catalogue
         }
-        m_service.setFault("/v1/servers", {Kind(kind), 0, kind == int(Kind::Slow) ? 2500 : 0, body});
+        m_service.setFault("/v1/servers", {Kind(kind), status, kind == int(Kind::Slow) ? 2500 : 0, body});
         await(m_vpn->getServers());
         QVERIFY(!m_vpn->isLoadingServers());
         QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);

@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(f.current(), QStringLiteral("Serverreport"));
     }
 
-    void reportOutcomesAndTheScreenAlwaysCloses_data()
+    void reportOutcomes_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("status as text") << 200 << QByteArray(R"({"status":"true"})") << "Failed to send server report" << "#F44336";
         QTest::newRow("not JSON") << 502 << QByteArray("<html>Bad gateway</html>") << "Error sending server report" << "#F44336";
     }
-    void reportOutcomesAndTheScreenAlwaysCloses()
+    void reportOutcomes()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
@@ -143,13 +143,21 @@ private slots:
         QTest::keyClick(report->noteInput(), Qt::Key_Return); // Enter submits
         QTRY_COMPARE(f.plainMessage(), QStringLiteral("Server Report / ") + message);
         QCOMPARE(f.current(), QStringLiteral("Serverreport"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 2000);
-        QVERIFY(!f.vpn->isSendingReport());
-
         const QList<DevRequest> sent = f.service->requestsTo("/v1/report/generate");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).body, QByteArray(R"({"issue":"Server Down","server_id":3,"sub_server_id":301,"note":"   "})"));
-        Q_UNUSED(color);
+        if (color != "#4CAF50") {
+            // A failure keeps the screen and the user's note for another try.
+            settle(1000);
+            QCOMPARE(f.current(), QStringLiteral("Serverreport"));
+            QCOMPARE(report->noteInput()->text(), QStringLiteral("   "));
+            QCOMPARE(report->issueInput()->currentText(), QStringLiteral("Server Down"));
+            QVERIFY(report->serverLabel() != QStringLiteral("Select Server"));
+            QVERIFY(!f.vpn->isSendingReport());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 2000);
+        QVERIFY(!f.vpn->isSendingReport());
 
         // Opened again: an empty form.
         Serverreport *again = openReport();
@@ -170,7 +178,9 @@ private slots:
         QVERIFY(f.vpn->isSendingReport());
         QTRY_VERIFY(report->findChild<QWidget *>("sendingReport")->isVisible());
         QVERIFY(!report->findChild<QPushButton *>("submitReport")->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 3000);
+        // The answer (a refusal here: nobody is signed in) brings the button back.
+        QTRY_VERIFY_WITH_TIMEOUT(report->findChild<QPushButton *>("submitReport")->isVisible(), 3000);
+        QVERIFY(!f.vpn->isSendingReport());
     }
 
     void reportLeftDuringTheSendStaysLeft()

@@ -81,25 +81,36 @@ private slots:
         QTest::addColumn<QString>("domain");
         QTest::addColumn<bool>("emptyConfig");
         QTest::addColumn<int>("configStatus");
+        QTest::addColumn<QString>("missingClient");
         QTest::addColumn<int>("delayMs");
-        QTest::addColumn<bool>("fallbackStored");
-        QTest::addColumn<bool>("tunnelStarted");
+        QTest::addColumn<QString>("fallbackFrom"); // the host the stored fallback came from
+        QTest::addColumn<QString>("startedWith");  // the configuration the tunnel got; "" none
         QTest::addColumn<QString>("logLine");
         QTest::addColumn<bool>("ruinvpsCalled");
+        const QString none;
+        const QString fallback = QStringLiteral("fallback");
+        const QString fromAgent = QStringLiteral("agent");
 
-        QTest::addRow("empty config, stored fallback used") << kAgent << true << 0 << 0 << true << true
+        QTest::addRow("empty config, stored fallback used") << kAgent << true << 0 << none << 0 << kAgent << fallback
                                                             << "Using fallback WireGuard config" << true;
-        QTest::addRow("empty config, no fallback") << kAgent << true << 0 << 0 << false << false
+        QTest::addRow("empty config, no fallback") << kAgent << true << 0 << none << 0 << none << none
                                                    << "Error connecting WireGuard: Exception: Empty WireGuard configuration" << true;
-        QTest::addRow("404, ruinvps, still 404") << kAgent << false << 404 << 0 << false << false
+        // Another host's configuration would connect somewhere the user did
+        // not choose.
+        QTest::addRow("empty config, fallback of another host") << kAgent << true << 0 << none << 0 << "127.0.72.9" << none
+                                                                << "Error connecting WireGuard: Exception: Empty WireGuard configuration" << true;
+        QTest::addRow("404, ruinvps, still 404") << kAgent << false << 404 << none << 0 << none << none
                                                  << "Failed to get WireGuard config after registration attempt" << true;
-        QTest::addRow("500 fails at once") << kAgent << false << 500 << 0 << false << false
+        // ruinvps makes "_desktop", and the retry asks for that one.
+        QTest::addRow("404, ruinvps, the made client") << kAgent << false << 0 << "alice_windows" << 0 << none << fromAgent
+                                                       << "Successfully received WireGuard config after registration" << true;
+        QTest::addRow("500 fails at once") << kAgent << false << 500 << none << 0 << none << none
                                            << "Error getting WireGuard VPN config: Exception: Failed to get WireGuard config: 500" << false;
-        QTest::addRow("agent slower than the time-out") << kAgent << false << 0 << 1500 << false << false
+        QTest::addRow("agent slower than the time-out") << kAgent << false << 0 << none << 1500 << none << none
                                                         << "Error getting WireGuard VPN config: TimeoutException: Request timed out" << false;
-        QTest::addRow("unreachable host") << "127.0.72.99" << false << 0 << 0 << false << false
+        QTest::addRow("unreachable host") << "127.0.72.99" << false << 0 << none << 0 << none << none
                                           << "WireGuard configuration is empty" << false;
-        QTest::addRow("not a host name") << "host;reboot" << false << 0 << 0 << false << false
+        QTest::addRow("not a host name") << "host;reboot" << false << 0 << none << 0 << none << none
                                          << "Error connecting WireGuard: Exception: not a valid server address" << false;
     }
 
@@ -108,28 +119,38 @@ private slots:
         QFETCH(QString, domain);
         QFETCH(bool, emptyConfig);
         QFETCH(int, configStatus);
+        QFETCH(QString, missingClient);
         QFETCH(int, delayMs);
-        QFETCH(bool, fallbackStored);
-        QFETCH(bool, tunnelStarted);
+        QFETCH(QString, fallbackFrom);
+        QFETCH(QString, startedWith);
         QFETCH(QString, logLine);
         QFETCH(bool, ruinvpsCalled);
 
         const QString fallback = QStringLiteral("[Interface]\nPrivateKey = fallback\n");
-        if (fallbackStored)
+        if (!fallbackFrom.isEmpty()) {
             await(m_fx.store->write(QString(keys::fallbackWireguardConfig), toStd(fallback)));
+            await(m_fx.store->write(QString(keys::fallbackWireguardServerUrl),
+                                    toStd(m_fx.baseUrl().replace(kAgent, fallbackFrom))));
+        }
         auto &switches = m_fx.agent->switches();
         switches.emptyConfig = emptyConfig;
         switches.configStatus = configStatus;
+        switches.missingClient = missingClient;
         switches.delayMs = delayMs;
 
         await(m_fx.vpn->connectWireguard(domain));
+        const bool tunnelStarted = !startedWith.isEmpty();
         QCOMPARE(m_fx.vpn->connectionStatus(), tunnelStarted ? ConnectionStatus::connected : ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->isConnecting());
         QCOMPARE(m_fx.vpn->connectRequested(), tunnelStarted);
         QCOMPARE(m_fx.probe.calls.size() == 2, tunnelStarted);
-        if (tunnelStarted)
+        if (startedWith == "fallback")
             QCOMPARE(m_fx.probe.lastConfig, fallback);
+        if (startedWith == "agent")
+            QVERIFY(m_fx.probe.lastConfig.contains("[Peer]"));
         QCOMPARE(m_fx.agent->paths().contains("POST /api/ikev2/clients/generate"), ruinvpsCalled);
+        if (ruinvpsCalled && configStatus == 0)
+            QVERIFY(m_fx.agent->paths().endsWith("GET /api/clients/alice_desktop"));
         const QString log = m_fx.log();
         QVERIFY2(log.contains(logLine), qPrintable(log));
         QVERIFY(!log.contains(kPassword));

@@ -396,7 +396,13 @@ QCoro::Task<void> AuthController::sendFeedback()
         showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
         co_return;
     }
-    if (reply->is_null()) {
+    // An error status or "status": false is a refusal, not a success: the
+    // text stays for another try.
+    const Json &status = jsonread::member(*reply, "status");
+    const bool refused = response.status < 200 || response.status > 299 || (!status.is_null() && !jsonread::flag(status));
+    if (reply->is_null() || refused) {
+        if (refused)
+            devlog::write(QStringLiteral("Error in feedbackStore: refused, ") + response.summary());
         setIsLoading(false);
         showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
         co_return;

@@ -216,4 +216,8 @@ void Vpncontroller::resetStateOnLogout()
     m_privacyPolicyText.clear();
     m_aboutUsText.clear();
     emit documentsChanged();
+    // The next account starts with no favourites: its first toggle must not
+    // write the previous user's into the store.
+    m_favoriteServers.clear();
+    emit favoriteServersChanged();
 }

@@ -142,7 +142,8 @@ public:
 
     // The server report.
     bool isSendingReport() const { return m_isSendingReport; }
-    QCoro::Task<void> sendServerReport(QString issue, QString note, int serverId, int subServerId);
+    // True when the service took the report.
+    QCoro::Task<bool> sendServerReport(QString issue, QString note, int serverId, int subServerId);
 
     // The signed-in user's profile; absent until a fetch succeeds.
     const std::optional<UserProfileResponse> &userProfile() const { return m_userProfile; }

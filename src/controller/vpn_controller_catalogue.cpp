@@ -39,6 +39,16 @@ void Vpncontroller::setCatalogue(ServerResponse response)
     emit filteredServersChanged();
 }
 
+namespace {
+// An explicit "status": false, which empties the catalogue as the service
+// means it to.
+bool saysStatusFalse(const Json &answer)
+{
+    const Json &status = jsonread::member(answer, "status");
+    return !status.is_null() && !jsonread::flag(status);
+}
+} // namespace
+
 QCoro::Task<void> Vpncontroller::getServers()
 {
     setIsLoadingServers(true);
@@ -56,10 +66,21 @@ QCoro::Task<void> Vpncontroller::getServers()
         co_return;
     }
     devlog::write(QStringLiteral("Server response: ") + QString::fromUtf8(response.body));
+    // An error answer (a 401 after the token expired, a 500 with a JSON
+    // body) is no catalogue: the one shown and its cache stay.
+    if (response.status < 200 || response.status > 299) {
+        devlog::write(QStringLiteral("Error fetching servers: HTTP status ") + QString::number(response.status));
+        restoreServersFromCache();
+        setIsLoadingServers(false);
+        co_return;
+    }
     if (!response.body.isEmpty()) {
         const std::optional<Json> body = parseJson(response.body);
         if (!body) {
             devlog::write(QStringLiteral("Error fetching servers: FormatException: the answer is not JSON"));
+            restoreServersFromCache();
+        } else if (body->is_object() && !ServerResponse::holdsCatalogue(*body) && !saysStatusFalse(*body)) {
+            devlog::write(QStringLiteral("Error fetching servers: the answer holds no catalogue"));
             restoreServersFromCache();
         } else if (!body->is_null()) {
             if (body->is_object()) {

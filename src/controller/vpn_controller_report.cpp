@@ -40,7 +40,7 @@ void Vpncontroller::setIsSendingReport(bool sending)
     emit isSendingReportChanged();
 }
 
-QCoro::Task<void> Vpncontroller::sendServerReport(QString issue, QString note, int serverId, int subServerId)
+QCoro::Task<bool> Vpncontroller::sendServerReport(QString issue, QString note, int serverId, int subServerId)
 {
     setIsSendingReport(true);
     co_await m_store.open();
@@ -57,15 +57,16 @@ QCoro::Task<void> Vpncontroller::sendServerReport(QString issue, QString note, i
         setIsSendingReport(false);
         devlog::write(QStringLiteral("Error sending server report: ") + error);
         showReportMessage(QStringLiteral("Error sending server report"), false);
-        co_return;
+        co_return false;
     }
     setIsSendingReport(false);
     const Json &status = jsonread::member(*reply, "status");
     if (status.is_boolean() && status.get<bool>()) {
         devlog::write(QStringLiteral("Server report sent successfully"));
         showReportMessage(QStringLiteral("Server report sent successfully"), true);
-    } else {
-        devlog::write(QStringLiteral("Failed to send server report: ") + response.summary());
-        showReportMessage(QStringLiteral("Failed to send server report"), false);
+        co_return true;
     }
+    devlog::write(QStringLiteral("Failed to send server report: ") + response.summary());
+    showReportMessage(QStringLiteral("Failed to send server report"), false);
+    co_return false;
 }

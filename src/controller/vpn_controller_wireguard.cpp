@@ -83,6 +83,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
     }
     devlog::write(QStringLiteral("Config length: ") + QString::number(config.size()));
     m_store.write(QString(keys::fallbackWireguardConfig), toStd(config));
+    m_store.write(QString(keys::fallbackWireguardServerUrl), toStd(AgentApi::baseUrlFor(domain)));
 
     if (!m_connectRequested)
         co_return; // a disconnect came while the configuration was fetched
@@ -109,6 +110,8 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
         name = jsonread::text(storedName);
     }
     const QString clientName = name + QStringLiteral("_windows");
+    // ruinvps makes the client named "_desktop": a retry after it asks for that one.
+    const QString madeClientName = name + QStringLiteral("_desktop");
     devlog::write(QStringLiteral("Requesting WireGuard config from: ") + AgentApi::clientUrl(baseUrl, clientName));
 
     auto fail = [](QString message) { return ConfigFailure{std::move(message)}; };
@@ -135,7 +138,7 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
                 devlog::write(QStringLiteral("Received empty WireGuard config"));
                 devlog::write(QStringLiteral("Attempting to generate a new config"));
                 co_await ruinvps(baseUrl);
-                const HttpResponse retry = co_await m_agent.getClient(baseUrl, clientName, kConfigTimeout,
+                const HttpResponse retry = co_await m_agent.getClient(baseUrl, madeClientName, kConfigTimeout,
                                                                       QStringLiteral("Config retry timed out"));
                 if (!retry.received) {
                     if (retry.timedOut)
@@ -164,7 +167,11 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
             if (!failure) {
                 devlog::write(QStringLiteral("WireGuard config still empty after retry"));
                 const QString fallback = jsonread::text(m_store.read(QString(keys::fallbackWireguardConfig)));
-                if (!fallback.isEmpty()) {
+                // Another host's configuration would connect somewhere the
+                // user did not choose.
+                const bool sameHost =
+                    jsonread::text(m_store.read(QString(keys::fallbackWireguardServerUrl))) == baseUrl;
+                if (!fallback.isEmpty() && sameHost) {
                     devlog::write(QStringLiteral("Using fallback WireGuard config"));
                     co_return fallback;
                 }
@@ -174,7 +181,7 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
     } else if (!failure && response.status == 404) {
         devlog::write(QStringLiteral("Client not found (404), attempting to register"));
         if (co_await ruinvps(baseUrl)) {
-            const HttpResponse retry = co_await m_agent.getClient(baseUrl, clientName, kConfigTimeout,
+            const HttpResponse retry = co_await m_agent.getClient(baseUrl, madeClientName, kConfigTimeout,
                                                                   QStringLiteral("Post-registration config timed out"));
             if (!retry.received && retry.timedOut) {
                 devlog::write(QStringLiteral("Post-registration config timeout"));

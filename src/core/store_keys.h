@@ -25,6 +25,9 @@ inline constexpr QLatin1StringView autoConnect{"autoConnect"};
 inline constexpr QLatin1StringView protocol{"protocol"};
 inline constexpr QLatin1StringView connectTime{"connectTime"};
 inline constexpr QLatin1StringView fallbackWireguardConfig{"fallback_wireguard_config"};
+// The agent base URL the fallback configuration came from: it is used for
+// that host only.
+inline constexpr QLatin1StringView fallbackWireguardServerUrl{"fallback_wireguard_server_url"};
 inline constexpr QLatin1StringView currentWireguardConfig{"current_wireguard_config"};
 inline constexpr QLatin1StringView currentWireguardIp{"current_wireguard_ip"};
 inline constexpr QLatin1StringView currentWireguardClient{"current_wireguard_client"};

@@ -285,6 +285,18 @@ ServerResponse ServerResponse::fromJson(const Json &json)
     return r;
 }
 
+bool ServerResponse::holdsCatalogue(const Json &json)
+{
+    const Json *value = &member(json, "servers");
+    if (value->is_null())
+        value = &member(json, "data");
+    if (value->is_null())
+        value = &member(json, "server");
+    if (value->is_object() && !member(*value, "servers").is_null())
+        value = &member(*value, "servers");
+    return value->is_array();
+}
+
 Json ServerResponse::toJson() const
 {
     Json j = Json::object();

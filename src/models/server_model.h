@@ -120,6 +120,9 @@ struct ServerResponse {
     // Reads the envelope: the location array under `servers`, `data` or
     // `server`, possibly nested one level under a `servers` member.
     static ServerResponse fromJson(const Json &json);
+    // True when the envelope holds a location list where fromJson looks
+    // for one.
+    static bool holdsCatalogue(const Json &json);
     Json toJson() const;
 };
 

@@ -209,7 +209,7 @@ DevResponse DevAgent::getClient(const QString &name)
     if (m_switches.configStatus != 0)
         return error(m_switches.configStatus, "switched by the test");
     const auto found = m_clients.constFind(name);
-    if (found == m_clients.constEnd())
+    if (found == m_clients.constEnd() || name == m_switches.missingClient)
         return error(404, "client not found");
     const QString config = m_switches.emptyConfig ? QString() : configFor(*found, m_serverPublicKey, m_endpoint);
     Json body = Json::object();

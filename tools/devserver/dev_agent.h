@@ -34,6 +34,7 @@ public:
         int delayMs = 0;            // wait before every answer
         bool htmlAnswers = false;   // every answer is an HTML error page
         bool successAsText = false; // a good generate answers "success": "true"
+        QString missingClient;      // GET answers 404 for this client, made or not
     };
 
     explicit DevAgent(QObject *parent = nullptr);

@@ -173,7 +173,11 @@ QCoro::Task<void> Serverreport::submit()
     const QString note = m_note->text();
     const int serverId = vpn.reportServerId();
     const int subServerId = vpn.reportSubServerId();
-    co_await vpn.sendServerReport(issue, note, serverId, subServerId);
+    const bool sent = co_await vpn.sendServerReport(issue, note, serverId, subServerId);
+    // A failed report keeps the screen and the form as the user left them,
+    // with the red message, for another try.
+    if (!sent)
+        co_return;
     co_await QCoro::sleepFor(500ms);
     if (!stillPlaced(self))
         co_return; // the user went back meanwhile
