@@ -1,11 +1,14 @@
 // The theme's bundled typefaces, icons and pictures load from the app's
 // resources.
 #include "ui/theme.h"
+#include "ui/widgets/custom_textfield.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 class TestTheme : public QObject
@@ -34,6 +37,26 @@ private slots:
             }
         }
         QVERIFY(tinted > 20);
+    }
+
+    // A disabled button is drawn greyed, not like the enabled one ("Continue"
+    // on the consent screen before the box is ticked).
+    void disabledButtonsAreGreyed()
+    {
+        QPushButton raised(QStringLiteral("Continue"));
+        raised.setProperty("raised", true);
+        raised.resize(200, 45);
+        const auto fillOf = [&] { return raised.grab().toImage().pixelColor(10, 22).rgb(); };
+        QCOMPARE(fillOf(), theme::accent.rgb());
+        raised.setEnabled(false);
+        QCOMPARE(fillOf(), theme::disabledFill.rgb());
+    }
+
+    // The shared text fields' hints are #ADAEBC.
+    void fieldHints()
+    {
+        CustomTextfield field(QStringLiteral("Email"), QStringLiteral("Enter your email"), QStringLiteral("mail"));
+        QCOMPARE(field.findChild<QLineEdit *>()->palette().color(QPalette::PlaceholderText), QColor(0xAD, 0xAE, 0xBC));
     }
 
     void picturesAreThere_data()

@@ -45,12 +45,14 @@ QString styleSheet()
             background: %3; color: white; font-weight: bold; border: none; border-radius: 12px; min-height: 45px;
         }
         QPushButton[flat="true"] { background: transparent; border: none; color: %3; }
+        QPushButton:disabled { color: %4; }
+        QPushButton[raised="true"]:disabled { background: %5; color: %4; }
         QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
         QScrollBar:vertical { width: 6px; background: transparent; }
         QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 3px; }
         QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
     )")
-        .arg(inputFill.name(), surface.name(), accent.name());
+        .arg(inputFill.name(), surface.name(), accent.name(), css(disabledText), disabledFill.name());
 }
 
 } // namespace
@@ -130,6 +132,12 @@ QPixmap tinted(const QPixmap &source, const QColor &tint, int size)
 QIcon icon(const QString &name, const QColor &tint, int size)
 {
     return QIcon(iconPixmap(name, tint, size));
+}
+
+QString disabledButtonRule(bool filled)
+{
+    return filled ? QStringLiteral("QPushButton:disabled { background: %1; color: %2; }").arg(disabledFill.name(), css(disabledText))
+                  : QStringLiteral("QPushButton:disabled { color: %1; }").arg(css(disabledText));
 }
 
 QString css(const QColor &color)

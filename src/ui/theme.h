@@ -22,6 +22,14 @@ inline const QColor barBackground{0x1F, 0x29, 0x37};
 inline const QColor green{0x4C, 0xAF, 0x50};
 inline const QColor yellow{0xFF, 0xC1, 0x07};
 inline const QColor red{0xF4, 0x43, 0x36};
+// A control that cannot be used: a grey fill and dimmed text.
+inline const QColor disabledFill{0x3A, 0x3D, 0x42};
+inline const QColor disabledText{255, 255, 255, 97};
+// Hints inside the shared text fields.
+inline const QColor hint{0xAD, 0xAE, 0xBC};
+
+// The disabled rule every button style sheet ends with.
+QString disabledButtonRule(bool filled);
 
 // Loads the bundled typefaces and sets the palette and the style sheet.
 void apply(QApplication &app);

@@ -158,8 +158,9 @@ int main(int argc, char *argv[])
     shots.shoot(QStringLiteral("01-splash"));
     pumpUntil([&] { return current() == QLatin1String("UserConsentScreen"); }, 10000);
     auto *consent = qobject_cast<UserConsentScreen *>(navigation.currentScreen());
-    consent->agreementBox()->click();
+    // As a user first sees it: the box unticked, "Continue" greyed.
     shots.shoot(QStringLiteral("02-consent"));
+    consent->agreementBox()->click();
     consent->continueButton()->click();
     pumpUntil([&] { return current() == QLatin1String("Login"); }, 5000);
     auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));

@@ -37,8 +37,8 @@ void BottomNavItem::paintEvent(QPaintEvent *)
     painter.drawPixmap((width() - 22) / 2, 12, theme::tinted(m_icon, tint, 22));
     QColor labelColor = m_active ? theme::accent : QColor(255, 255, 255, 153);
     painter.setPen(labelColor);
-    painter.setFont(theme::inter(12 * 0.75, QFont::Medium));
-    painter.drawText(QRect(0, 38, width(), 20), Qt::AlignHCenter | Qt::AlignTop, text());
+    painter.setFont(theme::inter(12, QFont::Medium));
+    painter.drawText(QRect(0, 40, width(), 26), Qt::AlignHCenter | Qt::AlignTop, text());
     if (hasFocus()) {
         painter.setPen(QPen(QColor(255, 255, 255, 90), 1, Qt::DotLine));
         painter.drawRoundedRect(rect().adjusted(8, 4, -8, -4), 8, 8);

@@ -30,7 +30,8 @@ QPushButton *roundIconButton(const QString &icon, const QString &name)
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
     button->setStyleSheet(QStringLiteral("QPushButton { background: #232526; border: none; border-radius: 22px; }"
-                                         "QPushButton:focus { border: 1px solid #FF3B30; }"));
+                                         "QPushButton:focus { border: 1px solid #FF3B30; }")
+                                         + theme::disabledButtonRule(true));
     return button;
 }
 
@@ -265,9 +266,10 @@ void Server::refreshTabs()
     for (int index = 0; index < 2; ++index) {
         const bool on = index == m_selectedTab;
         m_tabs[index]->setChecked(on);
-        m_tabs[index]->setStyleSheet(on ? QStringLiteral("QPushButton { background: #FF3B30; color: white; border: none; border-radius: 20px; font-weight: 600; }")
-                                        : QStringLiteral("QPushButton { background: #232526; color: #9CA3AF; border: none; border-radius: 20px; }"
-                                                         "QPushButton:focus { border: 1px solid #FF3B30; }"));
+        const QString look = on ? QStringLiteral("QPushButton { background: #FF3B30; color: white; border: none; border-radius: 20px; font-weight: 600; }")
+                                : QStringLiteral("QPushButton { background: #232526; color: #9CA3AF; border: none; border-radius: 20px; }"
+                                                 "QPushButton:focus { border: 1px solid #FF3B30; }");
+        m_tabs[index]->setStyleSheet(look + theme::disabledButtonRule(true));
     }
     m_listTitle->setText(m_selectedTab == 1 ? tr("Favorite Servers") : tr("All Servers"));
 }

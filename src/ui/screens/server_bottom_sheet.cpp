@@ -34,7 +34,8 @@ ServerBottomSheet::ServerBottomSheet(const MainServerList &locations, QWidget *p
     close->setFixedSize(36, 36);
     close->setAccessibleName(tr("Close"));
     close->setStyleSheet(QStringLiteral("QPushButton { background: #232526; border: none; border-radius: 18px; }"
-                                        "QPushButton:focus { border: 1px solid #FF3B30; }"));
+                                        "QPushButton:focus { border: 1px solid #FF3B30; }")
+                                         + theme::disabledButtonRule(true));
     connect(close, &QPushButton::clicked, this, &ServerBottomSheet::closeRequested);
     top->addWidget(close);
     layout->addLayout(top);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -75,11 +76,34 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     m_issue->setPlaceholderText(tr("Select Issue Type"));
     m_issue->addItems(issueTypes());
     m_issue->setCurrentIndex(-1);
-    m_issue->setStyleSheet(QStringLiteral("QComboBox { background: #1E293B; border: 1px solid #232526; border-radius: 12px; padding-left: 12px; }"
+    // The warning icon and the arrow belong to the field, drawn inside it
+    // like the server field's; Qt's own arrow is hidden.
+    m_issue->setStyleSheet(QStringLiteral("QComboBox { background: #1E293B; border: 1px solid #232526; border-radius: 12px;"
+                                          " padding-left: 46px; padding-right: 40px; }"
                                           "QComboBox:focus { border: 1px solid #FF3B30; }"
+                                          "QComboBox[chosen=\"false\"] { color: #9CA3AF; }"
+                                          "QComboBox::drop-down { width: 0; border: none; }"
+                                          "QComboBox::down-arrow { image: none; }"
                                           "QComboBox QAbstractItemView { background: #232526; selection-background-color: #FF3B30; }"));
-    for (int i = 0; i < m_issue->count(); ++i)
-        m_issue->setItemIcon(i, theme::icon(QStringLiteral("warning"), QColor(255, 255, 255, 138), 18));
+    auto *issueRow = new QHBoxLayout(m_issue);
+    issueRow->setContentsMargins(14, 0, 14, 0);
+    auto *warning = new QLabel;
+    warning->setPixmap(theme::iconPixmap(QStringLiteral("warning"), QColor(255, 255, 255, 138), 20));
+    issueRow->addWidget(warning);
+    issueRow->addStretch(1);
+    auto *issueArrow = new QLabel;
+    issueArrow->setPixmap(theme::iconPixmap(QStringLiteral("keyboard_arrow_down"), QColor(255, 255, 255, 178), 22));
+    issueRow->addWidget(issueArrow);
+    for (QLabel *label : {warning, issueArrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The hint in grey, as the server field's, until an issue is chosen.
+    const auto followChoice = [this] {
+        m_issue->setProperty("chosen", m_issue->currentIndex() >= 0);
+        m_issue->style()->unpolish(m_issue);
+        m_issue->style()->polish(m_issue);
+    };
+    connect(m_issue, &QComboBox::currentIndexChanged, this, followChoice);
+    followChoice();
     column->addWidget(m_issue);
 
     column->addWidget(makeCaption(tr("Additional Notes")));

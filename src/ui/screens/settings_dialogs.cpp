@@ -19,7 +19,8 @@ QPushButton *textButton(const QString &text)
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
-                                         "QPushButton:focus { border: 1px solid #FF3B30; border-radius: 10px; }"));
+                                         "QPushButton:focus { border: 1px solid #FF3B30; border-radius: 10px; }")
+                                         + theme::disabledButtonRule(false));
     return button;
 }
 

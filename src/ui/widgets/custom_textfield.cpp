@@ -25,6 +25,9 @@ CustomTextfield::CustomTextfield(const QString &label, const QString &hint, cons
     m_label->setFont(theme::poppins(9));
     m_label->setBuddy(m_input);
     m_input->setPlaceholderText(hint);
+    QPalette hints = m_input->palette();
+    hints.setColor(QPalette::PlaceholderText, theme::hint);
+    m_input->setPalette(hints);
     m_input->setAccessibleName(label);
     m_input->setFixedHeight(52);
     m_input->setProperty("role", QStringLiteral("customTextfield"));
