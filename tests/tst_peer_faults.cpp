@@ -210,6 +210,8 @@ const QList<Endpoint> &endpoints()
                  return QStringLiteral("Server response: null");
              if (k == Kind::WrongShape || k == Kind::Empty)
                  return QStringLiteral("Server response: ");
+             if (k == Kind::Html) // an error page's status keeps the catalogue
+                 return QStringLiteral("Error fetching servers: HTTP status 500");
              return either(k, "Error fetching servers: FormatException", "Server fetch timeout - loading from cache",
                            "Error fetching servers: ");
          }},
@@ -248,8 +250,10 @@ const QList<Endpoint> &endpoints()
          }},
         {"agent: configuration", "/api/clients/alice_windows", true, connect,
          [](Kind k) {
+             // No configuration: ruinvps makes the "_desktop" client and the
+             // retry fetches that one.
              if (k == Kind::JsonNull || k == Kind::WrongShape)
-                 return QStringLiteral("Error connecting WireGuard: Exception: Empty WireGuard configuration");
+                 return QStringLiteral("WireGuard VPN connected successfully");
              if (k == Kind::Html)
                  return QStringLiteral("Failed to get WireGuard config: 500");
              return either(k, "Error getting WireGuard VPN config: FormatException",
