@@ -1,4 +1,5 @@
 #include "app/platform_plugins.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
@@ -15,8 +16,16 @@ int main(int argc, char *argv[])
     registerPlatformPlugins(defaultPlatformPlugins());
 
     QApplication app(argc, argv);
+    // A second start brings the running window forward and ends.
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
     theme::apply(app);
     AppRuntime runtime;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&runtime] {
+        if (runtime.window)
+            runtime.window->showAndFocus();
+    });
     QTimer::singleShot(0, &app, [&runtime] { startClient(runtime); });
     const int code = app.exec();
     ControllerRegistry::instance().clear();

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 
 // The one fixed 480 × 750 window, titled "Brontavia", centred on its screen.
@@ -18,7 +20,15 @@ public:
     void showAndFocus();
     QStackedWidget *pages() const { return m_pages; }
 
+    // Asked when the user closes the window: true keeps the client running
+    // with the window hidden (in the tray).
+    void setKeepRunningOnClose(std::function<bool()> keepRunning) { m_keepRunning = std::move(keepRunning); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void centreOnScreen();
     QStackedWidget *m_pages;
+    std::function<bool()> m_keepRunning;
 };

@@ -11,7 +11,10 @@
 #include "core/keychain_vault.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "ui/tray/system_tray.h"
+#include "ui/tray/tray_model.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -24,6 +27,31 @@ void rememberStoredSecrets(const Store &store)
         if (secret.is_string())
             devlog::addSecret(fromStd(secret.get<std::string>()));
     }
+}
+
+} // namespace
+
+AppRuntime::AppRuntime() = default;
+AppRuntime::~AppRuntime() = default;
+
+namespace {
+
+// The tray, where the desktop has one: closing the window while a tunnel is
+// up keeps the client there; Quit disconnects first.
+void startTray(AppRuntime &runtime, Vpncontroller &vpn)
+{
+    runtime.tray = std::make_unique<TrayModel>(vpn);
+    QObject::connect(runtime.tray.get(), &TrayModel::quitReady, qApp, &QCoreApplication::quit);
+    if (!SystemTray::available())
+        return;
+    runtime.systemTray = std::make_unique<SystemTray>(*runtime.tray, *runtime.window);
+    SystemTray *tray = runtime.systemTray.get();
+    runtime.window->setKeepRunningOnClose([tray, &vpn] {
+        if (closeActionFor(SystemTray::available(), vpn.connectionStatus()) != CloseAction::keepInTray)
+            return false;
+        tray->tellStillRunning();
+        return true;
+    });
 }
 
 } // namespace
@@ -42,8 +70,9 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     rememberStoredSecrets(*runtime.store);
 
     auto &registry = ControllerRegistry::instance();
-    registry.put(std::make_unique<Vpncontroller>(*runtime.store));
+    Vpncontroller *vpn = registry.put(std::make_unique<Vpncontroller>(*runtime.store));
     registry.put(std::make_unique<AuthController>(*runtime.store));
+    startTray(runtime, *vpn);
 
     runtime.root = std::make_unique<MyApp>(*runtime.window);
     runtime.root->start();

@@ -7,14 +7,22 @@
 class MainWindow;
 class MyApp;
 class Store;
+class SystemTray;
+class TrayModel;
 
 // Everything the start-up makes and keeps for the life of the process.
 struct AppRuntime {
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Store> store;
     std::unique_ptr<MyApp> root;
+    std::unique_ptr<TrayModel> tray;
+    std::unique_ptr<SystemTray> systemTray; // only where the desktop has a tray
+
+    AppRuntime();
+    ~AppRuntime();
 };
 
 // The start-up steps after the user-interface runtime exists: the window
-// (shown and focused when ready), the store, both controllers, the root.
+// (shown and focused when ready), the store, both controllers, the root,
+// the tray.
 QCoro::Task<void> startClient(AppRuntime &runtime);

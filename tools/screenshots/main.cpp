@@ -22,6 +22,9 @@
 #include "ui/screens/serverreport.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/screens/user_consent_screen.h"
+#include "ui/tray/system_tray.h"
+#include "ui/tray/tray_icons.h"
+#include "ui/tray/tray_model.h"
 #include "ui/theme.h"
 #include "ui/widgets/image_loader.h"
 
@@ -30,6 +33,8 @@
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -235,7 +240,26 @@ int main(int argc, char *argv[])
     navigation.push(QStringLiteral("TermsOfServiceScreen"));
     shots.shoot(QStringLiteral("19-terms-of-service"));
 
-    std::printf("%d screenshots in %s\n", shots.count(), qPrintable(folder));
+    // The tray: its three icons and its menu, beside each other.
+    TrayModel trayModel(*vpn);
+    SystemTray tray(trayModel, window);
+    tray.menu()->adjustSize();
+    const QPixmap menu = tray.menu()->grab();
+    QPixmap trayShot(3 * 80 + menu.width() + 40, qMax(120, menu.height() + 40));
+    trayShot.fill(theme::screenBackground);
+    QPainter painter(&trayShot);
+    int x = 20;
+    for (const TrayModel::Icon state : {TrayModel::Icon::disconnected, TrayModel::Icon::connecting, TrayModel::Icon::connected}) {
+        painter.drawPixmap(x, 20, trayPixmap(state, 64));
+        x += 80;
+    }
+    painter.drawPixmap(x, 20, menu);
+    painter.end();
+    const QString trayFile = QDir(folder).filePath(QStringLiteral("20-tray.png"));
+    const bool trayWritten = trayShot.save(trayFile);
+    std::printf("%s\n", qPrintable(trayFile));
+
+    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 1 : 0), qPrintable(folder));
     registry.clear();
-    return shots.count() == 19 ? 0 : 1;
+    return shots.count() == 19 && trayWritten ? 0 : 1;
 }

@@ -1,0 +1,78 @@
+#include "ui/tray/system_tray.h"
+
+#include "ui/tray/tray_icons.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
+    : QObject(parent), m_model(model), m_window(window), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
+{
+    m_menu->setAccessibleName(tr("Brontavia"));
+    m_toggle = m_menu->addAction(QString());
+    m_location = m_menu->addAction(QString());
+    m_location->setEnabled(false); // information, not an action
+    m_menu->addSeparator();
+    m_open = m_menu->addAction(tr("Open Brontavia"));
+    m_quit = m_menu->addAction(tr("Quit"));
+    m_open->setToolTip(tr("Open the Brontavia window"));
+    m_quit->setToolTip(tr("Disconnect and quit Brontavia"));
+
+    connect(m_toggle, &QAction::triggered, &m_model, &TrayModel::toggle);
+    connect(m_open, &QAction::triggered, this, &SystemTray::bringWindowForward);
+    connect(m_quit, &QAction::triggered, &m_model, [this] { m_model.quit(); });
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            bringWindowForward();
+    });
+    connect(&m_model, &TrayModel::changed, this, &SystemTray::follow);
+    connect(&m_model, &TrayModel::protectionLost, this, [this](const QString &location) {
+        m_icon->showMessage(tr("Connection lost"), tr("The VPN connection to %1 was lost.").arg(location),
+                            QSystemTrayIcon::Warning);
+    });
+    connect(&m_model, &TrayModel::protectionRestored, this, [this](const QString &location) {
+        m_icon->showMessage(tr("Connection restored"), tr("Connected to %1 again.").arg(location),
+                            QSystemTrayIcon::Information);
+    });
+    m_icon->setContextMenu(m_menu);
+    follow();
+    m_icon->show();
+}
+
+SystemTray::~SystemTray()
+{
+    delete m_menu;
+}
+
+bool SystemTray::available()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTray::follow()
+{
+    m_icon->setIcon(trayIcon(m_model.icon()));
+    m_icon->setToolTip(m_model.toolTip());
+    m_toggle->setText(m_model.toggleText());
+    m_toggle->setToolTip(m_model.toggleText() + QStringLiteral(" — ") + m_model.locationText());
+    m_location->setText(m_model.locationText());
+}
+
+void SystemTray::bringWindowForward()
+{
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void SystemTray::tellStillRunning()
+{
+    if (m_toldStillRunning)
+        return;
+    m_toldStillRunning = true;
+    m_icon->showMessage(tr("Brontavia is still running"),
+                        tr("The VPN stays connected. Use the tray icon to open Brontavia or to quit."),
+                        QSystemTrayIcon::Information);
+}

@@ -1,0 +1,108 @@
+#include "ui/tray/tray_model.h"
+
+#include "controller/vpn_controller.h"
+
+#include <QPointer>
+
+TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
+    : QObject(parent), m_vpn(vpn), m_last(vpn.connectionStatus())
+{
+    connect(&vpn, &Vpncontroller::connectionStatusChanged, this, &TrayModel::follow);
+    connect(&vpn, &Vpncontroller::connectRequestedChanged, this, &TrayModel::follow);
+    for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
+                        &Vpncontroller::serverResponseChanged})
+        connect(&vpn, signal, this, &TrayModel::changed);
+}
+
+void TrayModel::follow()
+{
+    const ConnectionStatus now = m_vpn.connectionStatus();
+    const ConnectionStatus before = m_last;
+    m_last = now;
+    // A user's disconnect passes through "disconnecting" and clears the
+    // request; a tunnel that drops goes straight on, the request still set.
+    if (before == ConnectionStatus::connected && now != ConnectionStatus::connected
+        && now != ConnectionStatus::disconnecting && m_vpn.connectRequested() && !m_lost) {
+        m_lost = true;
+        emit protectionLost(locationText());
+    } else if (m_lost && now == ConnectionStatus::connected) {
+        m_lost = false;
+        emit protectionRestored(locationText());
+    } else if (m_lost && !m_vpn.connectRequested()) {
+        m_lost = false;
+    }
+    if (before != now)
+        emit changed();
+}
+
+TrayModel::Icon TrayModel::icon() const
+{
+    switch (m_vpn.connectionStatus()) {
+    case ConnectionStatus::connected:
+        return Icon::connected;
+    case ConnectionStatus::connecting:
+    case ConnectionStatus::disconnecting:
+        return Icon::connecting;
+    case ConnectionStatus::disconnected:
+        break;
+    }
+    return Icon::disconnected;
+}
+
+QString TrayModel::statusText() const
+{
+    switch (icon()) {
+    case Icon::connected:
+        return tr("Connected");
+    case Icon::connecting:
+        return tr("Connecting");
+    case Icon::disconnected:
+        break;
+    }
+    return tr("Disconnected");
+}
+
+QString TrayModel::locationText() const
+{
+    const MainServerList &locations = m_vpn.serverResponse().servers;
+    const int index = m_vpn.selectedServerIndex();
+    if (index < 0 || index >= locations.size())
+        return tr("No location selected");
+    const MainServerPtr &location = locations.at(index);
+    const int sub = m_vpn.selectedSubServerIndex();
+    if (sub < 0 || size_t(sub) >= location->subServers.size())
+        return location->name;
+    return location->name + QStringLiteral(", ") + location->subServers.at(size_t(sub)).displayName();
+}
+
+QString TrayModel::toggleText() const
+{
+    return icon() == Icon::disconnected ? tr("Connect") : tr("Disconnect");
+}
+
+QString TrayModel::toolTip() const
+{
+    return QStringLiteral("Brontavia: %1\n%2").arg(statusText(), locationText());
+}
+
+void TrayModel::toggle()
+{
+    // Started, not awaited, as the power button does; the status tells the rest.
+    m_vpn.toggleVpn();
+}
+
+QCoro::Task<void> TrayModel::quit()
+{
+    QPointer<TrayModel> self(this);
+    const ConnectionStatus status = m_vpn.connectionStatus();
+    if (status == ConnectionStatus::connected || status == ConnectionStatus::connecting)
+        co_await m_vpn.toggleVpn();
+    if (self)
+        emit quitReady();
+}
+
+CloseAction closeActionFor(bool trayAvailable, ConnectionStatus status)
+{
+    const bool up = status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
+    return trayAvailable && up ? CloseAction::keepInTray : CloseAction::quit;
+}

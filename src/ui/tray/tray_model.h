@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/protocol_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+class Vpncontroller;
+
+// What the tray shows and does, apart from the tray itself: the icon's
+// state, the texts of the tool tip and the menu, the power button's toggle,
+// a quit that disconnects first, and the news that protection was lost or
+// came back.
+class TrayModel : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Icon { disconnected, connecting, connected };
+
+    explicit TrayModel(Vpncontroller &vpn, QObject *parent = nullptr);
+
+    Icon icon() const;
+    QString statusText() const;   // "Connected", "Connecting", "Disconnected"
+    QString locationText() const; // "Germany, Frankfurt" or "No location selected"
+    QString toggleText() const;   // "Connect" or "Disconnect"
+    QString toolTip() const;
+
+    // The power button's action.
+    void toggle();
+    // Disconnects a tunnel that is up, then emits quitReady.
+    QCoro::Task<void> quit();
+
+signals:
+    void changed();
+    // The status left "connected" without the user asking, and came back.
+    void protectionLost(const QString &location);
+    void protectionRestored(const QString &location);
+    void quitReady();
+
+private:
+    void follow();
+
+    Vpncontroller &m_vpn;
+    ConnectionStatus m_last;
+    bool m_lost = false;
+};
+
+// What closing the window does: while a tunnel is up and a tray is there the
+// client stays in the tray; otherwise it quits.
+enum class CloseAction { quit, keepInTray };
+CloseAction closeActionFor(bool trayAvailable, ConnectionStatus status);

@@ -1,0 +1,175 @@
+// The tray: its menu and icon follow the controller (with recording tunnel
+// backends), its actions drive it, Quit disconnects first, protection lost
+// and back is told, closing the window keeps the client only while a tunnel
+// is up and a tray is there, and a second start raises the first (two real
+// processes).
+#include "support/catalogue_builder.h"
+#include "support/connection_fixture.h"
+#include "ui/tray/system_tray.h"
+#include "ui/theme.h"
+#include "ui/tray/tray_icons.h"
+#include "ui/tray/tray_model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+using namespace testing_support;
+
+namespace {
+const QString kAgent = QStringLiteral("127.0.76.1");
+}
+
+class TestTray : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_fx.startAgent()); }
+
+    void init()
+    {
+        m_fx.reset();
+        m_fx.setCredentials(QStringLiteral("dave"), QStringLiteral("dave-Pass-1"));
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
+        await(m_fx.vpn->initWireguard());
+        m_model = std::make_unique<TrayModel>(*m_fx.vpn);
+        m_tray = std::make_unique<SystemTray>(*m_model, m_window);
+    }
+    void cleanup()
+    {
+        m_tray.reset();
+        m_model.reset();
+        m_fx.finish();
+    }
+
+    void menuFollowsTheStatus()
+    {
+        QCOMPARE(m_tray->toggleAction()->text(), QStringLiteral("Connect"));
+        QCOMPARE(m_model->icon(), TrayModel::Icon::disconnected);
+        const QString location = m_tray->locationAction()->text();
+        QVERIFY(!location.isEmpty() && location != QStringLiteral("No location selected"));
+        QVERIFY(!m_tray->locationAction()->isEnabled());
+
+        m_tray->toggleAction()->trigger();
+        QTRY_COMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QCOMPARE(m_tray->toggleAction()->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(m_model->icon(), TrayModel::Icon::connected);
+        QCOMPARE(m_model->toolTip(), QStringLiteral("Brontavia: Connected\n") + location);
+        QVERIFY(m_fx.probe.calls.join(u'|').contains(QStringLiteral("start ") + kAgent));
+
+        m_tray->toggleAction()->trigger();
+        QTRY_COMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("stop"));
+        QCOMPARE(m_tray->toggleAction()->text(), QStringLiteral("Connect"));
+
+        // Every entry has a name a screen reader can say.
+        for (QAction *action : m_tray->menu()->actions())
+            QVERIFY(action->isSeparator() || !action->text().isEmpty());
+    }
+
+    void quitWhileConnectedDisconnectsFirst()
+    {
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QStringList callsAtQuit;
+        connect(m_model.get(), &TrayModel::quitReady, this, [&] { callsAtQuit = m_fx.probe.calls; });
+        m_tray->quitAction()->trigger();
+        QTRY_VERIFY(!callsAtQuit.isEmpty());
+        QCOMPARE(callsAtQuit.last(), QStringLiteral("stop"));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+
+        // Disconnected, Quit stops nothing.
+        const int calls = m_fx.probe.calls.size();
+        QSignalSpy ready(m_model.get(), &TrayModel::quitReady);
+        await(m_model->quit());
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(m_fx.probe.calls.size(), calls);
+    }
+
+    // A tunnel that drops underneath is told, and so is its return; the
+    // user's own disconnect is not "lost".
+    void protectionLostAndBack()
+    {
+        QSignalSpy lost(m_model.get(), &TrayModel::protectionLost);
+        QSignalSpy back(m_model.get(), &TrayModel::protectionRestored);
+        await(m_fx.vpn->toggleVpn());
+        m_fx.vpn->startGettingStage();
+        m_fx.probe.stage = WireguardStage::disconnected;
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
+        QCOMPARE(lost.first().first().toString(), m_model->locationText());
+        m_fx.probe.stage = WireguardStage::connected;
+        QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 3000);
+
+        await(m_fx.vpn->toggleVpn()); // the user's disconnect
+        settle(1200);
+        QCOMPARE(lost.size(), 1);
+    }
+
+    void closingTheWindow_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<ConnectionStatus>("status");
+        QTest::addColumn<bool>("keepsRunning");
+        QTest::addRow("tray, connected") << true << ConnectionStatus::connected << true;
+        QTest::addRow("tray, connecting") << true << ConnectionStatus::connecting << true;
+        QTest::addRow("tray, disconnected") << true << ConnectionStatus::disconnected << false;
+        QTest::addRow("tray, disconnecting") << true << ConnectionStatus::disconnecting << false;
+        QTest::addRow("no tray, connected") << false << ConnectionStatus::connected << false;
+        QTest::addRow("no tray, disconnected") << false << ConnectionStatus::disconnected << false;
+    }
+    void closingTheWindow()
+    {
+        QFETCH(bool, tray);
+        QFETCH(ConnectionStatus, status);
+        QFETCH(bool, keepsRunning);
+        QCOMPARE(closeActionFor(tray, status) == CloseAction::keepInTray, keepsRunning);
+    }
+
+    void iconsDiffer()
+    {
+        const QImage off = trayPixmap(TrayModel::Icon::disconnected, 32).toImage();
+        const QImage busy = trayPixmap(TrayModel::Icon::connecting, 32).toImage();
+        const QImage on = trayPixmap(TrayModel::Icon::connected, 32).toImage();
+        QVERIFY(off != busy && busy != on && on != off);
+        QCOMPARE(on.pixelColor(16, 52 * 32 / 64).rgb(), theme::green.rgb());
+    }
+
+    // Two real processes: the second finds the first, raises it and exits.
+    void aSecondStartRaisesTheFirst()
+    {
+        const QString name = QStringLiteral("brontavia-test-%1").arg(QCoreApplication::applicationPid());
+        QProcess first;
+        first.start(QStringLiteral(SINGLE_INSTANCE_PROBE), {name});
+        QVERIFY(first.waitForReadyRead(10000));
+        QCOMPARE(first.readLine().trimmed(), QByteArray("first"));
+
+        QProcess second;
+        second.start(QStringLiteral(SINGLE_INSTANCE_PROBE), {name});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 3);
+        QCOMPARE(second.readAll().trimmed(), QByteArray("second"));
+
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(first.readAll().trimmed(), QByteArray("raised"));
+    }
+
+private:
+    ConnectionFixture m_fx{kAgent};
+    QWidget m_window;
+    std::unique_ptr<TrayModel> m_model;
+    std::unique_ptr<SystemTray> m_tray;
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestTray test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tray.moc"
