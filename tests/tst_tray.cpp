@@ -3,6 +3,7 @@
 // and back is told, closing the window keeps the client only while a tunnel
 // is up and a tray is there, and a second start raises the first (two real
 // processes).
+#include "app/main_window.h"
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
 #include "ui/tray/system_tray.h"
@@ -127,6 +128,18 @@ private slots:
         QFETCH(ConnectionStatus, status);
         QFETCH(bool, keepsRunning);
         QCOMPARE(closeActionFor(tray, status) == CloseAction::keepInTray, keepsRunning);
+    }
+
+    // The window asks before it closes: kept, it only hides.
+    void theWindowHidesWhenKept()
+    {
+        for (const bool keep : {true, false}) {
+            MainWindow window;
+            window.setKeepRunningOnClose([keep] { return keep; });
+            window.show();
+            QCOMPARE(window.close(), !keep);
+            QVERIFY(window.isHidden());
+        }
     }
 
     void iconsDiffer()

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include "ui/shield_path.h"
+
 #include <cstdio>
 
 namespace {
@@ -26,12 +28,7 @@ QImage logo()
     QImage image = canvas(512);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shield;
-    shield.moveTo(256, 24);
-    shield.cubicTo(330, 70, 400, 84, 460, 84);
-    shield.cubicTo(460, 300, 380, 420, 256, 488);
-    shield.cubicTo(132, 420, 52, 300, 52, 84);
-    shield.cubicTo(112, 84, 182, 70, 256, 24);
+    const QPainterPath shield = shieldPath(512);
     QLinearGradient fill(0, 24, 0, 488);
     fill.setColorAt(0, QColor(0xFF, 0x5A, 0x4F));
     fill.setColorAt(1, QColor(0xC6, 0x1E, 0x14));

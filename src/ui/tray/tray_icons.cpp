@@ -1,9 +1,9 @@
 #include "ui/tray/tray_icons.h"
 
+#include "ui/shield_path.h"
 #include "ui/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -30,16 +30,9 @@ QPixmap trayPixmap(TrayModel::Icon state, int size)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 64.0, size / 64.0);
 
-    // A shield: flat top with rounded shoulders, sides curving to a point.
-    QPainterPath shield;
-    shield.moveTo(32, 3);
-    shield.cubicTo(42, 8, 50, 10, 58, 10);
-    shield.cubicTo(58, 36, 50, 52, 32, 61);
-    shield.cubicTo(14, 52, 6, 36, 6, 10);
-    shield.cubicTo(14, 10, 22, 8, 32, 3);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillFor(state));
-    painter.drawPath(shield);
+    painter.drawPath(shieldPath(64));
 
     // The power mark, as on the power button.
     QPen pen(Qt::white, 5.5, Qt::SolidLine, Qt::RoundCap);
