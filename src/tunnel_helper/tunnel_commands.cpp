@@ -85,8 +85,11 @@ bool runNft(const std::string &script, std::string *error)
     return result.succeeded();
 }
 
-bool removeKillSwitch(const RunFolder &folder, const std::string &name, std::string *error)
+// force: remove the table even when no mark says it is there (cleanup).
+bool removeKillSwitch(const RunFolder &folder, const std::string &name, std::string *error, bool force = false)
 {
+    if (!force && !fileExists(folder.killMarkPath(name)))
+        return true; // never installed: no nft run on every connect
     if (!runNft(killswitch::removal(), error))
         return false;
     ::unlink(folder.killMarkPath(name).c_str());
@@ -162,7 +165,7 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
         // Never report a tunnel as protected when the rules are not there.
         takeDown(*folder, name);
         std::string ignored;
-        removeKillSwitch(*folder, name, &ignored);
+        removeKillSwitch(*folder, name, &ignored, true);
         return fail(error);
     }
     return 0;
@@ -197,7 +200,7 @@ int cleanup(const std::string &name)
     }
     std::string ignored;
     runNft("add table inet wg-quick-" + name + "\ndelete table inet wg-quick-" + name + "\n", &ignored);
-    const bool switchedOff = removeKillSwitch(*folder, name, &error);
+    const bool switchedOff = removeKillSwitch(*folder, name, &error, true);
     if (linkState(name) != Link::absent)
         return fail("the interface " + name + " is still there");
     return switchedOff ? 0 : fail(error);
@@ -211,7 +214,7 @@ int killSwitch(const std::string &name, bool on)
         return fail(error);
     if (on && linkState(name) == Link::absent)
         return fail("no tunnel " + name + " to guard");
-    const bool done = on ? applyKillSwitch(*folder, name, &error) : removeKillSwitch(*folder, name, &error);
+    const bool done = on ? applyKillSwitch(*folder, name, &error) : removeKillSwitch(*folder, name, &error, true);
     return done ? 0 : fail(error);
 }
 
