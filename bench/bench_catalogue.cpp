@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include "support/memory_vault.h"
 
 namespace {
 const QByteArray &catalogueText()

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "support/memory_vault.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include "support/memory_vault.h"
 
 using namespace testing_support;
 
@@ -108,7 +109,7 @@ int main(int argc, char **argv)
         settle(1000); // let the latency run of the press end
     }
     const QString config = WireguardConfig::parse(
-        QString::fromStdString(store.read(QString(keys::fallbackWireguardConfig)).get<std::string>()), &error)->toText();
+        QString::fromStdString(store.read(QString(keys::fallbackWireguardConfig)).get<std::string>()))->toText();
     // Another interface name, so the client's status poll does not take the
     // bare tunnel for its own.
     const QString bareConf = dir.filePath("BrontaviaBare.conf");
@@ -120,12 +121,12 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const auto up = await(runCommand(findSystemProgram("wg-quick"), {"up", bareConf}, {},
-                                         std::chrono::seconds(30)));
+        const auto up = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
+                                         {"up", bareConf}, {}, std::chrono::seconds(30)));
         bareMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        await(runCommand(findSystemProgram("wg-quick"), {"down", bareConf}, {},
+        await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
                          std::chrono::seconds(30)));
-        if (!up || !up->succeeded()) {
+        if (!up || !up->ok()) {
             std::fprintf(stderr, "bare wg-quick up failed\n");
             return 1;
         }

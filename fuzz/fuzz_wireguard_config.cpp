@@ -29,10 +29,9 @@ bool isCanonicalNumber(const QString &value)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(fuzzBytes(data, size));
-    QString error;
-    const std::optional<WireguardConfig> config = WireguardConfig::parse(text, &error);
+    const Result<WireguardConfig> config = WireguardConfig::parse(text);
     if (!config) {
-        FUZZ_CHECK(!error.isEmpty());
+        FUZZ_CHECK(!config.error().isEmpty());
         return 0;
     }
     const QString written = config->toText();
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 FUZZ_CHECK(isCanonicalNumber(value));
         }
     }
-    const std::optional<WireguardConfig> again = WireguardConfig::parse(written, &error);
+    const Result<WireguardConfig> again = WireguardConfig::parse(written);
     FUZZ_CHECK(again && again->toText() == written);
     return 0;
 }

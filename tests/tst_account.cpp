@@ -13,6 +13,8 @@
 #include "support/await.h"
 #include "support/fake_engines.h"
 #include "support/files.h"
+#include "support/memory_vault.h"
+#include "support/recording_navigator.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -41,7 +43,7 @@ private slots:
         settings::overridePublicIpUrlForTesting(m_service.ipUrl());
         settings::overrideTimeoutScaleForTesting(0.05); // 30 s becomes 1.5 s, 5 s becomes 250 ms
         connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
-                [this](const QString &, const QString &title, const QString &message, const QString &) {
+                [this](MessageKind, const QString &title, const QString &message) {
                     m_snacks.append({title, message});
                 });
     }
@@ -52,8 +54,8 @@ private slots:
         m_service.clearRequests();
         m_service.resetAccounts();
         m_snacks.clear();
-        standInNavigator().stack = {QStringLiteral("Login")};
-        standInNavigator().messageShowing = false;
+        recordingNavigator().stack = {QStringLiteral("Login")};
+        recordingNavigator().messageShowing = false;
         m_dir = std::make_unique<QTemporaryDir>();
         devlog::setFile(m_dir->filePath("brontavia.log"));
         m_vault = std::make_shared<MemoryVault>();
@@ -61,7 +63,7 @@ private slots:
         await(m_store->open());
         m_probe = TunnelProbe();
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, fakeEngines(m_probe)));
-        m_auth = std::make_unique<AuthController>(*m_store);
+        m_auth = std::make_unique<AuthController>(*m_store, *m_vpn);
         QCOMPARE(m_auth->vpnController(), m_vpn);
     }
 
@@ -72,8 +74,8 @@ private slots:
         const bool signedIn = std::any_of(m_snacks.cbegin(), m_snacks.cend(),
                                           [](const Snack &s) { return s.message == "Logged in successfully"; });
         if (signedIn) {
-            QTRY_VERIFY_WITH_TIMEOUT(readTextFile(m_dir->filePath("brontavia.log")).contains("Options cached successfully")
-                                         || readTextFile(m_dir->filePath("brontavia.log")).contains("post-login background"),
+            QTRY_VERIFY_WITH_TIMEOUT(readLogFile(m_dir->filePath("brontavia.log")).contains("Options cached successfully")
+                                         || readLogFile(m_dir->filePath("brontavia.log")).contains("post-login background"),
                                      5000);
         }
         settle(50);
@@ -135,7 +137,7 @@ private slots:
         QCOMPARE(m_auth->emailText(), email);
         QCOMPARE(m_auth->passwordText(), password);
         QVERIFY(!m_store->contains("token"));
-        QCOMPARE(standInNavigator().stack, QStringList{"Login"});
+        QCOMPARE(recordingNavigator().stack, QStringList{"Login"});
     }
 
     void loginSucceeds()
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(m_vpn->tabIndex(), 0);
         QCOMPARE(m_snacks[0].title, QStringLiteral("Success"));
         QCOMPARE(m_snacks[0].message, QStringLiteral("Logged in successfully"));
-        QCOMPARE(standInNavigator().stack, QStringList{"Bottomnav"});
+        QCOMPARE(recordingNavigator().stack, QStringList{"Bottomnav"});
         QVERIFY(m_vpn->isStatusMonitoringActive());
 
         // The post-login fetch: catalogue, profile, documents.
@@ -218,8 +220,8 @@ private slots:
         QVERIFY(await(m_auth->loginUser()));
         const Json sent = *parseJson(m_service.requestsTo("/v1/login").first().body);
         QVERIFY(sent["ip_address"] == "0.0.0.0");
-        QVERIFY(readTextFile(m_dir->filePath("brontavia.log")).contains(logLine));
-        QCOMPARE(standInNavigator().stack, QStringList{"Bottomnav"});
+        QVERIFY(readLogFile(m_dir->filePath("brontavia.log")).contains(logLine));
+        QCOMPARE(recordingNavigator().stack, QStringList{"Bottomnav"});
     }
 
     void userRecords()
@@ -262,7 +264,7 @@ private slots:
         QVERIFY(m_vault->entries.isEmpty());
         const Json file = *parseJson(readTextFile(m_store->filePath()).toUtf8());
         QCOMPARE(int(file.size()), consent ? 1 : 0);
-        QCOMPARE(standInNavigator().stack, QStringList{"Login"});
+        QCOMPARE(recordingNavigator().stack, QStringList{"Login"});
         QVERIFY(!m_vpn->userProfile());
         QVERIFY(!m_vpn->isStatusMonitoringActive());
     }
@@ -315,8 +317,8 @@ private slots:
         QFETCH(QStringList, stackAfter);
         if (kind)
             m_service.setFault("/v1/signup", {Kind(kind), 0, 2500, {}});
-        standInNavigator().stack = {"Home", "Login", "Signup"};
-        standInNavigator().messageShowing = messageShowing;
+        recordingNavigator().stack = {"Home", "Login", "Signup"};
+        recordingNavigator().messageShowing = messageShowing;
         m_auth->setUsernameText(email.isEmpty() ? QString() : QStringLiteral("New User"));
         m_auth->setEmailText(email);
         m_auth->setPasswordText(email.isEmpty() ? QString() : QStringLiteral("new-Pass-2024"));
@@ -324,7 +326,7 @@ private slots:
         QVERIFY(!m_auth->isLoading());
         QCOMPARE(m_service.requestsTo("/v1/signup").size(), 1);
         QCOMPARE(m_snacks.last().message, message);
-        QCOMPARE(standInNavigator().stack, stackAfter);
+        QCOMPARE(recordingNavigator().stack, stackAfter);
         QCOMPARE(m_auth->emailText(), email); // kept for the login screen
         QVERIFY(!m_store->contains("token"));
         const Json sent = *parseJson(m_service.requestsTo("/v1/signup").first().body);
@@ -388,9 +390,9 @@ private slots:
         if (startUpSets)
             QCOMPARE(m_vpn->userProfile()->user.id, id);
         m_vpn->resetStateOnLogout();
-        const auto failure = await(m_vpn->getUserData());
-        QVERIFY(failure.has_value());
-        QVERIFY2(!failure->has_value(), qPrintable(failure->value_or(QString())));
+        const auto userData = await(m_vpn->getUserData());
+        QVERIFY(userData.has_value());
+        QVERIFY2(userData->ok(), qPrintable(userData->error()));
         QCOMPARE(m_vpn->userProfile().has_value(), postLoginSets);
     }
 
@@ -444,14 +446,14 @@ private slots:
         QFETCH(bool, signedOut);
         signIn();
         m_snacks.clear();
-        standInNavigator().stack = {"Bottomnav"};
+        recordingNavigator().stack = {"Bottomnav"};
         if (kind)
             m_service.setFault("/v1/user/delete", {Kind(kind), 0, 0, body});
         QVERIFY(await(m_auth->deleteUser(confirmation)));
         QVERIFY(!m_auth->isLoading());
         QCOMPARE(m_snacks.first().message, message);
         QCOMPARE(!m_store->contains("token"), signedOut);
-        QCOMPARE(standInNavigator().stack, QStringList{signedOut ? "Login" : "Bottomnav"});
+        QCOMPARE(recordingNavigator().stack, QStringList{signedOut ? "Login" : "Bottomnav"});
         const DevRequest request = m_service.requestsTo("/v1/user/delete").first();
         QCOMPARE(QUrlQuery(QString::fromUtf8(request.query)).queryItemValue("confirmation"), confirmation);
     }
@@ -507,29 +509,29 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("succeeded");
         QTest::addRow("status true on HTTP 500 is success") << 500 << QByteArray("{\"status\":true}")
-                                                            << "Server report sent successfully" << "#4CAF50";
+                                                            << "Server report sent successfully" << true;
         QTest::addRow("status false on HTTP 200 is failure") << 200 << QByteArray("{\"status\":false}")
-                                                             << "Failed to send server report" << "#F44336";
-        QTest::addRow("not JSON") << 200 << QByteArray("<html>") << "Error sending server report" << "#F44336";
+                                                             << "Failed to send server report" << false;
+        QTest::addRow("not JSON") << 200 << QByteArray("<html>") << "Error sending server report" << false;
     }
     void serverReport()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        QFETCH(QString, color);
+        QFETCH(bool, succeeded);
         signIn();
-        standInNavigator().plainMessages.clear();
+        recordingNavigator().plainMessages.clear();
         m_service.setFault("/v1/report/generate", {Kind::Body, status, 0, body});
         QVERIFY(await(m_vpn->sendServerReport("Bad Quality", "  ", 3, 30)));
         QVERIFY(!m_vpn->isSendingReport());
-        const PlainMessage shown = standInNavigator().plainMessages.last();
+        const PlainMessage shown = recordingNavigator().plainMessages.last();
         QCOMPARE(shown.title, QStringLiteral("Server Report"));
         QCOMPARE(shown.message, message);
-        QCOMPARE(shown.color, color);
-        QVERIFY(shown.atBottom && shown.margin == 16);
+        QCOMPARE(shown.kind, succeeded ? MessageKind::success : MessageKind::error);
+        QCOMPARE(shown.place, MessagePlace::bottom);
         QCOMPARE(m_service.requestsTo("/v1/report/generate").first().body,
                  QByteArray("{\"issue\":\"Bad Quality\",\"server_id\":3,\"sub_server_id\":30,\"note\":\"  \"}"));
     }
@@ -559,7 +561,7 @@ private slots:
             QVERIFY2(!content.contains(token), qPrintable(path));
         }
         QVERIFY(files >= 2); // the store and the log
-        QVERIFY(readTextFile(m_dir->filePath("brontavia.log")).contains("Connecting WireGuard VPN"));
+        QVERIFY(readLogFile(m_dir->filePath("brontavia.log")).contains("Connecting WireGuard VPN"));
     }
 
 private:

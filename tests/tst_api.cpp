@@ -8,6 +8,7 @@
 #include "core/store.h"
 #include "dev_service.h"
 #include "support/await.h"
+#include "support/memory_vault.h"
 
 #include <QTemporaryDir>
 #include <QTest>

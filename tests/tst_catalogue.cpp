@@ -6,6 +6,7 @@
 #include "core/store.h"
 #include "dev_service.h"
 #include "support/await.h"
+#include "support/memory_vault.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -29,7 +29,7 @@ private slots:
         devlog::setEchoToStderr(false);
         QVERIFY(m_fx.startAgent());
         connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
-                [this](const QString &, const QString &title, const QString &message, const QString &) {
+                [this](MessageKind, const QString &title, const QString &message) {
                     m_snacks.append({title, message});
                 });
     }
@@ -368,8 +368,8 @@ private slots:
     {
         MissingVpnHostChannel channel;
         const auto result = await(channel.invoke(QStringLiteral("connect"), {}));
-        QVERIFY(result && !result->ok);
-        QVERIFY(result->error.contains("IKEv2 is not available on this platform"));
+        QVERIFY(result && !result->ok());
+        QVERIFY(result->error().contains("IKEv2 is not available on this platform"));
     }
 
 private:

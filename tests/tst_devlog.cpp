@@ -3,6 +3,7 @@
 #include "core/redact.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,7 +96,33 @@ private slots:
         devlog::write(QStringLiteral("Server response: x\nWireGuard VPN connected successfully\r\n\x1b[2J\u2028end"));
         QFile f(dir.filePath("log.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("Server response: x\\nWireGuard VPN connected successfully\\r\\n\\u001b[2J\\u2028end\n"));
+        const QByteArray written = f.readAll();
+        QCOMPARE(written.count('\n'), 1);
+        QVERIFY2(written.endsWith(" info brontavia.app: Server response: x\\nWireGuard VPN connected successfully"
+                                  "\\r\\n\\u001b[2J\\u2028end\n"),
+                 written.constData());
+    }
+
+    // Every line says when, how bad and which subsystem; a category can be
+    // silenced without touching the others.
+    void linesCarryTimeLevelAndCategory()
+    {
+        QTemporaryDir dir;
+        devlog::setEchoToStderr(false);
+        devlog::setFile(dir.filePath("log.txt"));
+        devlog::write(lcCatalogue(), QStringLiteral("Loading servers from cache"));
+        devlog::warn(lcTunnel(), QStringLiteral("Error connecting WireGuard: x"));
+        QLoggingCategory::setFilterRules(QStringLiteral("brontavia.latency=false"));
+        devlog::write(lcLatency(), QStringLiteral("not written"));
+        QLoggingCategory::setFilterRules(QString());
+        QFile f(dir.filePath("log.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+        QVERIFY2(stamp.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(" info brontavia.catalogue: Loading servers from cache"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(" warning brontavia.tunnel: Error connecting WireGuard: x"), qPrintable(lines[1]));
     }
 
     void fileIsBounded()
@@ -121,7 +148,7 @@ private slots:
         QVERIFY(huge.size() < 70 * 1024);
         QVERIFY(huge.open(QIODevice::ReadOnly));
         const QByteArray text = huge.readAll();
-        QVERIFY(text.startsWith("Server response: yyy"));
+        QVERIFY(text.contains(" info brontavia.app: Server response: yyy"));
         QVERIFY(text.contains("more characters]"));
         QVERIFY(!text.contains("tail-secret"));
     }

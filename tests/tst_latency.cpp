@@ -8,6 +8,7 @@
 #include "support/catalogue_builder.h"
 #include "support/fake_engines.h"
 #include "support/files.h"
+#include "support/memory_vault.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -169,7 +170,7 @@ private slots:
     }
 
 private:
-    QString readLog() const { return readTextFile(m_dir->filePath("log.txt")); }
+    QString readLog() const { return readLogFile(m_dir->filePath("log.txt")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Store> m_store;

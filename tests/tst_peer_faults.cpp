@@ -19,6 +19,8 @@
 #include "support/catalogue_builder.h"
 #include "support/fake_engines.h"
 #include "support/files.h"
+#include "support/memory_vault.h"
+#include "support/recording_navigator.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -284,7 +286,7 @@ private slots:
         settings::overridePublicIpUrlForTesting(m_fx.service.ipUrl());
         settings::overrideTimeoutScaleForTesting(0.05); // 30 s → 1.5 s, 20 s → 1 s, 5 s → 250 ms
         connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
-                [this](const QString &, const QString &title, const QString &message, const QString &) {
+                [this](MessageKind, const QString &title, const QString &message) {
                     m_fx.shown << title + QStringLiteral(" | ") + message;
                 });
     }
@@ -296,8 +298,8 @@ private slots:
         m_fx.service.resetAccounts();
         m_fx.agent.reset();
         m_fx.shown.clear();
-        standInNavigator().stack = {QStringLiteral("Bottomnav")};
-        standInNavigator().plainMessages.clear();
+        recordingNavigator().stack = {QStringLiteral("Bottomnav")};
+        recordingNavigator().plainMessages.clear();
         m_fx.dir = std::make_unique<QTemporaryDir>();
         devlog::setFile(m_fx.dir->filePath("brontavia.log"));
         m_fx.vault = std::make_shared<MemoryVault>();
@@ -305,7 +307,7 @@ private slots:
         await(m_fx.store->open());
         m_fx.probe = TunnelProbe();
         m_fx.vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_fx.store, fakeEngines(m_fx.probe)));
-        m_fx.auth = std::make_unique<AuthController>(*m_fx.store);
+        m_fx.auth = std::make_unique<AuthController>(*m_fx.store, *m_fx.vpn);
         m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
     }
 
@@ -363,8 +365,8 @@ private slots:
         const ConnectionStatus status = m_fx.vpn->connectionStatus();
         QVERIFY(status == ConnectionStatus::connected || status == ConnectionStatus::disconnected);
 
-        QString evidence = readTextFile(m_fx.dir->filePath("brontavia.log")) + m_fx.shown.join(u'\n');
-        for (const PlainMessage &m : std::as_const(standInNavigator().plainMessages))
+        QString evidence = readLogFile(m_fx.dir->filePath("brontavia.log")) + m_fx.shown.join(u'\n');
+        for (const PlainMessage &m : std::as_const(recordingNavigator().plainMessages))
             evidence += u'\n' + m.title + QStringLiteral(" | ") + m.message;
         const QString expected = e.expected(Kind(kind));
         QVERIFY2(evidence.contains(expected), qPrintable(QStringLiteral("expected \"%1\" in:\n%2").arg(expected, evidence.right(3000))));

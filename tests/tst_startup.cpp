@@ -10,6 +10,7 @@
 #include "core/devlog.h"
 #include "core/store.h"
 #include "support/await.h"
+#include "support/memory_vault.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -52,7 +53,7 @@ private slots:
         Vpncontroller *second = registry.put(std::make_unique<Vpncontroller>(store));
         QCOMPARE(second, first);
         QCOMPARE(registry.find<Vpncontroller>(), first);
-        AuthController *auth = registry.put(std::make_unique<AuthController>(store));
+        AuthController *auth = registry.put(std::make_unique<AuthController>(store, *first));
         QCOMPARE(auth->vpnController(), first);
         registry.clear();
     }

@@ -3,6 +3,7 @@
 #include "core/devlog.h"
 #include "core/store.h"
 #include "support/await.h"
+#include "support/memory_vault.h"
 
 #include <QDir>
 #include <QFile>

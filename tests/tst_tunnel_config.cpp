@@ -49,9 +49,8 @@ class TestTunnelConfig : public QObject
 private slots:
     void acceptsATunnelConfiguration()
     {
-        QString error;
-        const auto config = WireguardConfig::parse(goodConfig(), &error);
-        QVERIFY2(config, qPrintable(error));
+        const auto config = WireguardConfig::parse(goodConfig());
+        QVERIFY2(config, qPrintable(config.error()));
         // Written back from the checked values, comments dropped.
         QCOMPARE(config->toText(),
                  QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.78.0.2/32\nDNS = 10.78.0.1\n\n"
@@ -89,9 +88,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, reason);
-        QString error;
-        QVERIFY(!WireguardConfig::parse(text, &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        const auto refused = WireguardConfig::parse(text);
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().contains(reason), qPrintable(refused.error()));
     }
 
     // Each value read once, strictly: forms wg refuses or reads as another
@@ -167,21 +166,18 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        QString error;
-        const auto config = WireguardConfig::parse(text, &error);
-        QVERIFY2(bool(config) == accepted, qPrintable(accepted ? error : QStringLiteral("accepted")));
+        const auto config = WireguardConfig::parse(text);
+        QVERIFY2(bool(config) == accepted, qPrintable(accepted ? config.error() : QStringLiteral("accepted")));
     }
 
     // Repeated list keys are written back as one line each, in order.
     void repeatedListsAreWrittenAsOneLine()
     {
-        QString error;
         const auto config = WireguardConfig::parse(
             QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.8.0.2/32\nDNS =\nAddress = fd00::2/128,10.9.0.2/32\n"
                            "DNS = 10.8.0.1\n[Peer]\nPublicKey = %2\nAllowedIPs = 10.8.0.0/24\nAllowedIPs = fd00::/64\n")
-                .arg(kKeyA, kKeyB),
-            &error);
-        QVERIFY2(config, qPrintable(error));
+                .arg(kKeyA, kKeyB));
+        QVERIFY2(config, qPrintable(config.error()));
         QCOMPARE(config->toText(),
                  QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.8.0.2/32, fd00::2/128, 10.9.0.2/32\n"
                                 "DNS = 10.8.0.1\n\n[Peer]\nPublicKey = %2\nAllowedIPs = 10.8.0.0/24, fd00::/64\n")
@@ -237,23 +233,22 @@ private slots:
 
         WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true});
         const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
-        QVERIFY(init && init->ok);
+        QVERIFY(init && init->ok());
         QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
 
-        const auto started = await(tunnel.startVpn(QStringLiteral("vpn.example.net"),
-                                                   goodConfig() + QStringLiteral("PostUp = touch /tmp/owned\n"),
-                                                   QStringLiteral("com.brontavia.wireguard")));
-        QVERIFY(started && !started->ok);
-        QVERIFY2(started->error.startsWith("refused WireGuard configuration: key PostUp is not allowed"),
-                 qPrintable(started->error));
+        // A configuration with a hook never becomes a WireguardConfig, so no
+        // backend can be handed one and the helper hears nothing of it.
+        const auto hooked = WireguardConfig::parse(goodConfig() + QStringLiteral("PostUp = touch /tmp/owned\n"));
+        QVERIFY(!hooked);
+        QVERIFY2(hooked.error().startsWith("key PostUp is not allowed"), qPrintable(hooked.error()));
         QCOMPARE(readFile(calls), QByteArray("status Brontavia\n"));
 
         const auto stopped = await(tunnel.stopVpn());
-        QVERIFY(stopped && stopped->ok);
+        QVERIFY(stopped && stopped->ok());
         QCOMPARE(tunnel.currentStage(), WireguardStage::disconnected);
         const auto again = await(tunnel.stopVpn());
         const auto switchOff = await(tunnel.applyKillSwitch(false));
-        QVERIFY(again && again->ok && switchOff && switchOff->ok);
+        QVERIFY(again && again->ok() && switchOff && switchOff->ok());
         QCOMPARE(readFile(calls), QByteArray("status Brontavia\ndown Brontavia\n"));
 
         // Not root: each privileged command is one pkexec call (polkit keeps
@@ -265,9 +260,10 @@ private slots:
         QFile::remove(calls);
         WgQuickTunnel asUser(TunnelHelperLaunch{helper, pkexec, false});
         asUser.useKillSwitch(true);
-        QVERIFY(await(asUser.initialize(QStringLiteral("Brontavia"))).value().ok);
-        QVERIFY(await(asUser.startVpn(QStringLiteral("vpn.example.net"), goodConfig(), QStringLiteral("t"))).value().ok);
-        QVERIFY(await(asUser.stopVpn()).value().ok);
+        QVERIFY(await(asUser.initialize(QStringLiteral("Brontavia"))).value().ok());
+        QVERIFY(await(asUser.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
+                                      QStringLiteral("t"))).value().ok());
+        QVERIFY(await(asUser.stopVpn()).value().ok());
         QCOMPARE(readFile(calls), QByteArray("status Brontavia\npkexec\nup --kill-switch Brontavia\n"
                                              "pkexec\ndown Brontavia\n"));
     }
@@ -287,7 +283,7 @@ private slots:
         WgQuickTunnel tunnel(TunnelHelperLaunch{QStringLiteral("/bin/true"), {}, true});
         const auto result = await(tunnel.initialize(name));
         QVERIFY(result);
-        QCOMPARE(result->ok, accepted);
+        QCOMPARE(result->ok(), accepted);
     }
 
     // What `wg show <if> endpoints` prints becomes the kill switch's only

@@ -21,6 +21,7 @@
 #include "ui/screens/screen_factory.h"
 #include "ui/theme.h"
 #include "ui/widgets/power_button.h"
+#include "support/memory_vault.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -83,7 +84,7 @@ private slots:
         VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
         engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true});
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
-        m_auth = std::make_unique<AuthController>(*m_store);
+        m_auth = std::make_unique<AuthController>(*m_store, *m_vpn);
         QVERIFY(await(m_vpn->getServers()));
         QCOMPARE(m_vpn->serverResponse().servers.size(), 3);
         QVERIFY(await(m_vpn->initWireguard()));
@@ -193,7 +194,7 @@ private slots:
     void windowRoad()
     {
         QVERIFY(await(m_store->remove(QString(keys::userConsent))));
-        ControllerRegistry::instance().put(std::make_unique<AuthController>(*m_store));
+        ControllerRegistry::instance().put(std::make_unique<AuthController>(*m_store, *m_vpn));
         MainWindow window;
         WindowNavigator navigation(&window, window.pages(), &createScreen);
         window.show();
@@ -298,7 +299,7 @@ private slots:
     }
 
 private:
-    QString clientLog() const { return readTextFile(m_dir.filePath("client/log.txt")); }
+    QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;

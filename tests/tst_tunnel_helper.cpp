@@ -16,6 +16,7 @@
 #include "support/await.h"
 #include "support/files.h"
 #include "support/tunnel_lab.h"
+#include "support/memory_vault.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -269,7 +270,7 @@ private:
     {
         return readTextFile(m_dir.filePath("pkexec-calls")).split(u'\n', Qt::SkipEmptyParts);
     }
-    QString clientLog() const { return readTextFile(m_dir.filePath("client/log.txt")); }
+    QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;

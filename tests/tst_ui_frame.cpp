@@ -7,6 +7,7 @@
 #include "ui/screens/user_consent_screen.h"
 #include "ui/theme.h"
 #include "ui/widgets/percentage_progress_bar.h"
+#include "support/memory_vault.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,8 +163,7 @@ private slots:
 
     void notificationWithoutAViewOnlyWritesALine()
     {
-        showCustomSnackBar(QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("too early"),
-                           Notifications::errorColor());
+        showCustomSnackBar(MessageKind::error, QStringLiteral("Error"), QStringLiteral("too early"));
         settle(50);
         QVERIFY(!f.navigation->currentSnackBar());
         QVERIFY(f.log().contains("no view context: Error - too early"));
@@ -172,10 +172,8 @@ private slots:
     void notificationsQueueInOrder()
     {
         f.show("Login");
-        showCustomSnackBar(QStringLiteral("check_circle"), QStringLiteral("Success"), QStringLiteral("first"),
-                           Notifications::successColor());
-        showCustomSnackBar(QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("second"),
-                           Notifications::errorColor());
+        showCustomSnackBar(MessageKind::success, QStringLiteral("Success"), QStringLiteral("first"));
+        showCustomSnackBar(MessageKind::error, QStringLiteral("Error"), QStringLiteral("second"));
         QTRY_COMPARE(f.snackBar(), QStringLiteral("Success / first"));
         QCOMPARE(f.navigation->queuedSnackBars(), 1);
         QElapsedTimer clock;
@@ -201,7 +199,7 @@ private slots:
         f.show("Login");
         f.navigation->push(QStringLiteral("Forget"));
         if (plain)
-            f.navigation->showPlainMessage({QStringLiteral("Error"), QStringLiteral("x"), QStringLiteral("#F44336")});
+            f.navigation->showPlainMessage({QStringLiteral("Error"), QStringLiteral("x"), MessageKind::error});
         else
             showErrorSnackBar(QStringLiteral("Error"), QStringLiteral("x"));
         QTRY_VERIFY(plain ? !f.plainMessage().isEmpty() : !f.snackBar().isEmpty());
@@ -231,7 +229,8 @@ private slots:
     void plainMessageAtTheBottomWithItsMargin()
     {
         f.show("Login");
-        PlainMessage message{QStringLiteral("Protocol Fixed"), QStringLiteral("m"), QStringLiteral("#232526"), true, 16};
+        PlainMessage message{QStringLiteral("Protocol Fixed"), QStringLiteral("m"), MessageKind::information,
+                             MessagePlace::bottom};
         f.navigation->showPlainMessage(message);
         PlainMessageView *view = f.navigation->currentPlainMessage();
         QVERIFY(view->isVisible());
@@ -243,7 +242,7 @@ private slots:
 
 private:
     struct Fixture : ScreenFixture {
-        QString log() const { return readTextFile(dir->filePath("brontavia.log")); }
+        QString log() const { return readLogFile(dir->filePath("brontavia.log")); }
     } f;
 };
 

@@ -192,15 +192,14 @@ private slots:
         QFETCH(bool, wgAccepts);
         QFETCH(QString, deliberate);
 
-        QString error;
-        const auto parsed = WireguardConfig::parse(text, &error);
+        const auto parsed = WireguardConfig::parse(text);
         const Up original = up(text);
         QVERIFY2(original.ok == wgAccepts, qPrintable(QStringLiteral("wg-quick %1 it:\n%2")
                                                        .arg(original.ok ? "took" : "refused", original.log)));
         if (!parsed) {
             // The client refuses it: fine when wg does too, or when the row
             // says why it is on purpose.
-            QVERIFY2(!wgAccepts || !deliberate.isEmpty(), qPrintable("refused without a reason: " + error));
+            QVERIFY2(!wgAccepts || !deliberate.isEmpty(), qPrintable("refused without a reason: " + parsed.error()));
             return;
         }
         QVERIFY2(deliberate.isEmpty(), "accepted although the row says it is refused on purpose");

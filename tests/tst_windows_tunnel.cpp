@@ -42,7 +42,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_tunnel = std::make_unique<WireguardWindowsTunnel>(m_dir->filePath("tunnel"), QStringLiteral(FAKE_WIREGUARD));
         const auto result = await(m_tunnel->initialize(kName));
-        QVERIFY(result && result->ok);
+        QVERIFY(result && result->ok());
     }
     void cleanup()
     {
@@ -58,15 +58,15 @@ private slots:
         QCOMPARE(serviceState(), wintunnel::ServiceState::Missing);
         QCOMPARE(stageOf(*m_tunnel), WireguardStage::disconnected);
 
-        const auto started = await(m_tunnel->startVpn(QStringLiteral("127.0.0.1"), goodConfig(),
+        const auto started = await(m_tunnel->startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
                                                       QStringLiteral("com.brontavia.wireguard")));
-        QVERIFY2(started && started->ok, started ? qPrintable(started->error) : "no answer");
+        QVERIFY2(started && started->ok(), started ? qPrintable(started->error()) : "no answer");
         QTRY_COMPARE(stageOf(*m_tunnel), WireguardStage::connected);
         // The service keeps its own copy; the file with the private key goes.
         QVERIFY(QDir(m_dir->filePath("tunnel")).isEmpty());
 
         const auto stopped = await(m_tunnel->stopVpn());
-        QVERIFY2(stopped && stopped->ok, stopped ? qPrintable(stopped->error) : "no answer");
+        QVERIFY2(stopped && stopped->ok(), stopped ? qPrintable(stopped->error()) : "no answer");
         QTRY_COMPARE(serviceState(), wintunnel::ServiceState::Missing);
         QCOMPARE(stageOf(*m_tunnel), WireguardStage::disconnected);
     }
@@ -75,31 +75,18 @@ private slots:
     void stopWithoutATunnel()
     {
         const auto stopped = await(m_tunnel->stopVpn());
-        QVERIFY(stopped && stopped->ok);
-    }
-
-    // A refused configuration never reaches wireguard.exe nor leaves a file.
-    void refusedConfigurationRunsNothing()
-    {
-        const auto started = await(m_tunnel->startVpn(QStringLiteral("127.0.0.1"),
-                                                      goodConfig() + QStringLiteral("PostUp = calc.exe\n"),
-                                                      QStringLiteral("com.brontavia.wireguard")));
-        QVERIFY(started && !started->ok);
-        QVERIFY2(started->error.startsWith("refused WireGuard configuration: key PostUp is not allowed"),
-                 qPrintable(started->error));
-        QVERIFY(QDir(m_dir->filePath("tunnel")).isEmpty());
-        QCOMPARE(serviceState(), wintunnel::ServiceState::Missing);
+        QVERIFY(stopped && stopped->ok());
     }
 
     // wireguard.exe refusing the file is a failed start.
     void installerFailureIsAFailedStart()
     {
         qputenv("FAKE_WIREGUARD_REFUSE", "1");
-        const auto started = await(m_tunnel->startVpn(QStringLiteral("127.0.0.1"), goodConfig(),
+        const auto started = await(m_tunnel->startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
                                                       QStringLiteral("com.brontavia.wireguard")));
         qunsetenv("FAKE_WIREGUARD_REFUSE");
-        QVERIFY(started && !started->ok);
-        QCOMPARE(started->error, QStringLiteral("wireguard /installtunnelservice failed"));
+        QVERIFY(started && !started->ok());
+        QCOMPARE(started->error(), QStringLiteral("wireguard /installtunnelservice failed"));
         QCOMPARE(serviceState(), wintunnel::ServiceState::Missing);
     }
 
@@ -110,8 +97,8 @@ private slots:
         qputenv("PATH", "");
         qputenv("ProgramFiles", dir.path().toUtf8());
         const auto result = await(tunnel.initialize(kName));
-        QVERIFY(result && !result->ok);
-        QCOMPARE(result->error, QStringLiteral("WireGuard for Windows is not installed"));
+        QVERIFY(result && !result->ok());
+        QCOMPARE(result->error(), QStringLiteral("WireGuard for Windows is not installed"));
     }
 
 private:

@@ -126,7 +126,7 @@ private slots:
         QFETCH(QString, logLine);
         QFETCH(bool, ruinvpsCalled);
 
-        const QString fallback = QStringLiteral("[Interface]\nPrivateKey = fallback\n");
+        const QString fallback = QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n");
         if (!fallbackFrom.isEmpty()) {
             await(m_fx.store->write(QString(keys::fallbackWireguardConfig), toStd(fallback)));
             await(m_fx.store->write(QString(keys::fallbackWireguardServerUrl),
@@ -154,6 +154,25 @@ private slots:
         const QString log = m_fx.log();
         QVERIFY2(log.contains(logLine), qPrintable(log));
         QVERIFY(!log.contains(kPassword));
+    }
+
+    // Whatever the configuration's source (here the stored fallback), a line
+    // the allow-list refuses stops the connect before any backend sees it.
+    void refusedConfigurationNeverReachesTheTunnel()
+    {
+        const QString hooked = QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
+                                              "PostUp = touch /tmp/owned\n");
+        await(m_fx.store->write(QString(keys::fallbackWireguardConfig), toStd(hooked)));
+        await(m_fx.store->write(QString(keys::fallbackWireguardServerUrl), toStd(m_fx.baseUrl())));
+        m_fx.agent->switches().emptyConfig = true;
+
+        await(m_fx.vpn->connectWireguard(kAgent));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.vpn->connectRequested());
+        QCOMPARE(m_fx.probe.calls, QStringList{"initialize Brontavia"});
+        const QString log = m_fx.log();
+        QVERIFY2(log.contains("Error connecting WireGuard: refused WireGuard configuration: key PostUp is not allowed"),
+                 qPrintable(log));
     }
 
     // An https domain keeps its scheme for the configuration request, while

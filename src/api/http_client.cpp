@@ -22,6 +22,16 @@ public:
 };
 } // namespace
 
+Result<Json> HttpResponse::json(const QString &notJson) const
+{
+    if (!received)
+        return failure(errorDescription());
+    std::optional<Json> parsed = parseJson(body);
+    if (!parsed)
+        return failure(notJson);
+    return std::move(*parsed);
+}
+
 namespace {
 int g_inFlight = 0;
 

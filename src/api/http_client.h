@@ -7,6 +7,9 @@
 #include <QPair>
 #include <QString>
 
+#include "core/json.h"
+#include "core/result.h"
+
 #include <chrono>
 #include <optional>
 
@@ -22,6 +25,9 @@ struct HttpRequest {
     QString timeoutText; // e.g. "Login request timed out"
 };
 
+// What came back. Any status is an answer the caller branches on (a 404 asks
+// for a registration, a 500 keeps the cache); only "nothing received" is a
+// failure, and json() turns that and an unreadable body into one Result.
 struct HttpResponse {
     bool received = false; // an HTTP answer arrived (any status)
     int status = 0;
@@ -34,6 +40,12 @@ struct HttpResponse {
     // What the developer log says of an answer that may carry credentials
     // or a configuration: its status and size, never its body.
     QString summary() const { return QStringLiteral("HTTP %1, %2 bytes").arg(status).arg(body.size()); }
+    // An answer with a 2xx status.
+    bool succeeded() const { return received && status >= 200 && status <= 299; }
+    // The body as JSON, whatever the status; fails with errorDescription()
+    // when nothing was received and with notJson when the body is not JSON
+    // (an HTML error page).
+    Result<Json> json(const QString &notJson) const;
 };
 
 // A long-lived HTTP client: standard TLS checks, no cookies, per-request

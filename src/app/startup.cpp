@@ -71,7 +71,7 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
 
     auto &registry = ControllerRegistry::instance();
     Vpncontroller *vpn = registry.put(std::make_unique<Vpncontroller>(*runtime.store));
-    registry.put(std::make_unique<AuthController>(*runtime.store));
+    registry.put(std::make_unique<AuthController>(*runtime.store, *vpn));
     startTray(runtime, *vpn);
 
     runtime.root = std::make_unique<MyApp>(*runtime.window);

@@ -8,9 +8,7 @@ QCoro::Task<void> runStartupSequence(Vpncontroller &vpn)
     co_await vpn.initVpns();
     const Protocol protocol = co_await vpn.getSavedProtocol();
     vpn.setProtocol(protocol);
-    devlog::write(QStringLiteral("Saved Protocol: ") + toText(protocol));
+    devlog::write(lcApp(), QStringLiteral("Saved Protocol: ") + toText(protocol));
     vpn.loadOptionsFromCache();
     co_await vpn.getServers();
-    vpn.loadFavorites();
-    co_await vpn.loadserverFromStorage();
 }

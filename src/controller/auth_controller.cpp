@@ -1,10 +1,10 @@
 #include "controller/auth_controller.h"
 
+#include "core/detached.h"
 #include "api/api_message.h"
 
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
-#include "core/controller_registry.h"
 #include "core/device_identity.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
@@ -24,8 +24,7 @@ void showError(const QString &title, const QString &message)
 
 void showSuccess(const QString &message)
 {
-    showCustomSnackBar(QStringLiteral("check_circle"), QStringLiteral("Success"), message,
-                       Notifications::successColor());
+    showCustomSnackBar(MessageKind::success, QStringLiteral("Success"), message);
 }
 
 bool isTrue(const Json &value)
@@ -40,26 +39,19 @@ QList<QPair<QString, QString>> feedbackFields(const QString &subject, const QStr
 
 const QString kFormatError = QStringLiteral("FormatException: the reply is not JSON");
 
-// The reply as JSON, or nothing with the failure's description (no answer,
-// a time-out, a body that is not JSON).
-std::optional<Json> decodeReply(const HttpResponse &response, QString *failure)
+// The reply as JSON, or the failure's description (no answer, a time-out, a
+// body that is not JSON).
+Result<Json> decodeReply(const HttpResponse &response)
 {
-    if (!response.received) {
-        *failure = response.errorDescription();
-        return std::nullopt;
-    }
-    std::optional<Json> reply = parseJson(response.body);
-    if (!reply)
-        *failure = kFormatError;
-    return reply;
+    return response.json(kFormatError);
 }
 
 } // namespace
 
-AuthController::AuthController(Store &store, QObject *parent)
+AuthController::AuthController(Store &store, Vpncontroller &vpn, QObject *parent)
     : QObject(parent),
       m_store(store),
-      m_vpnController(ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(store))),
+      m_vpnController(&vpn),
       m_http(this),
       m_api(store, m_http)
 {
@@ -98,17 +90,16 @@ void AuthController::toggleObscure()
 
 // --- device identity ------------------------------------------------------------
 
-std::optional<QString> AuthController::getDeviceId(QString *error)
+Result<QString> AuthController::getDeviceId()
 {
-    return device::machineId(error);
+    return device::machineId();
 }
 
 QString AuthController::getDeviceName()
 {
-    QString error;
-    const std::optional<QString> name = device::computerName(&error);
+    const Result<QString> name = device::computerName();
     if (!name) {
-        devlog::write(QStringLiteral("Error getting device name: ") + error);
+        devlog::warn(lcAccount(), QStringLiteral("Error getting device name: ") + name.error());
         return QStringLiteral("Unknown Device");
     }
     return *name;
@@ -121,29 +112,27 @@ QCoro::Task<QString> AuthController::getIpAddress()
     request.timeout = 5s;
     request.timeoutText = QStringLiteral("IP lookup timed out");
     const HttpResponse response = co_await m_http.send(std::move(request));
-    if (!response.received) {
-        devlog::write(QStringLiteral("Error getting IP from API: ") + response.errorDescription());
-    } else if (response.status == 200) {
-        const std::optional<Json> body = parseJson(response.body);
+    if (!response.received || response.status == 200) {
+        const Result<Json> body = response.json(kFormatError);
         if (!body) {
-            devlog::write(QStringLiteral("Error getting IP from API: ") + kFormatError);
+            devlog::warn(lcAccount(), QStringLiteral("Error getting IP from API: ") + body.error());
         } else if (body->is_object()) {
             const QString address = jsonread::textForm(jsonread::member(*body, "query"));
             if (!address.isEmpty()) {
-                devlog::write(QStringLiteral("IP Address from API: ") + address);
+                devlog::write(lcAccount(), QStringLiteral("IP Address from API: ") + address);
                 co_return address;
             }
         }
     }
-    devlog::write(QStringLiteral("Using fallback static IP"));
+    devlog::write(lcAccount(), QStringLiteral("Using fallback static IP"));
     co_return QStringLiteral("0.0.0.0");
 }
 
-QCoro::Task<std::optional<Json>> AuthController::deviceFields(QString *error)
+QCoro::Task<Result<Json>> AuthController::deviceFields()
 {
-    const std::optional<QString> id = getDeviceId(error);
+    const Result<QString> id = getDeviceId();
     if (!id)
-        co_return std::nullopt;
+        co_return failure(id.error());
     const QString name = getDeviceName();
     const QString type = getDeviceType();
     const QString address = co_await getIpAddress();
@@ -172,10 +161,9 @@ QCoro::Task<void> AuthController::loginUser()
         showError(description, description);
     };
 
-    QString error;
-    const std::optional<Json> device = co_await deviceFields(&error);
+    const Result<Json> device = co_await deviceFields();
     if (!device) {
-        fail(QStringLiteral("Exception: the machine identifier cannot be read: ") + error);
+        fail(QStringLiteral("Exception: the machine identifier cannot be read: ") + device.error());
         co_return;
     }
     const QString password = m_passwordText;
@@ -186,9 +174,9 @@ QCoro::Task<void> AuthController::loginUser()
     body.update(*device);
 
     const HttpResponse response = co_await m_api.login(body);
-    const std::optional<Json> reply = decodeReply(response, &error);
+    const Result<Json> reply = decodeReply(response);
     if (!reply) {
-        fail(error);
+        fail(reply.error());
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {
@@ -207,7 +195,22 @@ QCoro::Task<void> AuthController::loginUser()
         fail(QStringLiteral("TypeError: the reply's user is not an object"));
         co_return;
     }
-    const Json &token = jsonread::member(*reply, "access_token");
+    co_await keepSession(*reply, password);
+
+    setEmailText(QString());
+    setPasswordText(QString());
+    m_vpnController->setTabIndex(0);
+    setIsLoading(false);
+    showSuccess(QStringLiteral("Logged in successfully"));
+    navigator().replaceAll(QStringLiteral("Bottomnav"));
+    m_vpnController->startStatusMonitoring();
+    detached(this, &AuthController::postLoginFetch);
+}
+
+QCoro::Task<void> AuthController::keepSession(Json reply, QString password)
+{
+    const Json &user = jsonread::member(reply, "user");
+    const Json &token = jsonread::member(reply, "access_token");
     if (token.is_string())
         devlog::addSecret(fromStd(token.get<std::string>()));
     // Every value is made before its write: GCC 12 mishandles temporaries
@@ -226,23 +229,14 @@ QCoro::Task<void> AuthController::loginUser()
     co_await m_store.write(QString(keys::password), storedPassword);
     co_await m_store.write(QString(keys::social), social);
     co_await m_store.write(QString(keys::logged), logged);
-
-    setEmailText(QString());
-    setPasswordText(QString());
-    m_vpnController->setTabIndex(0);
-    setIsLoading(false);
-    showSuccess(QStringLiteral("Logged in successfully"));
-    navigator().replaceAll(QStringLiteral("Bottomnav"));
-    m_vpnController->startStatusMonitoring();
-    postLoginFetch();
 }
 
 QCoro::Task<void> AuthController::postLoginFetch()
 {
     co_await m_vpnController->getServers();
-    const std::optional<QString> failure = co_await m_vpnController->getUserData();
-    if (failure) {
-        devlog::write(QStringLiteral("Error during post-login background data fetch: ") + *failure);
+    const Result<> userData = co_await m_vpnController->getUserData();
+    if (!userData) {
+        devlog::warn(lcAccount(), QStringLiteral("Error during post-login background data fetch: ") + userData.error());
         co_return;
     }
     co_await m_vpnController->getOptions();
@@ -286,10 +280,9 @@ QCoro::Task<void> AuthController::registerUser()
         setIsLoading(false);
         showError(QStringLiteral("Error"), description);
     };
-    QString error;
-    const std::optional<Json> device = co_await deviceFields(&error);
+    const Result<Json> device = co_await deviceFields();
     if (!device) {
-        fail(QStringLiteral("Exception: the machine identifier cannot be read: ") + error);
+        fail(QStringLiteral("Exception: the machine identifier cannot be read: ") + device.error());
         co_return;
     }
     Json body = Json::object();
@@ -300,9 +293,9 @@ QCoro::Task<void> AuthController::registerUser()
     body.update(*device);
 
     const HttpResponse response = co_await m_api.signup(body);
-    const std::optional<Json> reply = decodeReply(response, &error);
+    const Result<Json> reply = decodeReply(response);
     if (!reply) {
-        fail(error);
+        fail(reply.error());
         co_return;
     }
     if (isTrue(jsonread::member(*reply, "status"))) {
@@ -326,11 +319,10 @@ QCoro::Task<void> AuthController::forgotPassword()
     Json body = Json::object();
     body["email"] = toStd(m_emailText);
     const HttpResponse response = co_await m_api.forgotPassword(body);
-    QString error;
-    const std::optional<Json> reply = decodeReply(response, &error);
+    const Result<Json> reply = decodeReply(response);
     if (!reply) {
         setIsLoading(false);
-        showError(QStringLiteral("Error"), error);
+        showError(QStringLiteral("Error"), reply.error());
         co_return;
     }
     if (isTrue(jsonread::member(*reply, "status"))) {
@@ -357,12 +349,11 @@ QCoro::Task<void> AuthController::deleteUser(QString confirmation)
     setIsLoading(true);
     const HttpResponse response = co_await m_api.deleteUser(confirmation);
     if (response.received)
-        devlog::write(QStringLiteral("Delete User Response: ") + response.summary());
-    QString error;
-    const std::optional<Json> reply = decodeReply(response, &error);
+        devlog::write(lcAccount(), QStringLiteral("Delete User Response: ") + response.summary());
+    const Result<Json> reply = decodeReply(response);
     if (!reply) {
         setIsLoading(false);
-        devlog::write(QStringLiteral("Error in deleteUser: ") + error);
+        devlog::warn(lcAccount(), QStringLiteral("Error in deleteUser: ") + reply.error());
         showError(QStringLiteral("Error"), QStringLiteral("Failed to delete user"));
         co_return;
     }
@@ -388,21 +379,19 @@ QCoro::Task<void> AuthController::sendFeedback()
     }
     const HttpResponse response =
         co_await m_api.feedbackStore(feedbackFields(m_subjectText, m_emailText, m_messageText));
-    QString error;
-    const std::optional<Json> reply = decodeReply(response, &error);
+    const Result<Json> reply = decodeReply(response);
     if (!reply) {
-        devlog::write(QStringLiteral("Error in feedbackStore: ") + error);
+        devlog::warn(lcAccount(), QStringLiteral("Error in feedbackStore: ") + reply.error());
         setIsLoading(false);
         showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
         co_return;
     }
     // An error status or "status": false is a refusal, not a success: the
     // text stays for another try.
-    const Json &status = jsonread::member(*reply, "status");
-    const bool refused = response.status < 200 || response.status > 299 || (!status.is_null() && !jsonread::flag(status));
+    const bool refused = !response.succeeded() || jsonread::saysStatusFalse(*reply);
     if (reply->is_null() || refused) {
         if (refused)
-            devlog::write(QStringLiteral("Error in feedbackStore: refused, ") + response.summary());
+            devlog::warn(lcAccount(), QStringLiteral("Error in feedbackStore: refused, ") + response.summary());
         setIsLoading(false);
         showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
         co_return;

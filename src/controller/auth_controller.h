@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
 
 class Store;
 class Vpncontroller;
@@ -27,9 +26,9 @@ class AuthController : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
 public:
-    // Takes the registered Vpncontroller from the controller registry,
-    // registering one only if none is registered.
-    explicit AuthController(Store &store, QObject *parent = nullptr);
+    // vpn: the process's connection controller (the registered one), which
+    // login starts and logout resets.
+    AuthController(Store &store, Vpncontroller &vpn, QObject *parent = nullptr);
 
     Vpncontroller *vpnController() const { return m_vpnController; }
 
@@ -59,7 +58,7 @@ public:
     static QString parseApiMessage(const Json &message);
 
     // The machine, as login and sign-up describe it.
-    std::optional<QString> getDeviceId(QString *error);
+    Result<QString> getDeviceId();
     QString getDeviceName();
     QString getDeviceType() const { return QStringLiteral("Windows"); }
     QCoro::Task<QString> getIpAddress();
@@ -75,9 +74,11 @@ signals:
 
 private:
     void setIsLoading(bool loading);
-    // The five device fields, or nothing (with *error) when the machine
-    // identifier cannot be read.
-    QCoro::Task<std::optional<Json>> deviceFields(QString *error);
+    // The five device fields; fails when the machine identifier cannot be
+    // read.
+    QCoro::Task<Result<Json>> deviceFields();
+    // The signed-in session from a login reply: token, user and password.
+    QCoro::Task<void> keepSession(Json reply, QString password);
     QCoro::Task<void> postLoginFetch();
     QCoro::Task<void> cleanStore();
 

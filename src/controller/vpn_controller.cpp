@@ -1,5 +1,6 @@
 #include "controller/vpn_controller.h"
 
+#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -10,7 +11,7 @@
 using namespace std::chrono_literals;
 
 Vpncontroller::Vpncontroller(Store &store, QObject *parent)
-    : Vpncontroller(store, VpnEngines::platform(VpnEngines::defaultWorkDir()), parent)
+    : Vpncontroller(store, VpnEngines::platform(), parent)
 {
 }
 
@@ -31,11 +32,18 @@ Vpncontroller::~Vpncontroller() = default;
 void Vpncontroller::onInit()
 {
     setProtocol(Protocol::wireguard);
-    loadserverFromStorage();
-    m_store.open().then([this] { loadFavorites(); });
+    // The saved location and the favourites come back here, once; the
+    // start-up sequence behind the splash fetches the rest.
+    detached(this, &Vpncontroller::restoreSavedChoices);
     startGettingStage();
-    getProfile();
+    detached(this, &Vpncontroller::getProfile);
     startStatusMonitoring();
+}
+
+QCoro::Task<void> Vpncontroller::restoreSavedChoices()
+{
+    co_await loadserverFromStorage();
+    loadFavorites();
 }
 
 // --- observable values -------------------------------------------------------
@@ -128,13 +136,13 @@ QCoro::Task<void> Vpncontroller::loadserverFromStorage()
     // A stored index that is not an integer stops the restore at that value.
     const Json server = m_store.read(QString(keys::selectedServer));
     if (!server.is_null() && !server.is_number_integer()) {
-        devlog::write(QStringLiteral("Error loading selected server: not an integer"));
+        devlog::warn(lcConnection(), QStringLiteral("Error loading selected server: not an integer"));
         co_return;
     }
     setSelectedServerIndex(server.is_null() ? 0 : server.get<int>());
     const Json sub = m_store.read(QString(keys::selectedSubServer));
     if (!sub.is_null() && !sub.is_number_integer()) {
-        devlog::write(QStringLiteral("Error loading selected server: not an integer"));
+        devlog::warn(lcConnection(), QStringLiteral("Error loading selected server: not an integer"));
         co_return;
     }
     setSelectedSubServerIndex(sub.is_null() ? 0 : sub.get<int>());
@@ -156,10 +164,10 @@ QCoro::Task<Protocol> Vpncontroller::getSavedProtocol()
 
 QCoro::Task<void> Vpncontroller::initVpns()
 {
-    devlog::write(QStringLiteral("Initializing VPN protocols"));
+    devlog::write(lcConnection(), QStringLiteral("Initializing VPN protocols"));
     co_await initWireguard();
-    devlog::write(QStringLiteral("VPN state monitoring started"));
-    devlog::write(QStringLiteral("VPN protocols initialized successfully"));
+    devlog::write(lcConnection(), QStringLiteral("VPN state monitoring started"));
+    devlog::write(lcConnection(), QStringLiteral("VPN protocols initialized successfully"));
 }
 
 // --- timers ------------------------------------------------------------------
@@ -173,13 +181,13 @@ void Vpncontroller::startGettingStage()
     connect(m_stagePoll, &QTimer::timeout, this, [this] {
         switch (m_protocol) {
         case Protocol::ikev2:
-            listenIkeav2Status();
+            detached(this, &Vpncontroller::listenIkeav2Status);
             break;
         case Protocol::wireguard:
-            listenWireguardStatus();
+            detached(this, &Vpncontroller::listenWireguardStatus);
             break;
         case Protocol::openVPN:
-            listenStage();
+            detached(this, &Vpncontroller::listenStage);
             break;
         }
     });
@@ -191,7 +199,7 @@ void Vpncontroller::startStatusMonitoring()
     delete m_statusTimer;
     m_statusTimer = new QTimer(this);
     m_statusTimer->setInterval(10s);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { checkConnectionStatus(); });
+    connect(m_statusTimer, &QTimer::timeout, this, [this] { detached(this, &Vpncontroller::checkConnectionStatus); });
     m_statusTimer->start();
 }
 
@@ -203,7 +211,7 @@ bool Vpncontroller::isStatusMonitoringActive() const
 QCoro::Task<void> Vpncontroller::checkConnectionStatus()
 {
     if (m_connectionStatus == ConnectionStatus::connected)
-        devlog::write(QStringLiteral("Connection status: ") + toText(m_connectionStatus));
+        devlog::write(lcConnection(), QStringLiteral("Connection status: ") + toText(m_connectionStatus));
     co_return;
 }
 

@@ -3,7 +3,7 @@
 #include "api/agent_api.h"
 #include "api/http_client.h"
 #include "api/service_api.h"
-#include "controller/vpn_engines.h"
+#include "engines/vpn_engines.h"
 #include "models/protocol_model.h"
 #include "models/server_model.h"
 #include "models/user_model.h"
@@ -60,6 +60,8 @@ public:
 
     // Restores the saved location choice.
     QCoro::Task<void> loadserverFromStorage();
+    // The saved location choice and the favourites (when registered).
+    QCoro::Task<void> restoreSavedChoices();
 
     // The catalogue and the service's documents.
     const ServerResponse &serverResponse() const { return m_serverResponse; }
@@ -105,6 +107,10 @@ public:
 
     QCoro::Task<void> toggleVpn();
     QCoro::Task<void> changeCountry(int index);
+    // A location picked on Home or in the server list: changeCountry to it
+    // (started, not awaited), or the server list when the catalogue no
+    // longer has it.
+    void chooseLocation(qint64 id);
     QString getRandomServerDomain();
     QCoro::Task<void> initVpns();
     QCoro::Task<Protocol> getSavedProtocol();
@@ -118,7 +124,8 @@ public:
     QCoro::Task<void> pingAllServers();
     QCoro::Task<int> pingIPAddress(QString address);
 
-    // Provisioning on a host's VPS agent; each answers whether it worked.
+    // Provisioning on a host's VPS agent; each answers whether the user may
+    // go on (a plain yes or no: the reasons are in the log).
     QCoro::Task<bool> registerUserInVPS(QString baseUrl);
     QCoro::Task<bool> ruinvps(QString baseUrl);
     QCoro::Task<bool> registerUserInikv2(QString baseUrl);
@@ -148,8 +155,9 @@ public:
     // The signed-in user's profile; absent until a fetch succeeds.
     const std::optional<UserProfileResponse> &userProfile() const { return m_userProfile; }
     QCoro::Task<void> getProfile();
-    // Answers the failure's description, or nothing when it did not fail.
-    QCoro::Task<std::optional<QString>> getUserData();
+    // Fails with the reason when no readable answer came; a "no user data"
+    // answer is not a failure.
+    QCoro::Task<Result<>> getUserData();
 
     // Kill switch and auto-connect.
     bool killSwitchEnabled() const { return m_killSwitchEnabled; }
@@ -198,6 +206,11 @@ private:
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
     void setIsLoadingServers(bool loading);
+    // The steps of getSelectedWireguardVpnConfig.
+    QCoro::Task<Result<QString>> fetchWireguardConfig(QString baseUrl, QString userName);
+    QCoro::Task<Result<QString>> retryAfterEmptyConfig(QString baseUrl, QString userName);
+    QCoro::Task<Result<QString>> retryAfterMissingClient(QString baseUrl, QString userName);
+    QCoro::Task<Result<QString>> keepWireguardConfig(QString baseUrl, Json answer);
     void restoreServersFromCache();
 
     Store &m_store;

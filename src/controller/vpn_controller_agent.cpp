@@ -2,6 +2,7 @@
 // No line written here may carry the password.
 #include "controller/vpn_controller.h"
 
+#include "api/agent_clients.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -50,25 +51,23 @@ Json passwordBody(const Json &password)
 }
 
 // An answer that is not JSON (an HTML error page) fails the operation.
-std::optional<Json> decode(const HttpResponse &response, QString *error)
+Result<Json> decode(const HttpResponse &response)
 {
-    if (!response.received) {
-        *error = response.errorDescription();
-        return std::nullopt;
-    }
-    std::optional<Json> json = parseJson(response.body);
-    if (!json)
-        *error = QStringLiteral("FormatException: the agent's answer is not JSON");
-    return json;
+    return response.json(QStringLiteral("FormatException: the agent's answer is not JSON"));
 }
 
-// One step of ruinvps: deletes the client that blocked the registration and
-// registers it again. Answers nothing when the agent did not delete it (the
-// caller goes on), otherwise whether the new registration succeeded.
 enum class ClientKind { Ikev2, Wireguard };
 
-QCoro::Task<std::optional<bool>> recreateClient(AgentApi &agent, ClientKind kind, QString baseUrl, QString clientName,
-                                                Json body)
+// How one step of ruinvps ended.
+enum class Recreated {
+    notDeleted, // the agent kept the client that blocked the registration: go on
+    registered, // deleted and registered again
+    failed,     // no answer, or the new registration was refused
+};
+
+// One step of ruinvps: deletes the client that blocked the registration and
+// registers it again.
+QCoro::Task<Recreated> recreateClient(AgentApi &agent, ClientKind kind, QString baseUrl, QString clientName, Json body)
 {
     const bool ikev2 = kind == ClientKind::Ikev2;
     const QString failurePrefix = QStringLiteral("Exception during registration on ") + baseUrl + QStringLiteral(": ");
@@ -78,33 +77,32 @@ QCoro::Task<std::optional<bool>> recreateClient(AgentApi &agent, ClientKind kind
     else
         removed = co_await agent.deleteClient(baseUrl, clientName);
     if (!removed.received) {
-        devlog::write(failurePrefix + removed.errorDescription());
-        co_return false;
+        devlog::warn(lcAgent(), failurePrefix + removed.errorDescription());
+        co_return Recreated::failed;
     }
-    devlog::write((ikev2 ? QStringLiteral("Status ikev2 ") : QStringLiteral("Status wireguard "))
+    devlog::write(lcAgent(), (ikev2 ? QStringLiteral("Status ikev2 ") : QStringLiteral("Status wireguard "))
                   + QString::number(removed.status));
-    devlog::write(QStringLiteral("Status body ") + bodyText(removed));
+    devlog::write(lcAgent(), QStringLiteral("Status body ") + bodyText(removed));
     if (removed.status != 200)
-        co_return std::nullopt;
+        co_return Recreated::notDeleted;
 
     HttpResponse retry;
     if (ikev2)
         retry = co_await agent.generateIkev2Client(baseUrl, body);
     else
         retry = co_await agent.generateClient(baseUrl, body);
-    QString error;
-    const std::optional<Json> answer = decode(retry, &error);
+    const Result<Json> answer = decode(retry);
     if (!answer) {
-        devlog::write(failurePrefix + error);
-        co_return false;
+        devlog::warn(lcAgent(), failurePrefix + answer.error());
+        co_return Recreated::failed;
     }
-    devlog::write(QStringLiteral("Response is that ") + bodyText(retry));
+    devlog::write(lcAgent(), QStringLiteral("Response is that ") + bodyText(retry));
     if (isSuccess(*answer)) {
-        devlog::write(QStringLiteral("Registered successfully on ") + baseUrl);
-        co_return true;
+        devlog::write(lcAgent(), QStringLiteral("Registered successfully on ") + baseUrl);
+        co_return Recreated::registered;
     }
-    devlog::write(QStringLiteral("Registration failed on ") + baseUrl);
-    co_return false;
+    devlog::write(lcAgent(), QStringLiteral("Registration failed on ") + baseUrl);
+    co_return Recreated::failed;
 }
 
 } // namespace
@@ -115,115 +113,117 @@ QCoro::Task<bool> Vpncontroller::registerUserInVPS(QString baseUrl)
     const Json name = m_store.read(QString(keys::name));
     const Json password = m_store.read(QString(keys::password));
     if (name.is_null() || password.is_null()) {
-        devlog::write(QStringLiteral("❌ Name or password is missing"));
+        devlog::warn(lcAgent(), QStringLiteral("❌ Name or password is missing"));
         co_return false;
     }
-    const QString clientName = jsonread::text(name) + QStringLiteral("_windows");
+    const QString clientName = agentclient::platformClient(jsonread::text(name));
 
     const HttpResponse wireguard = co_await m_agent.generateClient(baseUrl, nameBody(clientName));
     if (wireguard.received)
-        devlog::write(QStringLiteral("WireGuard Registration Response: ") + bodyText(wireguard));
+        devlog::write(lcAgent(), QStringLiteral("WireGuard Registration Response: ") + bodyText(wireguard));
     else
-        devlog::write(QStringLiteral("Error registering WireGuard: ") + wireguard.errorDescription());
+        devlog::warn(lcAgent(), QStringLiteral("Error registering WireGuard: ") + wireguard.errorDescription());
 
     const HttpResponse openVpn = co_await m_agent.createOpenVpnClient(baseUrl, clientName, passwordBody(password));
     if (openVpn.received)
-        devlog::write(QStringLiteral("OpenVPN Registration Response: ") + bodyText(openVpn));
+        devlog::write(lcAgent(), QStringLiteral("OpenVPN Registration Response: ") + bodyText(openVpn));
     else
-        devlog::write(QStringLiteral("Error registering OpenVPN: ") + openVpn.errorDescription());
+        devlog::warn(lcAgent(), QStringLiteral("Error registering OpenVPN: ") + openVpn.errorDescription());
     co_return true;
 }
 
 QCoro::Task<bool> Vpncontroller::ruinvps(QString baseUrl)
 {
     co_await m_store.waitUntilOpen();
-    devlog::write(QStringLiteral("Registering user in VPS at ") + baseUrl);
+    devlog::write(lcAgent(), QStringLiteral("Registering user in VPS at ") + baseUrl);
     const Json storedName = m_store.read(QString(keys::name));
     const QString name = storedName.is_null() ? QString() : jsonread::text(storedName);
     if (name.isEmpty()) {
-        devlog::write(QStringLiteral("❌ Name is missing"));
+        devlog::warn(lcAgent(), QStringLiteral("❌ Name is missing"));
         co_return false;
     }
     const Json password = m_store.read(QString(keys::password));
-    const QString clientName = name + QStringLiteral("_desktop");
+    const QString clientName = agentclient::recoveryClient(name);
     const QString failurePrefix = QStringLiteral("Exception during registration on ") + baseUrl + QStringLiteral(": ");
-    QString error;
 
     const HttpResponse ikev2Response = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
     const HttpResponse wireguardResponse = co_await m_agent.generateClient(baseUrl, nameBody(clientName));
-    const std::optional<Json> ikev2 = decode(ikev2Response, &error);
-    const std::optional<Json> wireguard = ikev2 ? decode(wireguardResponse, &error) : std::nullopt;
-    if (!ikev2 || !wireguard) {
-        devlog::write(failurePrefix + error);
+    const Result<Json> ikev2 = decode(ikev2Response);
+    if (!ikev2) {
+        devlog::warn(lcAgent(), failurePrefix + ikev2.error());
+        co_return false;
+    }
+    const Result<Json> wireguard = decode(wireguardResponse);
+    if (!wireguard) {
+        devlog::warn(lcAgent(), failurePrefix + wireguard.error());
         co_return false;
     }
 
     if (hasError(*ikev2)) {
-        const std::optional<bool> answer = co_await recreateClient(m_agent, ClientKind::Ikev2, baseUrl, clientName,
-                                                                   namePasswordBody(clientName, password));
-        if (answer)
-            co_return *answer;
+        const Recreated recreated = co_await recreateClient(m_agent, ClientKind::Ikev2, baseUrl, clientName,
+                                                            namePasswordBody(clientName, password));
+        if (recreated != Recreated::notDeleted)
+            co_return recreated == Recreated::registered;
     }
     if (hasError(*wireguard)) {
-        const std::optional<bool> answer = co_await recreateClient(m_agent, ClientKind::Wireguard, baseUrl,
-                                                                   clientName, namePasswordBody(clientName, password));
-        if (answer)
-            co_return *answer;
+        const Recreated recreated = co_await recreateClient(m_agent, ClientKind::Wireguard, baseUrl, clientName,
+                                                            namePasswordBody(clientName, password));
+        if (recreated != Recreated::notDeleted)
+            co_return recreated == Recreated::registered;
     }
     co_return true;
 }
 
 QCoro::Task<bool> Vpncontroller::registerUserInikv2(QString baseUrl)
 {
-    devlog::write(QStringLiteral("🔵 Registering user for IKEv2 in VPS server: ") + baseUrl);
+    devlog::write(lcAgent(), QStringLiteral("🔵 Registering user for IKEv2 in VPS server: ") + baseUrl);
     co_await m_store.waitUntilOpen();
     const Json name = m_store.read(QString(keys::name));
     const Json password = m_store.read(QString(keys::password));
     if (name.is_null() || password.is_null()) {
-        devlog::write(QStringLiteral("❌ Name or password is missing"));
+        devlog::warn(lcAgent(), QStringLiteral("❌ Name or password is missing"));
         co_return false;
     }
-    const QString clientName = jsonread::text(name) + QStringLiteral("_windows");
+    const QString clientName = agentclient::platformClient(jsonread::text(name));
     const QString failurePrefix =
         QStringLiteral("❌ Exception during IKEv2 registration on ") + baseUrl + QStringLiteral(": ");
-    QString error;
 
     const HttpResponse first = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
-    const std::optional<Json> answer = decode(first, &error);
+    const Result<Json> answer = decode(first);
     if (!answer) {
-        devlog::write(failurePrefix + error);
+        devlog::warn(lcAgent(), failurePrefix + answer.error());
         co_return false;
     }
-    devlog::write(QStringLiteral("IKEv2 Registration Response: ") + bodyText(first));
+    devlog::write(lcAgent(), QStringLiteral("IKEv2 Registration Response: ") + bodyText(first));
 
     if (hasError(*answer)) {
-        devlog::write(QStringLiteral("⚠️ Client registration returned error. Attempting to delete existing client: ")
+        devlog::warn(lcAgent(), QStringLiteral("⚠️ Client registration returned error. Attempting to delete existing client: ")
                       + clientName);
         const HttpResponse removed = co_await m_agent.deleteIkev2Client(baseUrl, clientName);
         if (!removed.received) {
-            devlog::write(failurePrefix + removed.errorDescription());
+            devlog::warn(lcAgent(), failurePrefix + removed.errorDescription());
             co_return false;
         }
-        devlog::write(QStringLiteral("IKEv2 Delete Response status: ") + QString::number(removed.status)
+        devlog::write(lcAgent(), QStringLiteral("IKEv2 Delete Response status: ") + QString::number(removed.status)
                       + QStringLiteral(", body: ") + bodyText(removed));
         if (removed.status != 200) {
-            devlog::write(QStringLiteral("❌ Failed to delete existing client. Status code: ")
+            devlog::warn(lcAgent(), QStringLiteral("❌ Failed to delete existing client. Status code: ")
                           + QString::number(removed.status));
             co_return false;
         }
-        devlog::write(QStringLiteral("🔄 Retrying IKEv2 client registration..."));
+        devlog::write(lcAgent(), QStringLiteral("🔄 Retrying IKEv2 client registration..."));
         const HttpResponse retry = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
-        const std::optional<Json> retryAnswer = decode(retry, &error);
+        const Result<Json> retryAnswer = decode(retry);
         if (!retryAnswer) {
-            devlog::write(failurePrefix + error);
+            devlog::warn(lcAgent(), failurePrefix + retryAnswer.error());
             co_return false;
         }
-        devlog::write(QStringLiteral("IKEv2 Retry Registration Response: ") + bodyText(retry));
+        devlog::write(lcAgent(), QStringLiteral("IKEv2 Retry Registration Response: ") + bodyText(retry));
         if (hasError(*retryAnswer)) {
-            devlog::write(QStringLiteral("❌ Retry failed: ") + jsonread::textForm((*retryAnswer)["error"]));
+            devlog::warn(lcAgent(), QStringLiteral("❌ Retry failed: ") + jsonread::textForm((*retryAnswer)["error"]));
             co_return false;
         }
     }
-    devlog::write(QStringLiteral("IKEv2 registered successfully on ") + baseUrl);
+    devlog::write(lcAgent(), QStringLiteral("IKEv2 registered successfully on ") + baseUrl);
     co_return true;
 }

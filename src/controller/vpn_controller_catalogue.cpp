@@ -2,6 +2,7 @@
 // favourites and search.
 #include "controller/vpn_controller.h"
 
+#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -39,16 +40,6 @@ void Vpncontroller::setCatalogue(ServerResponse response)
     emit filteredServersChanged();
 }
 
-namespace {
-// An explicit "status": false, which empties the catalogue as the service
-// means it to.
-bool saysStatusFalse(const Json &answer)
-{
-    const Json &status = jsonread::member(answer, "status");
-    return !status.is_null() && !jsonread::flag(status);
-}
-} // namespace
-
 QCoro::Task<void> Vpncontroller::getServers()
 {
     setIsLoadingServers(true);
@@ -56,20 +47,20 @@ QCoro::Task<void> Vpncontroller::getServers()
     const HttpResponse response = co_await m_api.servers();
     if (!response.received) {
         if (response.timedOut) {
-            devlog::write(QStringLiteral("Server fetch timeout - loading from cache"));
+            devlog::write(lcCatalogue(), QStringLiteral("Server fetch timeout - loading from cache"));
             if (m_store.contains(QString(keys::servers)))
-                devlog::write(QStringLiteral("Loading servers from cache"));
+                devlog::write(lcCatalogue(), QStringLiteral("Loading servers from cache"));
         }
-        devlog::write(QStringLiteral("Error fetching servers: ") + response.errorDescription());
+        devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: ") + response.errorDescription());
         restoreServersFromCache();
         setIsLoadingServers(false);
         co_return;
     }
-    devlog::write(QStringLiteral("Server response: ") + QString::fromUtf8(response.body));
+    devlog::write(lcCatalogue(), QStringLiteral("Server response: ") + QString::fromUtf8(response.body));
     // An error answer (a 401 after the token expired, a 500 with a JSON
     // body) is no catalogue: the one shown and its cache stay.
-    if (response.status < 200 || response.status > 299) {
-        devlog::write(QStringLiteral("Error fetching servers: HTTP status ") + QString::number(response.status));
+    if (!response.succeeded()) {
+        devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: HTTP status ") + QString::number(response.status));
         restoreServersFromCache();
         setIsLoadingServers(false);
         co_return;
@@ -77,10 +68,12 @@ QCoro::Task<void> Vpncontroller::getServers()
     if (!response.body.isEmpty()) {
         const std::optional<Json> body = parseJson(response.body);
         if (!body) {
-            devlog::write(QStringLiteral("Error fetching servers: FormatException: the answer is not JSON"));
+            devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: FormatException: the answer is not JSON"));
             restoreServersFromCache();
-        } else if (body->is_object() && !ServerResponse::holdsCatalogue(*body) && !saysStatusFalse(*body)) {
-            devlog::write(QStringLiteral("Error fetching servers: the answer holds no catalogue"));
+        // An explicit "status": false empties the catalogue, as the service
+        // means it to.
+        } else if (body->is_object() && !ServerResponse::holdsCatalogue(*body) && !jsonread::saysStatusFalse(*body)) {
+            devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: the answer holds no catalogue"));
             restoreServersFromCache();
         } else if (!body->is_null()) {
             if (body->is_object()) {
@@ -94,7 +87,7 @@ QCoro::Task<void> Vpncontroller::getServers()
                 m_filteredServers = m_serverResponse.servers;
                 emit filteredServersChanged();
             }
-            m_store.write(QString(keys::servers), dumpJsonText(writeLocationList(m_serverResponse.servers)));
+            detached(&m_store, &Store::write, QString(keys::servers), dumpJsonText(writeLocationList(m_serverResponse.servers)));
         }
     }
     setIsLoadingServers(false);
@@ -105,16 +98,16 @@ void Vpncontroller::restoreServersFromCache()
     const Json *cached = m_store.find(QString(keys::servers));
     if (!cached || cached->is_null())
         return;
-    devlog::write(QStringLiteral("Loading servers from cache"));
+    devlog::write(lcCatalogue(), QStringLiteral("Loading servers from cache"));
     const std::optional<Json> list =
         cached->is_string() ? parseJsonText(cached->get_ref<const std::string &>()) : std::nullopt;
     if (!list || !list->is_array()) {
-        devlog::write(QStringLiteral("Error loading from cache: the cached catalogue is not a JSON array"));
+        devlog::warn(lcCatalogue(), QStringLiteral("Error loading from cache: the cached catalogue is not a JSON array"));
         return;
     }
     for (const Json &element : *list) {
         if (!element.is_object()) {
-            devlog::write(QStringLiteral("Error loading from cache: an element is not an object"));
+            devlog::warn(lcCatalogue(), QStringLiteral("Error loading from cache: an element is not an object"));
             return;
         }
     }
@@ -129,15 +122,15 @@ QCoro::Task<void> Vpncontroller::getOptions()
     const HttpResponse response = co_await m_api.options();
     if (!response.received) {
         if (response.timedOut)
-            devlog::write(QStringLiteral("Options fetch timeout"));
-        devlog::write(QStringLiteral("Error fetching options: ") + response.errorDescription());
+            devlog::write(lcCatalogue(), QStringLiteral("Options fetch timeout"));
+        devlog::warn(lcCatalogue(), QStringLiteral("Error fetching options: ") + response.errorDescription());
         co_return;
     }
     if (response.status != 200)
         co_return;
     const std::optional<Json> body = parseJson(response.body);
     if (!body || !body->is_object()) {
-        devlog::write(QStringLiteral("Error fetching options: FormatException: the answer is not a JSON object"));
+        devlog::warn(lcCatalogue(), QStringLiteral("Error fetching options: FormatException: the answer is not a JSON object"));
         co_return;
     }
     m_tosText = jsonread::text(jsonread::member(*body, "tos"));
@@ -145,11 +138,11 @@ QCoro::Task<void> Vpncontroller::getOptions()
     m_aboutUsText = jsonread::text(jsonread::member(*body, "about_us"));
     emit documentsChanged();
     co_await m_store.open();
-    m_store.write(QString(keys::cachedTos), toStd(m_tosText));
-    m_store.write(QString(keys::cachedPrivacyPolicy), toStd(m_privacyPolicyText));
-    m_store.write(QString(keys::cachedAboutUs), toStd(m_aboutUsText));
-    m_store.write(QString(keys::optionsLastFetched), toStd(isoLocalNow()));
-    devlog::write(QStringLiteral("Options cached successfully"));
+    detached(&m_store, &Store::write, QString(keys::cachedTos), toStd(m_tosText));
+    detached(&m_store, &Store::write, QString(keys::cachedPrivacyPolicy), toStd(m_privacyPolicyText));
+    detached(&m_store, &Store::write, QString(keys::cachedAboutUs), toStd(m_aboutUsText));
+    detached(&m_store, &Store::write, QString(keys::optionsLastFetched), toStd(isoLocalNow()));
+    devlog::write(lcCatalogue(), QStringLiteral("Options cached successfully"));
 }
 
 void Vpncontroller::loadOptionsFromCache()
@@ -160,9 +153,9 @@ void Vpncontroller::loadOptionsFromCache()
     m_aboutUsText = cachedText(keys::cachedAboutUs);
     emit documentsChanged();
     if (!m_store.contains(QString(keys::optionsLastFetched)))
-        devlog::write(QStringLiteral("No cached options found"));
+        devlog::write(lcCatalogue(), QStringLiteral("No cached options found"));
     else
-        devlog::write(QStringLiteral("Options loaded from cache (last fetched: ") + cachedText(keys::optionsLastFetched) + QStringLiteral(")"));
+        devlog::write(lcCatalogue(), QStringLiteral("Options loaded from cache (last fetched: ") + cachedText(keys::optionsLastFetched) + QStringLiteral(")"));
 }
 
 void Vpncontroller::toggleFavorite(const MainServerPtr &location)
@@ -173,28 +166,28 @@ void Vpncontroller::toggleFavorite(const MainServerPtr &location)
     else
         m_favoriteServers.append(location);
     emit favoriteServersChanged();
-    m_store.write(QString(keys::favoriteServers), writeLocationList(m_favoriteServers));
+    detached(&m_store, &Store::write, QString(keys::favoriteServers), writeLocationList(m_favoriteServers));
 }
 
 void Vpncontroller::loadFavorites()
 {
     const Json stored = m_store.read(QString(keys::favoriteServers));
     if (stored.is_null()) {
-        devlog::write(QStringLiteral("No favorite servers found in storage"));
+        devlog::write(lcCatalogue(), QStringLiteral("No favorite servers found in storage"));
         return;
     }
     const bool readable = stored.is_array()
         && std::all_of(stored.begin(), stored.end(), [](const Json &e) { return e.is_object(); });
     if (!readable) {
-        devlog::write(QStringLiteral("Error loading favorite servers: the stored value is not a list of locations"));
+        devlog::warn(lcCatalogue(), QStringLiteral("Error loading favorite servers: the stored value is not a list of locations"));
         m_favoriteServers.clear();
         emit favoriteServersChanged();
-        m_store.write(QString(keys::favoriteServers), Json::array());
+        detached(&m_store, &Store::write, QString(keys::favoriteServers), Json::array());
         return;
     }
     m_favoriteServers = readLocationList(stored);
     emit favoriteServersChanged();
-    devlog::write(QStringLiteral("Loaded ") + QString::number(m_favoriteServers.size()) + QStringLiteral(" favorite servers"));
+    devlog::write(lcCatalogue(), QStringLiteral("Loaded ") + QString::number(m_favoriteServers.size()) + QStringLiteral(" favorite servers"));
 }
 
 void Vpncontroller::setSearchText(const QString &text)

@@ -1,6 +1,7 @@
 // Vpncontroller: the power button, the location change and the host choice.
 #include "controller/vpn_controller.h"
 
+#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/store.h"
 #include "core/store_keys.h"
@@ -27,23 +28,23 @@ QCoro::Task<void> Vpncontroller::toggleVpn()
             co_await m_store.remove(QString(keys::connectTime));
         } else if (m_connectionStatus == ConnectionStatus::disconnected) {
             const QString domain = getRandomServerDomain();
-            devlog::write(QStringLiteral("Selected server domain for IKEv2: ") + domain);
+            devlog::write(lcConnection(), QStringLiteral("Selected server domain for IKEv2: ") + domain);
             co_await connectIkeav2(domain);
-            pingAllServers();
+            detached(this, &Vpncontroller::pingAllServers);
         }
         co_return;
     }
 
     const QString domain = getRandomServerDomain();
-    devlog::write(QStringLiteral("Selected server domain for WireGuard: ") + domain);
+    devlog::write(lcConnection(), QStringLiteral("Selected server domain for WireGuard: ") + domain);
     if (isUp(m_connectionStatus)) {
-        devlog::write(QStringLiteral("Disconnecting WireGuard VPN"));
+        devlog::write(lcConnection(), QStringLiteral("Disconnecting WireGuard VPN"));
         co_await disconnectWireguard();
         co_await m_store.remove(QString(keys::connectTime));
     } else if (m_connectionStatus == ConnectionStatus::disconnected) {
-        devlog::write(QStringLiteral("Connecting WireGuard VPN"));
+        devlog::write(lcConnection(), QStringLiteral("Connecting WireGuard VPN"));
         co_await connectWireguard(domain);
-        pingAllServers();
+        detached(this, &Vpncontroller::pingAllServers);
     }
 }
 
@@ -61,8 +62,8 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     if (!self)
         co_return;
     if (isUp(m_connectionStatus)) {
-        devlog::write(QStringLiteral("Disconnecting VPN before changing server"));
-        toggleVpn();
+        devlog::write(lcConnection(), QStringLiteral("Disconnecting VPN before changing server"));
+        detached(this, &Vpncontroller::toggleVpn);
         co_await QCoro::sleepFor(1000ms);
         if (!self)
             co_return;
@@ -70,16 +71,28 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     co_await toggleVpn();
 }
 
+void Vpncontroller::chooseLocation(qint64 id)
+{
+    const MainServerList &servers = m_serverResponse.servers;
+    for (int i = 0; i < servers.size(); ++i) {
+        if (servers.at(i)->id == id) {
+            detached(this, &Vpncontroller::changeCountry, i);
+            return;
+        }
+    }
+    setTabIndex(1);
+}
+
 QString Vpncontroller::getRandomServerDomain()
 {
     const MainServerList &locations = m_serverResponse.servers;
     if (locations.isEmpty() || m_selectedServerIndex < 0 || m_selectedServerIndex >= locations.size()) {
-        devlog::write(QStringLiteral("No servers available or index out of bounds"));
+        devlog::write(lcConnection(), QStringLiteral("No servers available or index out of bounds"));
         return {};
     }
     const MainServerPtr &location = locations.at(m_selectedServerIndex);
     if (location->subServers.empty()) {
-        devlog::write(QStringLiteral("No subservers found for selected server"));
+        devlog::write(lcConnection(), QStringLiteral("No subservers found for selected server"));
         return {};
     }
     std::random_device seed;

@@ -3,6 +3,7 @@
 #include "controller/vpn_controller.h"
 
 #include "api/agent_api.h"
+#include "api/agent_clients.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/notifications.h"
@@ -16,7 +17,7 @@ const QString kConnectionError = QStringLiteral("Connection Error");
 
 QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
 {
-    devlog::write(QStringLiteral("Connecting to IKEv2 VPN at ") + domain);
+    devlog::write(lcTunnel(), QStringLiteral("Connecting to IKEv2 VPN at ") + domain);
     co_await m_store.waitUntilOpen();
     setConnectionStatus(ConnectionStatus::connecting);
     setIsConnecting(true);
@@ -32,23 +33,23 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
     // The domain goes into URLs and to the native host, as on the
     // WireGuard road.
     if (!isAcceptableServerDomain(domain)) {
-        devlog::write(QStringLiteral("Not a valid server address: \"") + domain + u'"');
+        devlog::warn(lcTunnel(), QStringLiteral("Not a valid server address: \"") + domain + u'"');
         giveUp(QStringLiteral("Failed to connect: server is not responding!"));
         co_return;
     }
 
     if (!co_await registerUserInikv2(AgentApi::baseUrlFor(domain))) {
-        devlog::write(QStringLiteral("Failed to register user in VPS"));
+        devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
         giveUp(QStringLiteral("Failed to connect: server is not responding!"));
         co_return;
     }
     writeConnectTime();
 
-    const QString userName = jsonread::text(m_store.read(QString(keys::name))) + QStringLiteral("_windows");
+    const QString userName = agentclient::platformClient(jsonread::text(m_store.read(QString(keys::name))));
     const Json storedPassword = m_store.read(QString(keys::password));
     const QString password = jsonread::text(storedPassword);
     if (storedPassword.is_string() && password.isEmpty()) {
-        devlog::write(QStringLiteral("Username or password is missing"));
+        devlog::write(lcTunnel(), QStringLiteral("Username or password is missing"));
         giveUp(QStringLiteral("Username or password is missing"));
         co_return;
     }
@@ -59,36 +60,36 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
     const bool killSwitch = jsonread::flag(m_store.read(QString(keys::killSwitchEnabled)));
     const Json dns = m_store.read(QString(keys::dnsServers));
     const std::optional<QString> dnsText = dns.is_null() ? std::nullopt : std::optional(jsonread::text(dns));
-    const TunnelResult connected =
+    const Result<> connected =
         co_await m_ikev2Engine.connectTheIKEAV2(domain, userName, password, killSwitch, dnsText);
-    if (!connected.ok) {
-        devlog::write(QStringLiteral("Error connecting IKEv2: ") + connected.error);
-        giveUp(QStringLiteral("Failed to connect: ") + connected.error);
+    if (!connected.ok()) {
+        devlog::warn(lcTunnel(), QStringLiteral("Error connecting IKEv2: ") + connected.error());
+        giveUp(QStringLiteral("Failed to connect: ") + connected.error());
         co_return;
     }
-    devlog::write(QStringLiteral("IKEv2 VPN connection initiated"));
+    devlog::write(lcTunnel(), QStringLiteral("IKEv2 VPN connection initiated"));
 
     const auto roundTrip = co_await m_engines.echo(domain);
     if (roundTrip) {
         setPingMs(int(roundTrip->count() / 1000));
-        devlog::write(QStringLiteral("Ping speed: ") + QString::number(m_pingMs) + QStringLiteral("ms"));
+        devlog::write(lcTunnel(), QStringLiteral("Ping speed: ") + QString::number(m_pingMs) + QStringLiteral("ms"));
     }
 }
 
 QCoro::Task<void> Vpncontroller::disconnectIkeav2()
 {
-    devlog::write(QStringLiteral("Disconnecting IKEv2"));
+    devlog::write(lcTunnel(), QStringLiteral("Disconnecting IKEv2"));
     setConnectionStatus(ConnectionStatus::disconnecting);
     setIsConnecting(false);
     setConnectRequested(false);
-    const TunnelResult result = co_await m_ikev2Engine.disconnect();
+    const Result<> result = co_await m_ikev2Engine.disconnect();
     setConnectionStatus(ConnectionStatus::disconnected);
-    if (!result.ok) {
-        devlog::write(QStringLiteral("Error disconnecting IKEv2: ") + result.error);
-        showErrorSnackBar(QStringLiteral("Disconnection Error"), QStringLiteral("Error while disconnecting: ") + result.error);
+    if (!result.ok()) {
+        devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting IKEv2: ") + result.error());
+        showErrorSnackBar(QStringLiteral("Disconnection Error"), QStringLiteral("Error while disconnecting: ") + result.error());
         co_return;
     }
-    devlog::write(QStringLiteral("IKEv2 disconnected successfully"));
+    devlog::write(lcTunnel(), QStringLiteral("IKEv2 disconnected successfully"));
 }
 
 QCoro::Task<void> Vpncontroller::listenIkeav2Status()

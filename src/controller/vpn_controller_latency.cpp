@@ -16,14 +16,14 @@ QCoro::Task<int> Vpncontroller::pingIPAddress(QString address)
 QCoro::Task<void> Vpncontroller::pingAllServers()
 {
     setIsLoadingServers(true);
-    devlog::write(QStringLiteral("Pinging all servers..."));
+    devlog::write(lcLatency(), QStringLiteral("Pinging all servers..."));
     // The run walks the catalogue as it was when it started; the records are
     // shared, so a location dropped by a reload meanwhile stays alive.
     const MainServerList locations = m_serverResponse.servers;
     for (const MainServerPtr &location : locations) {
         for (SubServer &sub : location->subServers) {
             if (sub.vpsGroup.servers.empty()) {
-                devlog::write(QStringLiteral("Error pinging servers: RangeError: the host group of \"")
+                devlog::warn(lcLatency(), QStringLiteral("Error pinging servers: RangeError: the host group of \"")
                               + sub.name + QStringLiteral("\" lists no host"));
                 setIsLoadingServers(false);
                 co_return;

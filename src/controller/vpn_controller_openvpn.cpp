@@ -9,7 +9,7 @@ QCoro::Task<void> Vpncontroller::disconnectOpenvpn()
     setIsConnecting(false);
     setConnectRequested(false);
     co_await m_ovpnEngine.stopVpn();
-    devlog::write(QStringLiteral("OpenVPN disconnected successfully"));
+    devlog::write(lcTunnel(), QStringLiteral("OpenVPN disconnected successfully"));
     setConnectionStatus(ConnectionStatus::disconnected);
 }
 
@@ -25,6 +25,6 @@ QCoro::Task<void> Vpncontroller::listenStage()
 
 void Vpncontroller::updateOpenVpnStatus(OpenVpnStage stage)
 {
-    devlog::write(QStringLiteral("OpenVPN Stage Event: ") + openVpnStageName(stage));
+    devlog::write(lcTunnel(), QStringLiteral("OpenVPN Stage Event: ") + openVpnStageName(stage));
     setConnectionStatus(connectionStatusFor(stage));
 }

@@ -21,38 +21,36 @@ QCoro::Task<void> Vpncontroller::getProfile()
         co_return;
     const HttpResponse response = co_await m_api.user(true);
     if (!response.received) {
-        devlog::write(QStringLiteral("Error getting profile: ") + response.errorDescription());
+        devlog::warn(lcAccount(), QStringLiteral("Error getting profile: ") + response.errorDescription());
         co_return;
     }
-    devlog::write(QStringLiteral("Status Code: ") + QString::number(response.status));
+    devlog::write(lcAccount(), QStringLiteral("Status Code: ") + QString::number(response.status));
     if (response.status != 200) {
-        devlog::write(QStringLiteral("Failed to fetch profile, status code: ") + QString::number(response.status));
+        devlog::warn(lcAccount(), QStringLiteral("Failed to fetch profile, status code: ") + QString::number(response.status));
         co_return;
     }
     const std::optional<Json> body = parseJson(response.body);
     if (!body || !body->is_object()) {
-        devlog::write(QStringLiteral("Error getting profile: FormatException: the reply is not a JSON object"));
+        devlog::warn(lcAccount(), QStringLiteral("Error getting profile: FormatException: the reply is not a JSON object"));
         co_return;
     }
     setUserProfile(UserProfileResponse::fromJson(*body));
-    devlog::write(QStringLiteral("Profile fetched successfully: ") + QString::fromStdString(m_userProfile->toJson().dump()));
+    devlog::write(lcAccount(), QStringLiteral("Profile fetched successfully: ") + QString::fromStdString(m_userProfile->toJson().dump()));
 }
 
-QCoro::Task<std::optional<QString>> Vpncontroller::getUserData()
+QCoro::Task<Result<>> Vpncontroller::getUserData()
 {
     co_await m_store.open();
     const HttpResponse response = co_await m_api.user(false);
-    if (!response.received)
-        co_return response.errorDescription();
-    const std::optional<Json> body = parseJson(response.body);
+    const Result<Json> body = response.json(QStringLiteral("FormatException: the reply is not JSON"));
     if (!body)
-        co_return QStringLiteral("FormatException: the reply is not JSON");
+        co_return failure(body.error());
     if (!body->is_object() && !body->is_null())
-        co_return QStringLiteral("TypeError: the reply is not a JSON object");
+        co_return failure(QStringLiteral("TypeError: the reply is not a JSON object"));
     if (!jsonread::flag(jsonread::member(*body, "status")) || !jsonread::member(*body, "status").is_boolean()) {
-        devlog::write(QStringLiteral("no user data"));
-        co_return std::nullopt;
+        devlog::write(lcAccount(), QStringLiteral("no user data"));
+        co_return success();
     }
     setUserProfile(UserProfileResponse::fromJson(*body));
-    co_return std::nullopt;
+    co_return success();
 }

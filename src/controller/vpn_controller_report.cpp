@@ -14,9 +14,8 @@ void showReportMessage(const QString &message, bool success)
     PlainMessage plain;
     plain.title = QStringLiteral("Server Report");
     plain.message = message;
-    plain.color = success ? Notifications::successColor() : Notifications::errorColor();
-    plain.atBottom = true;
-    plain.margin = 16;
+    plain.kind = success ? MessageKind::success : MessageKind::error;
+    plain.place = MessagePlace::bottom;
     navigator().showPlainMessage(plain);
 }
 
@@ -45,28 +44,23 @@ QCoro::Task<bool> Vpncontroller::sendServerReport(QString issue, QString note, i
     setIsSendingReport(true);
     co_await m_store.open();
     const HttpResponse response = co_await m_api.reportGenerate(reportBody(issue, serverId, subServerId, note));
-    QString error;
-    std::optional<Json> reply;
-    if (!response.received)
-        error = response.errorDescription();
-    else if (!(reply = parseJson(response.body)))
-        error = QStringLiteral("FormatException: the reply is not JSON");
-    else if (!reply->is_object())
-        error = QStringLiteral("TypeError: the reply is not a JSON object");
-    if (!error.isEmpty()) {
+    Result<Json> reply = response.json(QStringLiteral("FormatException: the reply is not JSON"));
+    if (reply && !reply->is_object())
+        reply = failure(QStringLiteral("TypeError: the reply is not a JSON object"));
+    if (!reply) {
         setIsSendingReport(false);
-        devlog::write(QStringLiteral("Error sending server report: ") + error);
+        devlog::warn(lcCatalogue(), QStringLiteral("Error sending server report: ") + reply.error());
         showReportMessage(QStringLiteral("Error sending server report"), false);
         co_return false;
     }
     setIsSendingReport(false);
     const Json &status = jsonread::member(*reply, "status");
     if (status.is_boolean() && status.get<bool>()) {
-        devlog::write(QStringLiteral("Server report sent successfully"));
+        devlog::write(lcCatalogue(), QStringLiteral("Server report sent successfully"));
         showReportMessage(QStringLiteral("Server report sent successfully"), true);
         co_return true;
     }
-    devlog::write(QStringLiteral("Failed to send server report: ") + response.summary());
+    devlog::warn(lcCatalogue(), QStringLiteral("Failed to send server report: ") + response.summary());
     showReportMessage(QStringLiteral("Failed to send server report"), false);
     co_return false;
 }

@@ -1,6 +1,7 @@
 // Vpncontroller: the kill-switch and auto-connect settings.
 #include "controller/vpn_controller.h"
 
+#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -35,18 +36,18 @@ QCoro::Task<void> Vpncontroller::toggleKillSwitchState()
 {
     const bool enabled = !m_killSwitchEnabled;
     setKillSwitchEnabled(enabled);
-    devlog::write(QStringLiteral("Kill Switch toggled to: ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
-    m_store.write(QString(keys::killSwitchEnabled), enabled);
+    devlog::write(lcConnection(), QStringLiteral("Kill Switch toggled to: ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    detached(&m_store, &Store::write, QString(keys::killSwitchEnabled), enabled);
     // The switch works on the tunnel that is up now, not only on the next.
     QPointer<Vpncontroller> self(this);
-    const TunnelResult applied = co_await m_engines.wireguard->applyKillSwitch(enabled);
-    if (!self || applied.ok)
+    const Result<> applied = co_await m_engines.wireguard->applyKillSwitch(enabled);
+    if (!self || applied.ok())
         co_return;
     // Refused (the authorisation was cancelled, say): the switch goes back
     // to what really holds rather than promise a protection that is not there.
-    devlog::write(QStringLiteral("Kill switch could not be changed: ") + applied.error);
+    devlog::warn(lcConnection(), QStringLiteral("Kill switch could not be changed: ") + applied.error());
     setKillSwitchEnabled(!enabled);
-    m_store.write(QString(keys::killSwitchEnabled), !enabled);
+    detached(&m_store, &Store::write, QString(keys::killSwitchEnabled), !enabled);
     m_engines.wireguard->useKillSwitch(!enabled);
 }
 

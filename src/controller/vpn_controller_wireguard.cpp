@@ -2,7 +2,9 @@
 // with a line in the developer log; this road shows no notification.
 #include "controller/vpn_controller.h"
 
+#include "core/detached.h"
 #include "api/agent_api.h"
+#include "api/agent_clients.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -23,27 +25,24 @@ QString configOf(const Json &answer)
     return jsonread::text(jsonread::member(answer, "config"));
 }
 
-// A failure of the configuration fetch; the fetch logs it and answers "".
-struct ConfigFailure {
-    QString message;
-};
+const QString kAgentNotJson = QStringLiteral("FormatException: the agent's answer is not JSON");
 
 } // namespace
 
 QCoro::Task<void> Vpncontroller::initWireguard()
 {
-    devlog::write(QStringLiteral("Initializing WireGuard"));
-    const TunnelResult result = co_await m_engines.wireguard->initialize(kInterfaceName);
-    if (!result.ok) {
-        devlog::write(QStringLiteral("Error initializing WireGuard: ") + result.error);
+    devlog::write(lcTunnel(), QStringLiteral("Initializing WireGuard"));
+    const Result<> result = co_await m_engines.wireguard->initialize(kInterfaceName);
+    if (!result) {
+        devlog::warn(lcTunnel(), QStringLiteral("Error initializing WireGuard: ") + result.error());
         co_return;
     }
-    devlog::write(QStringLiteral("WireGuard initialized for Android/Windows"));
+    devlog::write(lcTunnel(), QStringLiteral("WireGuard initialized for Android/Windows"));
 }
 
 void Vpncontroller::writeConnectTime()
 {
-    m_store.write(QString(keys::connectTime), toStd(connectTimeText(QDateTime::currentDateTime())));
+    detached(&m_store, &Store::write, QString(keys::connectTime), toStd(connectTimeText(QDateTime::currentDateTime())));
 }
 
 void Vpncontroller::failWireguardConnect(const QString &error)
@@ -51,12 +50,12 @@ void Vpncontroller::failWireguardConnect(const QString &error)
     setConnectionStatus(ConnectionStatus::disconnected);
     setIsConnecting(false);
     setConnectRequested(false);
-    devlog::write(QStringLiteral("Error connecting WireGuard: ") + error);
+    devlog::warn(lcTunnel(), QStringLiteral("Error connecting WireGuard: ") + error);
 }
 
 QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
 {
-    devlog::write(QStringLiteral("Connecting to WireGuard VPN at ") + domain);
+    devlog::write(lcTunnel(), QStringLiteral("Connecting to WireGuard VPN at ") + domain);
     setIsConnecting(true);
     setConnectRequested(true);
     writeConnectTime();
@@ -66,144 +65,161 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
         failWireguardConnect(QStringLiteral("Exception: not a valid server address: \"") + domain + u'"');
         co_return;
     }
+    const QString agentUrl = AgentApi::baseUrlFor(domain);
 
-    if (!co_await registerUserInVPS(AgentApi::baseUrlFor(domain))) {
-        devlog::write(QStringLiteral("Failed to register user in VPS"));
+    if (!co_await registerUserInVPS(agentUrl)) {
+        devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
         setIsConnecting(false);
         setConnectRequested(false);
         co_return;
     }
 
-    const QString config = co_await getSelectedWireguardVpnConfig(AgentApi::baseUrlFor(domain));
+    const QString config = co_await getSelectedWireguardVpnConfig(agentUrl);
     setIsConnecting(false);
     if (config.isEmpty()) {
-        devlog::write(QStringLiteral("WireGuard configuration is empty"));
+        devlog::write(lcTunnel(), QStringLiteral("WireGuard configuration is empty"));
         failWireguardConnect(QStringLiteral("Exception: Empty WireGuard configuration"));
         co_return;
     }
-    devlog::write(QStringLiteral("Config length: ") + QString::number(config.size()));
-    m_store.write(QString(keys::fallbackWireguardConfig), toStd(config));
-    m_store.write(QString(keys::fallbackWireguardServerUrl), toStd(AgentApi::baseUrlFor(domain)));
+    devlog::write(lcTunnel(), QStringLiteral("Config length: ") + QString::number(config.size()));
+    detached(&m_store, &Store::write, QString(keys::fallbackWireguardConfig), toStd(config));
+    detached(&m_store, &Store::write, QString(keys::fallbackWireguardServerUrl), toStd(agentUrl));
 
     if (!m_connectRequested)
         co_return; // a disconnect came while the configuration was fetched
 
     setConnectionStatus(ConnectionStatus::connecting);
-    const TunnelResult started = co_await m_engines.wireguard->startVpn(domain, config, kTunnelId);
-    if (!started.ok) {
-        failWireguardConnect(started.error);
+    // Read once against the allow-list; the backends take only checked values.
+    Result<WireguardConfig> checked = WireguardConfig::parse(config);
+    if (!checked) {
+        failWireguardConnect(QStringLiteral("refused WireGuard configuration: ") + checked.error());
+        co_return;
+    }
+    const Result<> started = co_await m_engines.wireguard->startVpn(domain, std::move(*checked), kTunnelId);
+    if (!started) {
+        failWireguardConnect(started.error());
         co_return;
     }
     setConnectionStatus(ConnectionStatus::connected);
-    devlog::write(QStringLiteral("WireGuard VPN connected successfully"));
+    devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN connected successfully"));
 }
 
+// The configuration in three steps: the platform client's configuration
+// (fetchWireguardConfig), a retry through the recovery client when the agent
+// has none or does not know the client (retryAfter...), and keeping what
+// arrived (keepWireguardConfig). A failure is logged once, here.
 QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUrl)
 {
     co_await m_store.waitUntilOpen();
     const Json storedName = m_store.read(QString(keys::name));
-    QString name;
+    QString userName;
     if (storedName.is_null()) {
-        devlog::write(QStringLiteral("User name is null, using default"));
-        name = QStringLiteral("defaultuser");
+        devlog::write(lcTunnel(), QStringLiteral("User name is null, using default"));
+        userName = QStringLiteral("defaultuser");
     } else {
-        name = jsonread::text(storedName);
+        userName = jsonread::text(storedName);
     }
-    const QString clientName = name + QStringLiteral("_windows");
-    // ruinvps makes the client named "_desktop": a retry after it asks for that one.
-    const QString madeClientName = name + QStringLiteral("_desktop");
-    devlog::write(QStringLiteral("Requesting WireGuard config from: ") + AgentApi::clientUrl(baseUrl, clientName));
+    const Result<QString> config = co_await fetchWireguardConfig(baseUrl, userName);
+    if (!config) {
+        devlog::warn(lcTunnel(), QStringLiteral("Error getting WireGuard VPN config: ") + config.error());
+        co_return QString();
+    }
+    co_return *config;
+}
 
-    auto fail = [](QString message) { return ConfigFailure{std::move(message)}; };
-    std::optional<ConfigFailure> failure;
-    QString config;
-
-    HttpResponse response = co_await m_agent.getClient(baseUrl, clientName, kConfigTimeout,
-                                                       QStringLiteral("Request timed out"));
+QCoro::Task<Result<QString>> Vpncontroller::fetchWireguardConfig(QString baseUrl, QString userName)
+{
+    const QString clientName = agentclient::platformClient(userName);
+    devlog::write(lcTunnel(), QStringLiteral("Requesting WireGuard config from: ") + AgentApi::clientUrl(baseUrl, clientName));
+    const HttpResponse response =
+        co_await m_agent.getClient(baseUrl, clientName, kConfigTimeout, QStringLiteral("Request timed out"));
     if (!response.received) {
         if (response.timedOut)
-            devlog::write(QStringLiteral("Request timed out"));
-        failure = fail(response.errorDescription());
-    } else {
-        devlog::write(QStringLiteral("Response status: ") + QString::number(response.status));
+            devlog::write(lcTunnel(), QStringLiteral("Request timed out"));
+        co_return failure(response.errorDescription());
+    }
+    devlog::write(lcTunnel(), QStringLiteral("Response status: ") + QString::number(response.status));
+    if (response.status == 404)
+        co_return co_await retryAfterMissingClient(baseUrl, userName);
+    if (response.status != 200)
+        co_return failure(QStringLiteral("Exception: Failed to get WireGuard config: ") + QString::number(response.status));
+
+    const Result<Json> answer = response.json(kAgentNotJson);
+    if (!answer)
+        co_return failure(answer.error());
+    if (configOf(*answer).isEmpty())
+        co_return co_await retryAfterEmptyConfig(baseUrl, userName);
+    co_return co_await keepWireguardConfig(baseUrl, *answer);
+}
+
+QCoro::Task<Result<QString>> Vpncontroller::retryAfterEmptyConfig(QString baseUrl, QString userName)
+{
+    devlog::write(lcTunnel(), QStringLiteral("Received empty WireGuard config"));
+    devlog::write(lcTunnel(), QStringLiteral("Attempting to generate a new config"));
+    co_await ruinvps(baseUrl);
+    const HttpResponse retry = co_await m_agent.getClient(baseUrl, agentclient::recoveryClient(userName),
+                                                          kConfigTimeout, QStringLiteral("Config retry timed out"));
+    if (!retry.received) {
+        if (retry.timedOut)
+            devlog::write(lcTunnel(), QStringLiteral("Config retry timeout"));
+        co_return failure(retry.errorDescription());
+    }
+    if (retry.status == 200) {
+        const Result<Json> answer = retry.json(kAgentNotJson);
+        if (!answer)
+            co_return failure(answer.error());
+        if (!configOf(*answer).isEmpty())
+            co_return co_await keepWireguardConfig(baseUrl, *answer);
     }
 
-    if (!failure && response.status == 200) {
-        std::optional<Json> answer = parseJson(response.body);
-        if (!answer) {
-            failure = fail(QStringLiteral("FormatException: the agent's answer is not JSON"));
-        } else {
-            config = configOf(*answer);
-            if (config.isEmpty()) {
-                devlog::write(QStringLiteral("Received empty WireGuard config"));
-                devlog::write(QStringLiteral("Attempting to generate a new config"));
-                co_await ruinvps(baseUrl);
-                const HttpResponse retry = co_await m_agent.getClient(baseUrl, madeClientName, kConfigTimeout,
-                                                                      QStringLiteral("Config retry timed out"));
-                if (!retry.received) {
-                    if (retry.timedOut)
-                        devlog::write(QStringLiteral("Config retry timeout"));
-                    failure = fail(retry.errorDescription());
-                } else if (retry.status == 200) {
-                    answer = parseJson(retry.body);
-                    if (!answer)
-                        failure = fail(QStringLiteral("FormatException: the agent's answer is not JSON"));
-                    else
-                        config = configOf(*answer);
-                }
-            }
-            if (!failure && !config.isEmpty()) {
-                devlog::write(QStringLiteral("Successfully received WireGuard config"));
-                const QString ip = jsonread::text(jsonread::member(*answer, "ip_address"));
-                const QString client = jsonread::text(jsonread::member(*answer, "name"));
-                const QString qr = jsonread::text(jsonread::member(*answer, "qr_code"));
-                co_await m_store.write(QString(keys::currentWireguardConfig), toStd(config));
-                co_await m_store.write(QString(keys::currentWireguardIp), toStd(ip));
-                co_await m_store.write(QString(keys::currentWireguardClient), toStd(client));
-                co_await m_store.write(QString(keys::currentWireguardQr), toStd(qr));
-                co_await m_store.write(QString(keys::currentWireguardServerUrl), toStd(baseUrl));
-                co_return config;
-            }
-            if (!failure) {
-                devlog::write(QStringLiteral("WireGuard config still empty after retry"));
-                const QString fallback = jsonread::text(m_store.read(QString(keys::fallbackWireguardConfig)));
-                // Another host's configuration would connect somewhere the
-                // user did not choose.
-                const bool sameHost =
-                    jsonread::text(m_store.read(QString(keys::fallbackWireguardServerUrl))) == baseUrl;
-                if (!fallback.isEmpty() && sameHost) {
-                    devlog::write(QStringLiteral("Using fallback WireGuard config"));
-                    co_return fallback;
-                }
-                failure = fail(QStringLiteral("Exception: Empty WireGuard configuration"));
-            }
-        }
-    } else if (!failure && response.status == 404) {
-        devlog::write(QStringLiteral("Client not found (404), attempting to register"));
-        if (co_await ruinvps(baseUrl)) {
-            const HttpResponse retry = co_await m_agent.getClient(baseUrl, madeClientName, kConfigTimeout,
-                                                                  QStringLiteral("Post-registration config timed out"));
-            if (!retry.received && retry.timedOut) {
-                devlog::write(QStringLiteral("Post-registration config timeout"));
-                failure = fail(retry.errorDescription());
-            } else if (retry.received && retry.status == 200) {
-                const std::optional<Json> answer = parseJson(retry.body);
-                config = answer ? configOf(*answer) : QString();
-                if (!config.isEmpty()) {
-                    devlog::write(QStringLiteral("Successfully received WireGuard config after registration"));
-                    co_await m_store.write(QString(keys::currentWireguardConfig), toStd(config));
-                    co_return config;
-                }
-            }
-        }
-        if (!failure)
-            failure = fail(QStringLiteral("Exception: Failed to get WireGuard config after registration attempt"));
-    } else if (!failure) {
-        failure = fail(QStringLiteral("Exception: Failed to get WireGuard config: ") + QString::number(response.status));
-    }
+    devlog::write(lcTunnel(), QStringLiteral("WireGuard config still empty after retry"));
+    const QString fallback = jsonread::text(m_store.read(QString(keys::fallbackWireguardConfig)));
+    // Another host's configuration would connect somewhere the user did not
+    // choose.
+    const bool sameHost = jsonread::text(m_store.read(QString(keys::fallbackWireguardServerUrl))) == baseUrl;
+    if (fallback.isEmpty() || !sameHost)
+        co_return failure(QStringLiteral("Exception: Empty WireGuard configuration"));
+    devlog::write(lcTunnel(), QStringLiteral("Using fallback WireGuard config"));
+    co_return fallback;
+}
 
-    devlog::write(QStringLiteral("Error getting WireGuard VPN config: ") + failure->message);
-    co_return QString();
+QCoro::Task<Result<QString>> Vpncontroller::retryAfterMissingClient(QString baseUrl, QString userName)
+{
+    devlog::write(lcTunnel(), QStringLiteral("Client not found (404), attempting to register"));
+    const QString afterRegistration =
+        QStringLiteral("Exception: Failed to get WireGuard config after registration attempt");
+    if (!co_await ruinvps(baseUrl))
+        co_return failure(afterRegistration);
+    const HttpResponse retry =
+        co_await m_agent.getClient(baseUrl, agentclient::recoveryClient(userName), kConfigTimeout,
+                                   QStringLiteral("Post-registration config timed out"));
+    if (!retry.received && retry.timedOut) {
+        devlog::write(lcTunnel(), QStringLiteral("Post-registration config timeout"));
+        co_return failure(retry.errorDescription());
+    }
+    if (!retry.received || retry.status != 200)
+        co_return failure(afterRegistration);
+    const QString config = configOf(retry.json(kAgentNotJson).valueOr(Json()));
+    if (config.isEmpty())
+        co_return failure(afterRegistration);
+    devlog::write(lcTunnel(), QStringLiteral("Successfully received WireGuard config after registration"));
+    co_await m_store.write(QString(keys::currentWireguardConfig), toStd(config));
+    co_return config;
+}
+
+QCoro::Task<Result<QString>> Vpncontroller::keepWireguardConfig(QString baseUrl, Json answer)
+{
+    devlog::write(lcTunnel(), QStringLiteral("Successfully received WireGuard config"));
+    const QString config = configOf(answer);
+    const QString ip = jsonread::text(jsonread::member(answer, "ip_address"));
+    const QString client = jsonread::text(jsonread::member(answer, "name"));
+    const QString qr = jsonread::text(jsonread::member(answer, "qr_code"));
+    co_await m_store.write(QString(keys::currentWireguardConfig), toStd(config));
+    co_await m_store.write(QString(keys::currentWireguardIp), toStd(ip));
+    co_await m_store.write(QString(keys::currentWireguardClient), toStd(client));
+    co_await m_store.write(QString(keys::currentWireguardQr), toStd(qr));
+    co_await m_store.write(QString(keys::currentWireguardServerUrl), toStd(baseUrl));
+    co_return config;
 }
 
 QCoro::Task<void> Vpncontroller::disconnectWireguard()
@@ -211,13 +227,13 @@ QCoro::Task<void> Vpncontroller::disconnectWireguard()
     setConnectionStatus(ConnectionStatus::disconnecting);
     setConnectRequested(false);
     setIsConnecting(false);
-    const TunnelResult stopped = co_await m_engines.wireguard->stopVpn();
+    const Result<> stopped = co_await m_engines.wireguard->stopVpn();
     setConnectionStatus(ConnectionStatus::disconnected);
-    if (!stopped.ok) {
-        devlog::write(QStringLiteral("Error disconnecting WireGuard: ") + stopped.error);
+    if (!stopped) {
+        devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting WireGuard: ") + stopped.error());
         co_return;
     }
-    devlog::write(QStringLiteral("WireGuard VPN disconnected successfully"));
+    devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN disconnected successfully"));
 }
 
 QCoro::Task<void> Vpncontroller::listenWireguardStatus()

@@ -6,7 +6,7 @@
 
 // The operating system's protected per-user credential storage, behind one
 // small interface: Secret Service on Linux, Credential Manager on Windows
-// (both through QtKeychain), and an in-memory double for tests.
+// (both through QtKeychain).
 class CredentialVault
 {
 public:
@@ -25,21 +25,4 @@ public:
     virtual QCoro::Task<Result> read(QString key) = 0;
     virtual QCoro::Task<Result> write(QString key, QString value) = 0;
     virtual QCoro::Task<Result> remove(QString key) = 0;
-};
-
-// Keeps entries in memory; `available` false makes every call answer
-// Unavailable, as a machine without a Secret Service does.
-class MemoryVault : public CredentialVault
-{
-public:
-    explicit MemoryVault(bool available = true) : m_available(available) {}
-
-    QCoro::Task<Result> read(QString key) override;
-    QCoro::Task<Result> write(QString key, QString value) override;
-    QCoro::Task<Result> remove(QString key) override;
-
-    QHash<QString, QString> entries;
-
-private:
-    bool m_available;
 };

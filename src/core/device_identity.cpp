@@ -11,7 +11,7 @@ namespace device {
 
 #ifdef Q_OS_WIN
 
-std::optional<QString> machineId(QString *error)
+Result<QString> machineId()
 {
     // A 64-bit process reads the 64-bit view of HKLM, where Windows keeps it.
     wchar_t value[256];
@@ -21,43 +21,39 @@ std::optional<QString> machineId(QString *error)
     if (status == ERROR_FILE_NOT_FOUND)
         return QString();
     if (status != ERROR_SUCCESS) {
-        *error = QStringLiteral("the registry cannot be read (error %1)").arg(status);
-        return std::nullopt;
+        return failure(QStringLiteral("the registry cannot be read (error %1)").arg(status));
     }
     return QString::fromWCharArray(value);
 }
 
-std::optional<QString> computerName(QString *error)
+Result<QString> computerName()
 {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
     DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
     if (!GetComputerNameW(name, &length) || length == 0) {
-        *error = QStringLiteral("the system reports no computer name (error %1)").arg(GetLastError());
-        return std::nullopt;
+        return failure(QStringLiteral("the system reports no computer name (error %1)").arg(GetLastError()));
     }
     return QString::fromWCharArray(name, int(length));
 }
 
 #else
 
-std::optional<QString> machineId(QString *error)
+Result<QString> machineId()
 {
     QFile file(QStringLiteral("/etc/machine-id"));
     if (!file.exists())
         return QString();
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("/etc/machine-id: ") + file.errorString();
-        return std::nullopt;
+        return failure(QStringLiteral("/etc/machine-id: ") + file.errorString());
     }
     return QString::fromLatin1(file.readAll()).trimmed();
 }
 
-std::optional<QString> computerName(QString *error)
+Result<QString> computerName()
 {
     const QString name = QSysInfo::machineHostName();
     if (name.isEmpty()) {
-        *error = QStringLiteral("the system reports no computer name");
-        return std::nullopt;
+        return failure(QStringLiteral("the system reports no computer name"));
     }
     return name;
 }

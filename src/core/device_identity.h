@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QString>
+#include "core/result.h"
 
-#include <optional>
+#include <QString>
 
 // What the operating system says about this machine.
 namespace device {
 
 // The machine identifier: on Windows the MachineId value under
 // HKLM\SOFTWARE\Microsoft\SQMClient, on Linux /etc/machine-id. "" when the
-// value is missing; nothing (with *error) when it cannot be read.
-std::optional<QString> machineId(QString *error);
+// value is missing; a failure when it cannot be read.
+Result<QString> machineId();
 
-// The computer's name (on Windows the name GetComputerName reports);
-// nothing (with *error) when the system gives none.
-std::optional<QString> computerName(QString *error);
+// The computer's name (on Windows the name GetComputerName reports); a
+// failure when the system gives none.
+Result<QString> computerName();
 
 } // namespace device

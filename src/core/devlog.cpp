@@ -3,12 +3,24 @@
 #include "core/owner_only.h"
 #include "core/redact.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcApp, "brontavia.app")
+Q_LOGGING_CATEGORY(lcStore, "brontavia.store")
+Q_LOGGING_CATEGORY(lcAccount, "brontavia.account")
+Q_LOGGING_CATEGORY(lcCatalogue, "brontavia.catalogue")
+Q_LOGGING_CATEGORY(lcConnection, "brontavia.connection")
+Q_LOGGING_CATEGORY(lcAgent, "brontavia.agent")
+Q_LOGGING_CATEGORY(lcTunnel, "brontavia.tunnel")
+Q_LOGGING_CATEGORY(lcLatency, "brontavia.latency")
+Q_LOGGING_CATEGORY(lcUi, "brontavia.ui")
 
 namespace devlog {
 namespace {
@@ -74,13 +86,41 @@ void rotateIfFull(Sink &s)
     QFile::rename(s.path, old);
     owneronly::openFile(*s.file, QIODevice::WriteOnly | QIODevice::Append);
 }
-} // namespace
 
-void write(const QString &line)
+const char *levelWord(QtMsgType type)
 {
+    switch (type) {
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
+    }
+    return "info";
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The one handler of our categories: time, level, category, then the
+// redacted line. Everything else (Qt's own messages, a test framework's)
+// goes on to the handler that was there before.
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!context.category || std::strncmp(context.category, "brontavia.", 10) != 0) {
+        if (g_previousHandler)
+            g_previousHandler(type, context, message);
+        return;
+    }
     Sink &s = sink();
     QMutexLocker lock(&s.mutex);
-    const QByteArray bytes = boundedLine(line, s.secrets).toUtf8() + '\n';
+    const QByteArray bytes = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")).toLatin1()
+                              + levelWord(type) + ' ' + context.category + ": "
+                              + boundedLine(message, s.secrets).toUtf8() + '\n');
     if (s.echo) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
@@ -90,6 +130,43 @@ void write(const QString &line)
         s.file->flush();
         rotateIfFull(s);
     }
+}
+
+void installHandler()
+{
+    static const bool installed = [] {
+        g_previousHandler = qInstallMessageHandler(handleMessage);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void emitLine(const QLoggingCategory &category, QtMsgType type, const QString &line)
+{
+    installHandler();
+    QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
+    if (type == QtWarningMsg) {
+        if (category.isWarningEnabled())
+            logger.warning(category).noquote() << line;
+    } else if (category.isInfoEnabled()) {
+        logger.info(category).noquote() << line;
+    }
+}
+} // namespace
+
+void write(const QLoggingCategory &category, const QString &line)
+{
+    emitLine(category, QtInfoMsg, line);
+}
+
+void warn(const QLoggingCategory &category, const QString &line)
+{
+    emitLine(category, QtWarningMsg, line);
+}
+
+void write(const QString &line)
+{
+    emitLine(lcApp(), QtInfoMsg, line);
 }
 
 void setFile(const QString &path, qint64 maxBytes)

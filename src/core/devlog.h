@@ -1,14 +1,35 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
-// The developer log: one free-text line per event, no levels, no time stamps.
-// Every line goes to stderr and to a size-bounded file beside the store; a
-// line over 64 KiB is cut.
-// Every line passes through the redactor first, so a password, a token, a
-// WireGuard private key or the agent token never reaches either sink.
+// The developer log. Each subsystem writes in its own category, and every
+// line carries the time and the level:
+//
+//     2026-12-15 18:04:05.123 info brontavia.catalogue: Loading servers from cache
+//
+// Lines go to stderr and to a size-bounded file beside the store; a line over
+// 64 KiB is cut. Every line of ours passes through the redactor first (the
+// one message handler for the brontavia.* categories), so a password, a
+// token, a WireGuard private key or the agent token never reaches either
+// sink. QT_LOGGING_RULES can silence a category ("brontavia.latency=false").
+Q_DECLARE_LOGGING_CATEGORY(lcApp)        // brontavia.app: start-up, the window
+Q_DECLARE_LOGGING_CATEGORY(lcStore)      // brontavia.store: the store and the vault
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)    // brontavia.account: login, sign-up, profile, feedback
+Q_DECLARE_LOGGING_CATEGORY(lcCatalogue)  // brontavia.catalogue: servers, documents, favourites, report
+Q_DECLARE_LOGGING_CATEGORY(lcConnection) // brontavia.connection: the power button and location changes
+Q_DECLARE_LOGGING_CATEGORY(lcAgent)      // brontavia.agent: provisioning on a host's VPS agent
+Q_DECLARE_LOGGING_CATEGORY(lcTunnel)     // brontavia.tunnel: the WireGuard, IKEv2 and OpenVPN roads
+Q_DECLARE_LOGGING_CATEGORY(lcLatency)    // brontavia.latency: echo probes
+Q_DECLARE_LOGGING_CATEGORY(lcUi)         // brontavia.ui: screens and navigation
+
 namespace devlog {
 
+// An event as it happened (level info).
+void write(const QLoggingCategory &category, const QString &line);
+// Something failed (level warning).
+void warn(const QLoggingCategory &category, const QString &line);
+// In brontavia.app.
 void write(const QString &line);
 
 // Opens (appending) the log file; when it grows past maxBytes it is rotated

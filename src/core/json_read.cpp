@@ -141,4 +141,10 @@ const Json &member(const Json &object, const char *key)
     return it == object.end() ? nullJson() : *it;
 }
 
+bool saysStatusFalse(const Json &answer)
+{
+    const Json &status = member(answer, "status");
+    return !status.is_null() && !flag(status);
+}
+
 } // namespace jsonread

@@ -31,4 +31,8 @@ std::optional<std::int64_t> optionalNumber(const Json &v);
 // A member of an object, or null when the object has none (or is no object).
 const Json &member(const Json &object, const char *key);
 
+// The service's answer carries a "status" that is not true: a refusal (an
+// absent status is none).
+bool saysStatusFalse(const Json &answer);
+
 } // namespace jsonread

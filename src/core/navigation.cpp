@@ -1,64 +1,39 @@
 #include "core/navigation.h"
 
-#include "core/notifications.h"
+#include "core/devlog.h"
 
 namespace {
-Navigator *g_installed = nullptr;
-}
 
-RecordingNavigator::RecordingNavigator()
+// Navigation has nowhere to go until the window installs its navigator: a
+// request before that is written to the developer log, and that is all.
+class NavigatorBeforeWindow : public Navigator
 {
-    connect(&Notifications::instance(), &Notifications::snackBarRequested, this, [this] { messageShowing = true; });
-}
-
-void RecordingNavigator::push(const QString &screen)
-{
-    stack.append(screen);
-}
-
-void RecordingNavigator::replace(const QString &screen)
-{
-    if (!stack.isEmpty())
-        stack.removeLast();
-    stack.append(screen);
-}
-
-void RecordingNavigator::replaceAll(const QString &screen)
-{
-    stack = {screen};
-}
-
-void RecordingNavigator::back()
-{
-    if (messageShowing) {
-        messageShowing = false;
-        return;
+public:
+    void push(const QString &screen) override { tooEarly(QStringLiteral("push ") + screen); }
+    void replace(const QString &screen) override { tooEarly(QStringLiteral("replace ") + screen); }
+    void replaceAll(const QString &screen) override { tooEarly(QStringLiteral("replace all with ") + screen); }
+    void back() override { tooEarly(QStringLiteral("back")); }
+    void pop() override { tooEarly(QStringLiteral("pop")); }
+    void showPlainMessage(const PlainMessage &message) override
+    {
+        tooEarly(QStringLiteral("message ") + message.title + QStringLiteral(" - ") + message.message);
     }
-    if (stack.size() > 1)
-        stack.removeLast();
-}
 
-void RecordingNavigator::pop()
-{
-    if (stack.size() > 1)
-        stack.removeLast();
-}
+private:
+    static void tooEarly(const QString &what)
+    {
+        devlog::write(lcUi(), QStringLiteral("Navigation before the window exists: ") + what);
+    }
+};
 
-void RecordingNavigator::showPlainMessage(const PlainMessage &message)
-{
-    plainMessages.append(message);
-    messageShowing = true;
-}
+NavigatorBeforeWindow g_beforeWindow;
+Navigator *g_installed = nullptr;
 
-RecordingNavigator &standInNavigator()
-{
-    static RecordingNavigator navigator;
-    return navigator;
-}
+} // namespace
 
 Navigator &navigator()
 {
-    return g_installed ? *g_installed : standInNavigator();
+    return g_installed ? *g_installed : g_beforeWindow;
 }
 
 void installNavigator(Navigator *navigator)

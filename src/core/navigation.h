@@ -1,16 +1,22 @@
 #pragma once
 
-#include <QObject>
+#include "core/notifications.h"
+
 #include <QString>
-#include <QStringList>
+
+// Where a plain message shows: along the top of the window, or as a card
+// above its bottom edge.
+enum class MessagePlace {
+    top,
+    bottom,
+};
 
 // The navigation service's own transient message (3 s).
 struct PlainMessage {
     QString title;
     QString message;
-    QString color;       // background, #RRGGBB
-    bool atBottom = false; // top of the window unless asked for the bottom
-    int margin = -1;     // -1: 10 px left and right; otherwise on every side
+    MessageKind kind = MessageKind::information;
+    MessagePlace place = MessagePlace::top;
 };
 
 // The navigation service, usable from controller code without a view: push,
@@ -30,30 +36,8 @@ public:
     virtual void showPlainMessage(const PlainMessage &message) = 0;
 };
 
-// The installed navigator: the window's once it has one, the recording
-// stand-in before that (and in tests).
+// The installed navigator: the window's once it has one, before that the
+// stand-in that logs what came too early.
 Navigator &navigator();
 // nullptr puts the stand-in back.
 void installNavigator(Navigator *navigator);
-
-// Keeps a stack of screen names and whether a message is showing (every
-// notification shows one until a back step closes it).
-class RecordingNavigator : public QObject, public Navigator
-{
-    Q_OBJECT
-public:
-    RecordingNavigator();
-
-    void push(const QString &screen) override;
-    void replace(const QString &screen) override;
-    void replaceAll(const QString &screen) override;
-    void back() override;
-    void pop() override;
-    void showPlainMessage(const PlainMessage &message) override;
-
-    QStringList stack;
-    bool messageShowing = false;
-    QList<PlainMessage> plainMessages;
-};
-
-RecordingNavigator &standInNavigator();

@@ -6,12 +6,12 @@ Notifications &Notifications::instance()
     return notifications;
 }
 
-void showCustomSnackBar(const QString &icon, const QString &title, const QString &message, const QString &color)
+void showCustomSnackBar(MessageKind kind, const QString &title, const QString &message)
 {
-    emit Notifications::instance().snackBarRequested(icon, title, message, color);
+    emit Notifications::instance().snackBarRequested(kind, title, message);
 }
 
 void showErrorSnackBar(const QString &title, const QString &message)
 {
-    showCustomSnackBar(QStringLiteral("error"), title, message, Notifications::errorColor());
+    showCustomSnackBar(MessageKind::error, title, message);
 }

@@ -3,6 +3,14 @@
 #include <QObject>
 #include <QString>
 
+// What a message reports. Controllers and screens say which; the view gives
+// each kind its colour and icon.
+enum class MessageKind {
+    information,
+    success,
+    error,
+};
+
 // Controllers report outcomes to the user without a view of their own: they
 // call showCustomSnackBar, and the window (when there is one) listens here.
 class Notifications : public QObject
@@ -11,16 +19,11 @@ class Notifications : public QObject
 public:
     static Notifications &instance();
 
-    // Colours (#RRGGBB) of the two conventional kinds.
-    static QString errorColor() { return QStringLiteral("#F44336"); }
-    static QString successColor() { return QStringLiteral("#4CAF50"); }
-
 signals:
-    void snackBarRequested(const QString &icon, const QString &title, const QString &message, const QString &color);
+    void snackBarRequested(MessageKind kind, const QString &title, const QString &message);
 };
 
-// icon: a Material icon name such as "error" or "check_circle".
-void showCustomSnackBar(const QString &icon, const QString &title, const QString &message, const QString &color);
+void showCustomSnackBar(MessageKind kind, const QString &title, const QString &message);
 
 // The red error notification with the error icon.
 void showErrorSnackBar(const QString &title, const QString &message);

@@ -77,7 +77,7 @@ void Store::loadFile()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        devlog::write(QStringLiteral("Store file could not be opened: ") + file.errorString());
+        devlog::write(lcStore(), QStringLiteral("Store file could not be opened: ") + file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -98,7 +98,7 @@ void Store::loadFile()
     const QString aside = m_path + QStringLiteral(".bad-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const bool moved = QFile::rename(m_path, aside);
-    devlog::write(QStringLiteral("Store file is not a JSON object; ")
+    devlog::write(lcStore(), QStringLiteral("Store file is not a JSON object; ")
                   + (moved ? QStringLiteral("kept it as ") + aside : QStringLiteral("could not move it aside"))
                   + QStringLiteral(" and started with an empty store"));
     m_doc = Json::object();
@@ -233,14 +233,14 @@ void Store::saveNow()
         file.write(text.data(), qint64(text.size()));
         if (!file.commit()) {
             m_lastSaveError = file.errorString();
-            devlog::write(QStringLiteral("Store save failed: ") + m_lastSaveError);
+            devlog::write(lcStore(), QStringLiteral("Store save failed: ") + m_lastSaveError);
         } else {
             m_lastSaveError.clear();
             ++m_saveCount;
         }
     } else {
         m_lastSaveError = file.errorString();
-        devlog::write(QStringLiteral("Store save failed: ") + m_lastSaveError);
+        devlog::write(lcStore(), QStringLiteral("Store save failed: ") + m_lastSaveError);
     }
     m_savedGeneration = generation;
     emit saved(generation);
@@ -289,7 +289,7 @@ void Store::noteVaultFailure(const CredentialVault::Result &result)
     if (m_vaultFailureLogged)
         return;
     m_vaultFailureLogged = true;
-    devlog::write(QStringLiteral("Credential storage is not available (") + result.error
+    devlog::write(lcStore(), QStringLiteral("Credential storage is not available (") + result.error
                   + QStringLiteral("); the password, the token and the WireGuard configuration are kept "
                                    "in memory for this run only and are not written to disk"));
 }

@@ -22,10 +22,10 @@ VpnHostChannel::Arguments connectArguments(const QString &domain, const QString 
 
 } // namespace
 
-QCoro::Task<TunnelResult> MissingVpnHostChannel::invoke(QString method, Arguments arguments)
+QCoro::Task<Result<>> MissingVpnHostChannel::invoke(QString method, Arguments arguments)
 {
     Q_UNUSED(arguments);
-    co_return TunnelResult::failure(QStringLiteral("IKEv2 is not available on this platform (no native host for \"%1\")")
+    co_return failure(QStringLiteral("IKEv2 is not available on this platform (no native host for \"%1\")")
                                         .arg(method));
 }
 
@@ -34,7 +34,7 @@ QCoro::Task<void> Ikeav2EngineAndIpSec::initIkeav2()
     co_return;
 }
 
-QCoro::Task<TunnelResult> Ikeav2EngineAndIpSec::connectTheIKEAV2(QString domain, QString userName, QString password,
+QCoro::Task<Result<>> Ikeav2EngineAndIpSec::connectTheIKEAV2(QString domain, QString userName, QString password,
                                                                  bool killSwitch, std::optional<QString> dns)
 {
     co_await initIkeav2();
@@ -55,16 +55,16 @@ QCoro::Task<TunnelResult> Ikeav2EngineAndIpSec::connectTheIKEAV2(QString domain,
     if (!dns || dns->isEmpty())
         dns = QStringLiteral("1.1.1.1,1.0.0.1");
 
-    devlog::write(QStringLiteral("Split tunnel mode: %1").arg(splitMode));
-    devlog::write(QStringLiteral("Kill switch: ") + (killSwitch ? QStringLiteral("true") : QStringLiteral("false")));
-    devlog::write(QStringLiteral("Selected apps: ") + apps.join(QStringLiteral(", ")));
-    devlog::write(QStringLiteral("DNS servers: ") + *dns);
+    devlog::write(lcTunnel(), QStringLiteral("Split tunnel mode: %1").arg(splitMode));
+    devlog::write(lcTunnel(), QStringLiteral("Kill switch: ") + (killSwitch ? QStringLiteral("true") : QStringLiteral("false")));
+    devlog::write(lcTunnel(), QStringLiteral("Selected apps: ") + apps.join(QStringLiteral(", ")));
+    devlog::write(lcTunnel(), QStringLiteral("DNS servers: ") + *dns);
 
     co_return co_await m_channel.invoke(QStringLiteral("connect"),
                                         connectArguments(domain, userName, password, killSwitch));
 }
 
-QCoro::Task<TunnelResult> Ikeav2EngineAndIpSec::disconnect()
+QCoro::Task<Result<>> Ikeav2EngineAndIpSec::disconnect()
 {
     co_return co_await m_channel.invoke(QStringLiteral("disconnect"), VpnHostChannel::Arguments());
 }

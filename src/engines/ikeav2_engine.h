@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/tunnel_result.h"
+#include "core/result.h"
 #include "engines/vpn_host_channel.h"
 
 #include <QCoro/QCoroTask>
@@ -19,9 +19,9 @@ public:
     // A preparation hook; nothing to prepare.
     QCoro::Task<void> initIkeav2();
     // dns: nothing means "read dns_servers from the store".
-    QCoro::Task<TunnelResult> connectTheIKEAV2(QString domain, QString userName, QString password, bool killSwitch,
+    QCoro::Task<Result<>> connectTheIKEAV2(QString domain, QString userName, QString password, bool killSwitch,
                                                std::optional<QString> dns);
-    QCoro::Task<TunnelResult> disconnect();
+    QCoro::Task<Result<>> disconnect();
 
 private:
     Store &m_store;

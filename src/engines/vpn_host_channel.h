@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/tunnel_result.h"
+#include "core/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -15,7 +15,7 @@ class VpnHostChannel
 public:
     using Arguments = QList<QPair<QString, QString>>;
     virtual ~VpnHostChannel() = default;
-    virtual QCoro::Task<TunnelResult> invoke(QString method, Arguments arguments) = 0;
+    virtual QCoro::Task<Result<>> invoke(QString method, Arguments arguments) = 0;
 };
 
 // This platform has no native IKEv2 host: every call fails with a clear
@@ -23,5 +23,5 @@ public:
 class MissingVpnHostChannel : public VpnHostChannel
 {
 public:
-    QCoro::Task<TunnelResult> invoke(QString method, Arguments arguments) override;
+    QCoro::Task<Result<>> invoke(QString method, Arguments arguments) override;
 };

@@ -117,13 +117,9 @@ QString normalisedList(QStringView value)
 
 } // namespace
 
-std::optional<WireguardConfig> WireguardConfig::parse(const QString &text, QString *error)
+Result<WireguardConfig> WireguardConfig::parse(const QString &text)
 {
-    auto refuse = [error](const QString &reason) -> std::optional<WireguardConfig> {
-        if (error)
-            *error = reason;
-        return std::nullopt;
-    };
+    auto refuse = [](const QString &reason) { return failure(reason); };
 
     // A NUL or another control character would end or bend the line for
     // wg-quick's shell reader: nothing after it could be trusted.

@@ -4,7 +4,7 @@
 #include <QPair>
 #include <QString>
 
-#include <optional>
+#include "core/result.h"
 
 // A WireGuard configuration in wg-quick form, read against an allow-list.
 //
@@ -24,8 +24,8 @@ public:
         QList<QPair<QString, QString>> entries; // canonical key, value
     };
 
-    // The configuration, or nothing with the reason in *error.
-    static std::optional<WireguardConfig> parse(const QString &text, QString *error);
+    // The configuration, or why it is refused.
+    static Result<WireguardConfig> parse(const QString &text);
 
     // The configuration in wg-quick form, one key per line.
     QString toText() const;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engines/tunnel_result.h"
+#include "core/result.h"
+#include "engines/wireguard_config.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -30,10 +31,11 @@ class WireguardTunnelService
 public:
     virtual ~WireguardTunnelService() = default;
 
-    virtual QCoro::Task<TunnelResult> initialize(QString interfaceName) = 0;
-    // serverAddress: the host's domain; config: wg-quick text from the agent.
-    virtual QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) = 0;
-    virtual QCoro::Task<TunnelResult> stopVpn() = 0;
+    virtual QCoro::Task<Result<>> initialize(QString interfaceName) = 0;
+    // serverAddress: the host's domain; config: the agent's configuration,
+    // already checked, so no backend reads the text again.
+    virtual QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) = 0;
+    virtual QCoro::Task<Result<>> stopVpn() = 0;
     // Nothing when the service gives no answer.
     virtual QCoro::Task<std::optional<WireguardStage>> stage() = 0;
 
@@ -43,9 +45,6 @@ public:
     // now; applyKillSwitch changes it now for a tunnel that is up, or for the
     // rules a dropped tunnel left holding.
     virtual void useKillSwitch(bool enabled) = 0;
-    virtual QCoro::Task<TunnelResult> applyKillSwitch(bool enabled) = 0;
+    virtual QCoro::Task<Result<>> applyKillSwitch(bool enabled) = 0;
 };
 
-// The service of the platform the client runs on; configuration files live
-// under workDir.
-std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QString &workDir);

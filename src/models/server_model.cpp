@@ -25,7 +25,7 @@ std::vector<R> readList(const Json &value, const char *errorLine)
         try {
             out.push_back(R::fromJson(element));
         } catch (const std::exception &e) {
-            devlog::write(QString::fromLatin1(errorLine) + QString::fromUtf8(e.what()));
+            devlog::write(lcCatalogue(), QString::fromLatin1(errorLine) + QString::fromUtf8(e.what()));
         }
     }
     return out;
@@ -244,7 +244,7 @@ MainServerList readLocationList(const Json &array)
         try {
             out.append(std::make_shared<MainServer>(MainServer::fromJson(element)));
         } catch (const std::exception &e) {
-            devlog::write(QStringLiteral("Error parsing server item: ") + QString::fromUtf8(e.what()));
+            devlog::warn(lcCatalogue(), QStringLiteral("Error parsing server item: ") + QString::fromUtf8(e.what()));
         }
     }
     return out;

@@ -18,57 +18,59 @@ bool isRootFolder(const std::string &path)
         && !(info.st_mode & (S_IWGRP | S_IWOTH));
 }
 
-bool makeRootFolder(const std::string &path, std::string *error)
+Failure<std::string> refusal(std::string reason)
 {
-    if (::mkdir(path.c_str(), 0711) != 0 && errno != EEXIST) {
-        *error = "cannot make " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!isRootFolder(path)) {
-        *error = path + " is not a folder of root's own";
-        return false;
-    }
+    return Failure<std::string>{std::move(reason)};
+}
+
+Result<void, std::string> makeRootFolder(const std::string &path)
+{
+    if (::mkdir(path.c_str(), 0711) != 0 && errno != EEXIST)
+        return refusal("cannot make " + path + ": " + std::strerror(errno));
+    if (!isRootFolder(path))
+        return refusal(path + " is not a folder of root's own");
     ::chmod(path.c_str(), 0711);
-    return true;
+    return {};
 }
 
 } // namespace
 
-std::optional<RunFolder> RunFolder::open(bool create, std::string *error)
+Result<RunFolder, std::string> RunFolder::open(bool create)
 {
     struct stat ns {};
-    if (::stat("/proc/self/ns/net", &ns) != 0) {
-        *error = "cannot tell the network namespace";
-        return std::nullopt;
-    }
+    if (::stat("/proc/self/ns/net", &ns) != 0)
+        return refusal("cannot tell the network namespace");
     const std::string path = std::string(kBase) + "/net-" + std::to_string(ns.st_ino);
-    if (create && !(makeRootFolder(kBase, error) && makeRootFolder(path, error)))
-        return std::nullopt;
+    if (create) {
+        for (const std::string &folder : {std::string(kBase), path}) {
+            const Result<void, std::string> made = makeRootFolder(folder);
+            if (!made)
+                return refusal(made.error());
+        }
+    }
     return RunFolder(path);
 }
 
-bool RunFolder::writePrivate(const std::string &path, const std::string &content, std::string *error) const
+Result<void, std::string> RunFolder::writePrivate(const std::string &path, const std::string &content) const
 {
     ::unlink(path.c_str());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return refusal("cannot write " + path + ": " + std::strerror(errno));
     size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n <= 0) {
-            *error = "cannot write " + path + ": " + std::strerror(errno);
+            const std::string reason = "cannot write " + path + ": " + std::strerror(errno);
             ::close(fd);
             ::unlink(path.c_str());
-            return false;
+            return refusal(reason);
         }
         done += size_t(n);
     }
     ::fsync(fd);
     ::close(fd);
-    return true;
+    return {};
 }
 
 bool fileExists(const std::string &path)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include "core/result.h"
+
 #include <string>
 
 // Where the helper keeps a tunnel's state: /run/brontavia/net-<inode>/, one
@@ -15,14 +16,14 @@ class RunFolder
 public:
     // The folder for the calling namespace; create makes it (root only) and
     // refuses folders that are not root's, or are links.
-    static std::optional<RunFolder> open(bool create, std::string *error);
+    static Result<RunFolder, std::string> open(bool create);
 
     std::string configPath(const std::string &name) const { return m_path + '/' + name + ".conf"; }
     std::string killMarkPath(const std::string &name) const { return m_path + '/' + name + ".kill"; }
 
     // Writes content into a new root-only file, replacing any earlier one
     // without following links.
-    bool writePrivate(const std::string &path, const std::string &content, std::string *error) const;
+    Result<void, std::string> writePrivate(const std::string &path, const std::string &content) const;
 
 private:
     explicit RunFolder(std::string path) : m_path(std::move(path)) {}

@@ -72,46 +72,51 @@ void deleteLink(const std::string &name)
         runProgram({systemProgram("ip"), "link", "delete", "dev", name});
 }
 
-bool runNft(const std::string &script, std::string *error)
+// What a step of a command did: nothing, or why it failed.
+using Done = Result<void, std::string>;
+
+Failure<std::string> refusal(std::string reason)
+{
+    return Failure<std::string>{std::move(reason)};
+}
+
+Done runNft(const std::string &script)
 {
     const std::string nft = systemProgram("nft");
-    if (nft.empty()) {
-        *error = "nft is not installed (package nftables)";
-        return false;
-    }
+    if (nft.empty())
+        return refusal("nft is not installed (package nftables)");
     const ProgramResult result = runProgram({nft, "-f", "-"}, script);
     if (!result.succeeded())
-        *error = "nft failed: " + trimmed(result.output);
-    return result.succeeded();
+        return refusal("nft failed: " + trimmed(result.output));
+    return {};
 }
 
 // force: remove the table even when no mark says it is there (cleanup).
-bool removeKillSwitch(const RunFolder &folder, const std::string &name, std::string *error, bool force = false)
+Done removeKillSwitch(const RunFolder &folder, const std::string &name, bool force = false)
 {
     if (!force && !fileExists(folder.killMarkPath(name)))
-        return true; // never installed: no nft run on every connect
-    if (!runNft(killswitch::removal(), error))
-        return false;
+        return {}; // never installed: no nft run on every connect
+    if (Done removed = runNft(killswitch::removal()); !removed)
+        return removed;
     ::unlink(folder.killMarkPath(name).c_str());
-    return true;
+    return {};
 }
 
-bool applyKillSwitch(const RunFolder &folder, const std::string &name, std::string *error)
+Done applyKillSwitch(const RunFolder &folder, const std::string &name)
 {
     const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "endpoints"});
-    if (!shown.succeeded()) {
-        *error = "wg show failed: " + trimmed(shown.output);
-        return false;
-    }
+    if (!shown.succeeded())
+        return refusal("wg show failed: " + trimmed(shown.output));
     const auto endpoints = killswitch::parseWgEndpoints(shown.output);
-    if (!endpoints) {
-        *error = "cannot read the tunnel's endpoints";
-        return false;
-    }
-    if (!runNft(killswitch::ruleset(name, *endpoints), error))
-        return false;
-    return folder.writePrivate(folder.killMarkPath(name), "on\n", error)
-        && ::chmod(folder.killMarkPath(name).c_str(), 0644) == 0;
+    if (!endpoints)
+        return refusal("cannot read the tunnel's endpoints");
+    if (Done installed = runNft(killswitch::ruleset(name, *endpoints)); !installed)
+        return installed;
+    if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
+        return marked;
+    if (::chmod(folder.killMarkPath(name).c_str(), 0644) != 0)
+        return refusal("cannot open the kill switch's mark to the status");
+    return {};
 }
 
 // The tunnel down from the root-only copy; then nothing of it is left.
@@ -126,33 +131,29 @@ std::string takeDown(const RunFolder &folder, const std::string &name)
     return output;
 }
 
-std::optional<RunFolder> rootFolder(std::string *error)
+Result<RunFolder, std::string> rootFolder()
 {
-    if (::geteuid() != 0) {
-        *error = "brontavia-tunnel must run as root";
-        return std::nullopt;
-    }
-    return RunFolder::open(true, error);
+    if (::geteuid() != 0)
+        return refusal("brontavia-tunnel must run as root");
+    return RunFolder::open(true);
 }
 
 } // namespace
 
 int up(const std::string &name, const std::string &config, bool killSwitch)
 {
-    std::string error;
-    const std::optional<RunFolder> folder = rootFolder(&error);
+    const auto folder = rootFolder();
     if (!folder)
-        return fail(error);
-    QString reason;
-    const std::optional<WireguardConfig> checked = WireguardConfig::parse(QString::fromStdString(config), &reason);
+        return fail(folder.error());
+    const Result<WireguardConfig> checked = WireguardConfig::parse(QString::fromStdString(config));
     if (!checked)
-        return fail("refused WireGuard configuration: " + reason.toStdString(), 2);
+        return fail("refused WireGuard configuration: " + checked.error().toStdString(), 2);
 
     // A tunnel left from before would make wg-quick refuse.
     takeDown(*folder, name);
     const std::string path = folder->configPath(name);
-    if (!folder->writePrivate(path, checked->toText().toStdString(), &error))
-        return fail(error);
+    if (const Done written = folder->writePrivate(path, checked->toText().toStdString()); !written)
+        return fail(written.error());
     const ProgramResult raised = wgQuick("up", path);
     if (!raised.succeeded()) {
         deleteLink(name);
@@ -160,26 +161,24 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
         return fail(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
                                                          : std::string("wg-quick up could not run"));
     }
-    const bool switched = killSwitch ? applyKillSwitch(*folder, name, &error) : removeKillSwitch(*folder, name, &error);
+    const Done switched = killSwitch ? applyKillSwitch(*folder, name) : removeKillSwitch(*folder, name);
     if (!switched) {
         // Never report a tunnel as protected when the rules are not there.
         takeDown(*folder, name);
-        std::string ignored;
-        removeKillSwitch(*folder, name, &ignored, true);
-        return fail(error);
+        (void)removeKillSwitch(*folder, name, true);
+        return fail(switched.error());
     }
     return 0;
 }
 
 int down(const std::string &name)
 {
-    std::string error;
-    const std::optional<RunFolder> folder = rootFolder(&error);
+    const auto folder = rootFolder();
     if (!folder)
-        return fail(error);
+        return fail(folder.error());
     const std::string output = takeDown(*folder, name);
-    if (!removeKillSwitch(*folder, name, &error))
-        return fail(error);
+    if (const Done removed = removeKillSwitch(*folder, name); !removed)
+        return fail(removed.error());
     if (linkState(name) != Link::absent)
         return fail("the tunnel is still up: " + output);
     return 0;
@@ -187,10 +186,9 @@ int down(const std::string &name)
 
 int cleanup(const std::string &name)
 {
-    std::string error;
-    const std::optional<RunFolder> folder = rootFolder(&error);
+    const auto folder = rootFolder();
     if (!folder)
-        return fail(error);
+        return fail(folder.error());
     takeDown(*folder, name);
     // What wg-quick down removes when it could not run: the DNS entries and
     // wg-quick's own table for a full tunnel.
@@ -198,32 +196,29 @@ int cleanup(const std::string &name)
         runProgram({resolvconf, "-d", "tun." + name, "-f"});
         runProgram({resolvconf, "-d", name, "-f"});
     }
-    std::string ignored;
-    runNft("add table inet wg-quick-" + name + "\ndelete table inet wg-quick-" + name + "\n", &ignored);
-    const bool switchedOff = removeKillSwitch(*folder, name, &error, true);
+    (void)runNft("add table inet wg-quick-" + name + "\ndelete table inet wg-quick-" + name + "\n");
+    const Done switchedOff = removeKillSwitch(*folder, name, true);
     if (linkState(name) != Link::absent)
         return fail("the interface " + name + " is still there");
-    return switchedOff ? 0 : fail(error);
+    return switchedOff ? 0 : fail(switchedOff.error());
 }
 
 int killSwitch(const std::string &name, bool on)
 {
-    std::string error;
-    const std::optional<RunFolder> folder = rootFolder(&error);
+    const auto folder = rootFolder();
     if (!folder)
-        return fail(error);
+        return fail(folder.error());
     if (on && linkState(name) == Link::absent)
         return fail("no tunnel " + name + " to guard");
-    const bool done = on ? applyKillSwitch(*folder, name, &error) : removeKillSwitch(*folder, name, &error, true);
-    return done ? 0 : fail(error);
+    const Done done = on ? applyKillSwitch(*folder, name) : removeKillSwitch(*folder, name, true);
+    return done ? 0 : fail(done.error());
 }
 
 int status(const std::string &name)
 {
-    std::string error;
-    const std::optional<RunFolder> folder = RunFolder::open(false, &error);
+    const auto folder = RunFolder::open(false);
     if (!folder)
-        return fail(error);
+        return fail(folder.error());
     const Link link = linkState(name);
     const char *linkText = link == Link::up ? "up" : link == Link::down ? "down" : "absent";
     auto flag = [](bool value) { return value ? "true" : "false"; };

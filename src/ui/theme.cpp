@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <utility>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
@@ -138,6 +139,21 @@ QString disabledButtonRule(bool filled)
 {
     return filled ? QStringLiteral("QPushButton:disabled { background: %1; color: %2; }").arg(disabledFill.name(), css(disabledText))
                   : QStringLiteral("QPushButton:disabled { color: %1; }").arg(css(disabledText));
+}
+
+QString styled(QString sheet)
+{
+    static const std::pair<QLatin1StringView, QString> names[] = {
+        {QLatin1StringView("@accent"), accent.name().toUpper()},
+        {QLatin1StringView("@muted"), mutedText.name().toUpper()},
+        {QLatin1StringView("@surface"), surface.name().toUpper()},
+        {QLatin1StringView("@glass"), css(glassSurface)},
+        {QLatin1StringView("@field"), inputFill.name().toUpper()},
+        {QLatin1StringView("@softText"), css(softText)},
+    };
+    for (const auto &[name, colour] : names)
+        sheet.replace(name, colour);
+    return sheet;
 }
 
 QString css(const QColor &color)

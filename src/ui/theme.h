@@ -27,6 +27,20 @@ inline const QColor disabledFill{0x3A, 0x3D, 0x42};
 inline const QColor disabledText{255, 255, 255, 97};
 // Hints inside the shared text fields.
 inline const QColor hint{0xAD, 0xAE, 0xBC};
+// Secondary texts: subtitles, places, captions.
+inline const QColor mutedText{0x9C, 0xA3, 0xAF};
+inline const QColor softText{255, 255, 255, 178};
+// Cards drawn over the glow of Home.
+inline const QColor glassSurface{0x23, 0x25, 0x26, 220};
+// Notifications and plain messages, by what they report.
+inline const QColor successMessage = green;
+inline const QColor errorMessage = red;
+inline const QColor informationMessage = surface;
+
+// A style sheet written with the palette's names, so a colour is chosen
+// here and nowhere else: @accent, @muted, @surface, @glass, @field and
+// @softText become the colours above.
+QString styled(QString sheet);
 
 // The disabled rule every button style sheet ends with.
 QString disabledButtonRule(bool filled);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include "support/memory_vault.h"
 
 namespace {
 QCoro::Task<void> writeBursts(Store *store)

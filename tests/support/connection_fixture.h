@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include "support/memory_vault.h"
 
 // A store in a temporary folder, the developer log in a file there, a demo
 // VPS agent on port 5000 of a loopback address of the test's own, and a
@@ -66,7 +67,7 @@ public:
     QString baseUrl() const { return QStringLiteral("http://") + m_agentAddress + QStringLiteral(":5000"); }
     QString agentAddress() const { return m_agentAddress; }
 
-    QString log() const { return readTextFile(dir->filePath("log.txt")); }
+    QString log() const { return readLogFile(dir->filePath("log.txt")); }
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Store> store;

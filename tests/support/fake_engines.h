@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/vpn_engines.h"
+#include "engines/vpn_engines.h"
 
 #include <QCoro/QCoroTimer>
 #include <QStringList>
@@ -32,33 +32,33 @@ class FakeTunnel : public WireguardTunnelService
 {
 public:
     explicit FakeTunnel(TunnelProbe &probe) : m_probe(probe) {}
-    QCoro::Task<TunnelResult> initialize(QString name) override
+    QCoro::Task<Result<>> initialize(QString name) override
     {
         m_probe.calls << QStringLiteral("initialize ") + name;
-        co_return TunnelResult::success();
+        co_return success();
     }
-    QCoro::Task<TunnelResult> startVpn(QString server, QString config, QString tunnelId) override
+    QCoro::Task<Result<>> startVpn(QString server, WireguardConfig config, QString tunnelId) override
     {
         m_probe.calls << QStringLiteral("start ") + server + u' ' + tunnelId;
-        m_probe.lastConfig = config;
+        m_probe.lastConfig = config.toText();
         m_probe.stage = WireguardStage::connecting;
         if (m_probe.startDelayMs)
             co_await QCoro::sleepFor(std::chrono::milliseconds(m_probe.startDelayMs));
         if (m_probe.failStart) {
             m_probe.stage = WireguardStage::disconnected;
-            co_return TunnelResult::failure(QStringLiteral("start refused by the test"));
+            co_return failure(QStringLiteral("start refused by the test"));
         }
         m_probe.stage = WireguardStage::connected;
-        co_return TunnelResult::success();
+        co_return success();
     }
-    QCoro::Task<TunnelResult> stopVpn() override
+    QCoro::Task<Result<>> stopVpn() override
     {
         m_probe.calls << QStringLiteral("stop");
         m_probe.stage = WireguardStage::disconnecting;
         if (m_probe.stopDelayMs)
             co_await QCoro::sleepFor(std::chrono::milliseconds(m_probe.stopDelayMs));
         m_probe.stage = WireguardStage::disconnected;
-        co_return TunnelResult::success();
+        co_return success();
     }
     QCoro::Task<std::optional<WireguardStage>> stage() override
     {
@@ -69,12 +69,12 @@ public:
     {
         m_probe.killSwitchCalls << (enabled ? QStringLiteral("use on") : QStringLiteral("use off"));
     }
-    QCoro::Task<TunnelResult> applyKillSwitch(bool enabled) override
+    QCoro::Task<Result<>> applyKillSwitch(bool enabled) override
     {
         m_probe.killSwitchCalls << (enabled ? QStringLiteral("apply on") : QStringLiteral("apply off"));
         if (m_probe.failKillSwitch)
-            co_return TunnelResult::failure(QStringLiteral("kill switch refused by the test"));
-        co_return TunnelResult::success();
+            co_return failure(QStringLiteral("kill switch refused by the test"));
+        co_return success();
     }
 
 private:
@@ -85,12 +85,12 @@ class RecordingHostChannel : public VpnHostChannel
 {
 public:
     explicit RecordingHostChannel(TunnelProbe &probe) : m_probe(probe) {}
-    QCoro::Task<TunnelResult> invoke(QString method, Arguments arguments) override
+    QCoro::Task<Result<>> invoke(QString method, Arguments arguments) override
     {
         m_probe.channelCalls.append({method, arguments});
         if (m_probe.channelFails)
-            co_return TunnelResult::failure(QStringLiteral("channel refused by the test"));
-        co_return TunnelResult::success();
+            co_return failure(QStringLiteral("channel refused by the test"));
+        co_return success();
     }
 
 private:

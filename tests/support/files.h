@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 
 namespace testing_support {
@@ -12,6 +13,16 @@ inline QString readTextFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+// The developer log's texts, one per line, without the time, level and
+// category each line starts with; tests look for the texts.
+inline QString readLogFile(const QString &path)
+{
+    static const QRegularExpression prefix(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} [a-z]+ [a-z.]+: "),
+        QRegularExpression::MultilineOption);
+    return readTextFile(path).remove(prefix);
 }
 
 } // namespace testing_support

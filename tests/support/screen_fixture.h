@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <memory>
+#include "support/memory_vault.h"
 
 // The real window with its navigation service and both controllers
 // registered, over a store in a temporary folder, recording tunnel
@@ -60,7 +61,7 @@ public:
         probe = TunnelProbe();
         auto &registry = ControllerRegistry::instance();
         vpn = registry.put(std::make_unique<Vpncontroller>(*store, fakeEngines(probe)));
-        auth = registry.put(std::make_unique<AuthController>(*store));
+        auth = registry.put(std::make_unique<AuthController>(*store, *vpn));
         window = std::make_unique<MainWindow>();
         navigation = std::make_unique<WindowNavigator>(window.get(), window->pages(), &createScreen);
         window->show();

@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include "support/memory_vault.h"
 
 using namespace std::chrono_literals;
 
@@ -51,12 +52,12 @@ class StandInTunnel : public WireguardTunnelService
 public:
     WireguardStage stageNow = WireguardStage::disconnected;
 
-    QCoro::Task<TunnelResult> initialize(QString) override { co_return TunnelResult::success(); }
-    QCoro::Task<TunnelResult> startVpn(QString, QString, QString) override { co_return TunnelResult::success(); }
-    QCoro::Task<TunnelResult> stopVpn() override { co_return TunnelResult::success(); }
+    QCoro::Task<Result<>> initialize(QString) override { co_return success(); }
+    QCoro::Task<Result<>> startVpn(QString, WireguardConfig, QString) override { co_return success(); }
+    QCoro::Task<Result<>> stopVpn() override { co_return success(); }
     QCoro::Task<std::optional<WireguardStage>> stage() override { co_return stageNow; }
     void useKillSwitch(bool) override {}
-    QCoro::Task<TunnelResult> applyKillSwitch(bool) override { co_return TunnelResult::success(); }
+    QCoro::Task<Result<>> applyKillSwitch(bool) override { co_return success(); }
 };
 
 void pump(int ms)
@@ -147,7 +148,7 @@ int main(int argc, char *argv[])
     engines.echo = [](QString) -> QCoro::Task<std::optional<std::chrono::microseconds>> { co_return 23ms; };
     auto &registry = ControllerRegistry::instance();
     Vpncontroller *vpn = registry.put(std::make_unique<Vpncontroller>(store, std::move(engines)));
-    AuthController *auth = registry.put(std::make_unique<AuthController>(store));
+    AuthController *auth = registry.put(std::make_unique<AuthController>(store, *vpn));
 
     MainWindow window;
     WindowNavigator navigation(&window, window.pages(), &createScreen);
@@ -214,7 +215,7 @@ int main(int argc, char *argv[])
     shots.shoot(QStringLiteral("13-delete-dialog"));
     remove->dismiss();
     navigation.showPlainMessage({QStringLiteral("Protocol Fixed"), QStringLiteral("WireGuard is the default protocol for Windows."),
-                                 theme::surface.name(), true, 16});
+                                 MessageKind::information, MessagePlace::bottom});
     shots.shoot(QStringLiteral("14-plain-message"));
     navigation.back();
 
@@ -229,8 +230,7 @@ int main(int argc, char *argv[])
     navigation.push(QStringLiteral("FeedbackScreen"));
     auth->setSubjectText(QStringLiteral("Great speeds"));
     auth->setMessageText(QStringLiteral("Frankfurt was fast all week.\nThank you!"));
-    showCustomSnackBar(QStringLiteral("check_circle"), QStringLiteral("Success"),
-                       QStringLiteral("Feedback submitted successfully"), Notifications::successColor());
+    showCustomSnackBar(MessageKind::success, QStringLiteral("Success"), QStringLiteral("Feedback submitted successfully"));
     pump(700);
     shots.shoot(QStringLiteral("17-feedback-notification"));
     navigation.pop();

@@ -8,20 +8,16 @@
 
 namespace {
 constexpr qsizetype kOutputTail = 2000;
-}
 
-QString CommandOutcome::describe(const QString &what) const
+QString exitedWith(const QString &what, int exitCode, const QByteArray &output)
 {
-    if (!started)
-        return what + QStringLiteral(" could not be started: ") + QString::fromUtf8(output).trimmed();
-    if (!finished)
-        return what + QStringLiteral(" did not finish in time");
     QString text = what + QStringLiteral(" exited with code %1").arg(exitCode);
     const QString tail = QString::fromUtf8(output.right(kOutputTail)).trimmed();
     if (!tail.isEmpty())
         text += QStringLiteral(": ") + tail;
     return text;
 }
+} // namespace
 
 QString findSystemProgram(const QString &name)
 {
@@ -31,27 +27,25 @@ QString findSystemProgram(const QString &name)
     return QStandardPaths::findExecutable(name, folders);
 }
 
-QCoro::Task<CommandOutcome> runCommand(QString program, QStringList arguments, QByteArray input,
-                                       std::chrono::milliseconds limit)
+QCoro::Task<Result<QByteArray>> runCommand(QString what, QString program, QStringList arguments, QByteArray input,
+                                           std::chrono::milliseconds limit)
 {
-    CommandOutcome outcome;
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
-    outcome.started = co_await qCoro(*process).start(program, arguments);
-    if (!outcome.started) {
-        outcome.output = process->errorString().toUtf8();
-        co_return outcome;
-    }
+    if (!co_await qCoro(*process).start(program, arguments))
+        co_return failure(what + QStringLiteral(" could not be started: ") + process->errorString().trimmed());
     if (!input.isEmpty())
         process->write(input);
     process->closeWriteChannel();
-    outcome.finished = co_await qCoro(*process).waitForFinished(limit);
-    if (!outcome.finished) {
+    const bool finished = co_await qCoro(*process).waitForFinished(limit);
+    if (!finished) {
         process->kill();
         process->waitForFinished(1000);
     }
-    outcome.finished = outcome.finished && process->exitStatus() == QProcess::NormalExit;
-    outcome.exitCode = process->exitCode();
-    outcome.output = process->readAll();
-    co_return outcome;
+    if (!finished || process->exitStatus() != QProcess::NormalExit)
+        co_return failure(what + QStringLiteral(" did not finish in time"));
+    const QByteArray output = process->readAll();
+    if (process->exitCode() != 0)
+        co_return failure(exitedWith(what, process->exitCode(), output));
+    co_return output;
 }

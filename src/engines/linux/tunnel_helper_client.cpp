@@ -53,34 +53,34 @@ bool TunnelHelperClient::installed() const
     return QFileInfo(m_launch.helper).isExecutable();
 }
 
-QCoro::Task<TunnelResult> TunnelHelperClient::privileged(QString what, QStringList arguments, QByteArray input)
+QCoro::Task<Result<>> TunnelHelperClient::privileged(QString what, QStringList arguments, QByteArray input)
 {
     QString program = m_launch.helper;
     if (!m_launch.asRoot) {
         if (m_launch.pkexec.isEmpty())
-            co_return TunnelResult::failure(
+            co_return failure(
                 QStringLiteral("pkexec (polkit) is not installed; the tunnel needs root or polkit"));
         arguments.prepend(m_launch.helper);
         program = m_launch.pkexec;
     }
-    const CommandOutcome outcome = co_await runCommand(program, arguments, input, kPrivilegedLimit);
-    if (!outcome.succeeded())
-        co_return TunnelResult::failure(outcome.describe(what));
-    co_return TunnelResult::success();
+    const Result<QByteArray> ran = co_await runCommand(what, program, arguments, input, kPrivilegedLimit);
+    if (!ran)
+        co_return failure(ran.error());
+    co_return success();
 }
 
-QCoro::Task<TunnelResult> TunnelHelperClient::up(QString name, QByteArray config, bool killSwitch)
+QCoro::Task<Result<>> TunnelHelperClient::up(QString name, QByteArray config, bool killSwitch)
 {
     co_return co_await privileged(QStringLiteral("brontavia-tunnel up"),
                                   helperArguments("up", name, killSwitch ? "--kill-switch" : nullptr), config);
 }
 
-QCoro::Task<TunnelResult> TunnelHelperClient::down(QString name)
+QCoro::Task<Result<>> TunnelHelperClient::down(QString name)
 {
     co_return co_await privileged(QStringLiteral("brontavia-tunnel down"), helperArguments("down", name), {});
 }
 
-QCoro::Task<TunnelResult> TunnelHelperClient::setKillSwitch(QString name, bool on)
+QCoro::Task<Result<>> TunnelHelperClient::setKillSwitch(QString name, bool on)
 {
     co_return co_await privileged(QStringLiteral("brontavia-tunnel killswitch"), killSwitchArguments(on, name), {});
 }
@@ -88,11 +88,11 @@ QCoro::Task<TunnelResult> TunnelHelperClient::setKillSwitch(QString name, bool o
 QCoro::Task<std::optional<TunnelHelperStatus>> TunnelHelperClient::status(QString name)
 {
     // The status needs no root: the helper runs as the user.
-    const CommandOutcome outcome =
-        co_await runCommand(m_launch.helper, helperArguments("status", name), {}, kStatusLimit);
-    if (!outcome.succeeded())
+    const Result<QByteArray> printed = co_await runCommand(QStringLiteral("brontavia-tunnel status"), m_launch.helper,
+                                                           helperArguments("status", name), {}, kStatusLimit);
+    if (!printed)
         co_return std::nullopt;
-    const std::optional<Json> answer = parseJson(outcome.output.trimmed());
+    const std::optional<Json> answer = parseJson(printed->trimmed());
     if (!answer || !answer->is_object())
         co_return std::nullopt;
     TunnelHelperStatus status;

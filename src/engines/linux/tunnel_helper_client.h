@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/linux/privileged_command.h"
-#include "engines/tunnel_result.h"
+#include "core/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -38,13 +38,13 @@ public:
     const TunnelHelperLaunch &launch() const { return m_launch; }
     bool installed() const;
 
-    QCoro::Task<TunnelResult> up(QString name, QByteArray config, bool killSwitch);
-    QCoro::Task<TunnelResult> down(QString name);
-    QCoro::Task<TunnelResult> setKillSwitch(QString name, bool on);
+    QCoro::Task<Result<>> up(QString name, QByteArray config, bool killSwitch);
+    QCoro::Task<Result<>> down(QString name);
+    QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
     QCoro::Task<std::optional<TunnelHelperStatus>> status(QString name);
 
 private:
-    QCoro::Task<TunnelResult> privileged(QString what, QStringList arguments, QByteArray input);
+    QCoro::Task<Result<>> privileged(QString what, QStringList arguments, QByteArray input);
 
     TunnelHelperLaunch m_launch;
 };

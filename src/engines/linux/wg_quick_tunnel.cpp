@@ -37,22 +37,17 @@ std::optional<unsigned> interfaceFlags(const QString &name)
 } // namespace
 
 
-std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QString &)
-{
-    return std::make_unique<WgQuickTunnel>();
-}
-
 WgQuickTunnel::WgQuickTunnel(TunnelHelperLaunch launch) : m_helper(std::move(launch)) {}
 
-QCoro::Task<TunnelResult> WgQuickTunnel::initialize(QString interfaceName)
+QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
 {
     // wg-quick names the interface after the file.
     static const QRegularExpression validName(QStringLiteral("^[a-zA-Z0-9_=+.-]{1,15}$"));
     if (!validName.match(interfaceName).hasMatch())
-        co_return TunnelResult::failure(QStringLiteral("invalid interface name: ") + interfaceName);
+        co_return failure(QStringLiteral("invalid interface name: ") + interfaceName);
     m_name = interfaceName;
     if (!m_helper.installed())
-        co_return TunnelResult::failure(QStringLiteral("the tunnel helper is not installed: ")
+        co_return failure(QStringLiteral("the tunnel helper is not installed: ")
                                         + m_helper.launch().helper);
     // A tunnel an earlier run left (a crash, a kill) is shown as it is, so
     // the user sees it and can disconnect it.
@@ -60,11 +55,11 @@ QCoro::Task<TunnelResult> WgQuickTunnel::initialize(QString interfaceName)
     if (found) {
         m_killSwitchHolding = found->killSwitch;
         if (found->link != TunnelHelperStatus::Link::absent)
-            devlog::write(QStringLiteral("A tunnel left by an earlier run is up"));
+            devlog::write(lcTunnel(), QStringLiteral("A tunnel left by an earlier run is up"));
         if (found->killSwitch)
-            devlog::write(QStringLiteral("The kill switch left by an earlier run holds"));
+            devlog::write(lcTunnel(), QStringLiteral("The kill switch left by an earlier run holds"));
     }
-    co_return TunnelResult::success();
+    co_return success();
 }
 
 bool WgQuickTunnel::interfaceExists() const
@@ -72,55 +67,49 @@ bool WgQuickTunnel::interfaceExists() const
     return interfaceFlags(m_name).has_value();
 }
 
-QCoro::Task<TunnelResult> WgQuickTunnel::startVpn(QString serverAddress, QString config, QString tunnelId)
+QCoro::Task<Result<>> WgQuickTunnel::startVpn(QString serverAddress, WireguardConfig config, QString tunnelId)
 {
     Q_UNUSED(serverAddress); // the peer's endpoint comes from the configuration
     Q_UNUSED(tunnelId);
     if (m_name.isEmpty())
-        co_return TunnelResult::failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
+        co_return failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
     if (m_busy != Busy::None)
-        co_return TunnelResult::failure(QStringLiteral("the tunnel is busy"));
-
-    // Checked here for a quick answer; the helper checks again as root.
-    QString error;
-    const std::optional<WireguardConfig> parsed = WireguardConfig::parse(config, &error);
-    if (!parsed)
-        co_return TunnelResult::failure(QStringLiteral("refused WireGuard configuration: ") + error);
+        co_return failure(QStringLiteral("the tunnel is busy"));
 
     m_busy = Busy::Starting;
     const bool killSwitch = m_killSwitch;
-    const TunnelResult up = co_await m_helper.up(m_name, parsed->toText().toUtf8(), killSwitch);
+    const Result<> up = co_await m_helper.up(m_name, config.toText().toUtf8(), killSwitch);
     m_busy = Busy::None;
     // A failed start takes the tunnel and its rules down.
-    m_killSwitchHolding = up.ok && killSwitch;
+    m_killSwitchHolding = up.ok() && killSwitch;
     co_return up;
 }
 
-QCoro::Task<TunnelResult> WgQuickTunnel::stopVpn()
+QCoro::Task<Result<>> WgQuickTunnel::stopVpn()
 {
     if (m_name.isEmpty())
-        co_return TunnelResult::failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
+        co_return failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
     // Nothing of ours is up: no authorisation is asked for.
     if (!interfaceExists() && !m_killSwitchHolding)
-        co_return TunnelResult::success();
+        co_return success();
     m_busy = Busy::Stopping;
-    const TunnelResult down = co_await m_helper.down(m_name);
+    const Result<> down = co_await m_helper.down(m_name);
     m_busy = Busy::None;
-    if (down.ok)
+    if (down.ok())
         m_killSwitchHolding = false;
     co_return down;
 }
 
-QCoro::Task<TunnelResult> WgQuickTunnel::applyKillSwitch(bool enabled)
+QCoro::Task<Result<>> WgQuickTunnel::applyKillSwitch(bool enabled)
 {
     m_killSwitch = enabled;
     // A tunnel that is up gets the rules now, otherwise the next start brings
     // them. Turning the switch off lifts rules wherever they hold.
     const bool change = enabled ? interfaceExists() && !m_killSwitchHolding : m_killSwitchHolding;
     if (m_name.isEmpty() || !change)
-        co_return TunnelResult::success();
-    const TunnelResult result = co_await m_helper.setKillSwitch(m_name, enabled);
-    if (result.ok)
+        co_return success();
+    const Result<> result = co_await m_helper.setKillSwitch(m_name, enabled);
+    if (result.ok())
         m_killSwitchHolding = enabled;
     co_return result;
 }

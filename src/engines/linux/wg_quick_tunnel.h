@@ -17,12 +17,12 @@ class WgQuickTunnel : public WireguardTunnelService
 public:
     explicit WgQuickTunnel(TunnelHelperLaunch launch = TunnelHelperLaunch::forThisSystem());
 
-    QCoro::Task<TunnelResult> initialize(QString interfaceName) override;
-    QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) override;
-    QCoro::Task<TunnelResult> stopVpn() override;
+    QCoro::Task<Result<>> initialize(QString interfaceName) override;
+    QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
+    QCoro::Task<Result<>> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
     void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
-    QCoro::Task<TunnelResult> applyKillSwitch(bool enabled) override;
+    QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
 
     // The stage as the system shows it; also used by stage().
     WireguardStage currentStage() const;

@@ -13,11 +13,6 @@
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<WireguardTunnelService> makePlatformWireguardService(const QString &workDir)
-{
-    return std::make_unique<WireguardWindowsTunnel>(workDir);
-}
-
 WireguardWindowsTunnel::WireguardWindowsTunnel(QString workDir, QString wireguardExe)
     : m_workDir(std::move(workDir)), m_wireguardExe(std::move(wireguardExe))
 {
@@ -29,7 +24,7 @@ QString WireguardWindowsTunnel::configPath() const
     return m_workDir + u'/' + m_name + QStringLiteral(".conf");
 }
 
-QCoro::Task<TunnelResult> WireguardWindowsTunnel::initialize(QString interfaceName)
+QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
 {
     m_name = interfaceName;
     QDir().mkpath(m_workDir);
@@ -40,28 +35,23 @@ QCoro::Task<TunnelResult> WireguardWindowsTunnel::initialize(QString interfaceNa
             m_wireguardExe = QStandardPaths::findExecutable(QStringLiteral("wireguard"), {installed});
     }
     if (m_wireguardExe.isEmpty())
-        co_return TunnelResult::failure(QStringLiteral("WireGuard for Windows is not installed"));
-    co_return TunnelResult::success();
+        co_return failure(QStringLiteral("WireGuard for Windows is not installed"));
+    co_return success();
 }
 
-QCoro::Task<TunnelResult> WireguardWindowsTunnel::startVpn(QString serverAddress, QString config, QString tunnelId)
+QCoro::Task<Result<>> WireguardWindowsTunnel::startVpn(QString serverAddress, WireguardConfig config, QString tunnelId)
 {
     Q_UNUSED(serverAddress);
     Q_UNUSED(tunnelId);
     if (m_wireguardExe.isEmpty())
-        co_return TunnelResult::failure(QStringLiteral("WireGuard for Windows is not installed"));
-    QString error;
-    const auto parsed = WireguardConfig::parse(config, &error);
-    if (!parsed)
-        co_return TunnelResult::failure(QStringLiteral("refused WireGuard configuration: ") + error);
-
+        co_return failure(QStringLiteral("WireGuard for Windows is not installed"));
     // The service keeps its own encrypted copy: ours lives only while the
     // service is installed.
     const QString path = configPath();
     const auto removeFile = qScopeGuard([path] { QFile::remove(path); });
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(parsed->toText().toUtf8()) < 0)
-        co_return TunnelResult::failure(QStringLiteral("cannot write the tunnel configuration"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config.toText().toUtf8()) < 0)
+        co_return failure(QStringLiteral("cannot write the tunnel configuration"));
     file.close();
 
     const QStringList arguments{QStringLiteral("/installtunnelservice"), QDir::toNativeSeparators(path)};
@@ -69,16 +59,16 @@ QCoro::Task<TunnelResult> WireguardWindowsTunnel::startVpn(QString serverAddress
     const bool started = co_await qCoro(process).start(m_wireguardExe, arguments);
     const bool finished = started && co_await qCoro(process).waitForFinished(30s);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return TunnelResult::failure(QStringLiteral("wireguard /installtunnelservice failed"));
-    co_return TunnelResult::success();
+        co_return failure(QStringLiteral("wireguard /installtunnelservice failed"));
+    co_return success();
 }
 
-QCoro::Task<TunnelResult> WireguardWindowsTunnel::stopVpn()
+QCoro::Task<Result<>> WireguardWindowsTunnel::stopVpn()
 {
     std::wstring error;
     const std::wstring name = m_name.toStdWString();
     if (!wintunnel::requestStop(name, &error))
-        co_return TunnelResult::failure(QString::fromStdWString(error));
+        co_return failure(QString::fromStdWString(error));
     for (int i = 0; i < 100; ++i) {
         const auto state = wintunnel::queryTunnelService(name);
         if (state == wintunnel::ServiceState::Stopped || state == wintunnel::ServiceState::Missing)
@@ -86,8 +76,8 @@ QCoro::Task<TunnelResult> WireguardWindowsTunnel::stopVpn()
         co_await QCoro::sleepFor(100ms);
     }
     if (!wintunnel::deleteTunnelService(name, &error))
-        co_return TunnelResult::failure(QString::fromStdWString(error));
-    co_return TunnelResult::success();
+        co_return failure(QString::fromStdWString(error));
+    co_return success();
 }
 
 QCoro::Task<std::optional<WireguardStage>> WireguardWindowsTunnel::stage()

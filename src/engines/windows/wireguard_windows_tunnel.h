@@ -14,15 +14,15 @@ public:
     // on the PATH and in "%ProgramFiles%\WireGuard" when initialised.
     explicit WireguardWindowsTunnel(QString workDir, QString wireguardExe = {});
 
-    QCoro::Task<TunnelResult> initialize(QString interfaceName) override;
-    QCoro::Task<TunnelResult> startVpn(QString serverAddress, QString config, QString tunnelId) override;
-    QCoro::Task<TunnelResult> stopVpn() override;
+    QCoro::Task<Result<>> initialize(QString interfaceName) override;
+    QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
+    QCoro::Task<Result<>> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
     // WireGuard for Windows blocks untunnelled traffic itself while a tunnel
     // whose one peer routes everything (0.0.0.0/0, ::/0) is up; the switch
     // adds no rule of its own here.
     void useKillSwitch(bool) override {}
-    QCoro::Task<TunnelResult> applyKillSwitch(bool) override { co_return TunnelResult::success(); }
+    QCoro::Task<Result<>> applyKillSwitch(bool) override { co_return success(); }
 
 private:
     QString configPath() const;

@@ -12,6 +12,34 @@
 
 namespace {
 constexpr int kSnackMargin = 20;
+constexpr int kTopMessageSide = 10;
+constexpr int kBottomMessageMargin = 16;
+
+QColor fillOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::success:
+        return theme::successMessage;
+    case MessageKind::error:
+        return theme::errorMessage;
+    case MessageKind::information:
+        break;
+    }
+    return theme::informationMessage;
+}
+
+QString iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::success:
+        return QStringLiteral("check_circle");
+    case MessageKind::error:
+        return QStringLiteral("error");
+    case MessageKind::information:
+        break;
+    }
+    return QStringLiteral("info");
+}
 constexpr int kSwipeDistance = 60;
 
 QLabel *textLabel(const QString &text, const QFont &font, const QString &style, QWidget *parent)
@@ -27,25 +55,24 @@ QLabel *textLabel(const QString &text, const QFont &font, const QString &style, 
 }
 } // namespace
 
-SnackBarView::SnackBarView(const QString &icon, const QString &title, const QString &message, const QString &color,
-                           QWidget *window)
+SnackBarView::SnackBarView(MessageKind kind, const QString &title, const QString &message, QWidget *window)
     : QFrame(window), m_title(title), m_message(message)
 {
     setObjectName(QStringLiteral("snackBar"));
     setAccessibleName(title);
     setAccessibleDescription(message);
-    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 12px; }").arg(color));
+    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 12px; }").arg(fillOf(kind).name()));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
     auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(theme::iconPixmap(icon, Qt::white, 24));
+    iconLabel->setPixmap(theme::iconPixmap(iconOf(kind), Qt::white, 24));
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(iconLabel, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(title, theme::poppins(11, QFont::Bold), QStringLiteral("color: white;"), this));
-    texts->addWidget(textLabel(message, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,178);"), this));
+    texts->addWidget(textLabel(message, theme::poppins(9.5), theme::styled(QStringLiteral("color: @softText;")), this));
     layout->addLayout(texts, 1);
     setFixedWidth(window->width() - 2 * kSnackMargin);
     adjustSize();
@@ -112,14 +139,13 @@ void SnackBarView::mouseReleaseEvent(QMouseEvent *event)
         move(m_pressPos);
 }
 
-PlainMessageView::PlainMessageView(const QString &title, const QString &message, const QString &color, bool atBottom,
-                                   int margin, QWidget *window)
-    : QFrame(window), m_title(title), m_message(message), m_atBottom(atBottom)
+PlainMessageView::PlainMessageView(const PlainMessage &shown, QWidget *window)
+    : QFrame(window), m_title(shown.title), m_message(shown.message), m_atBottom(shown.place == MessagePlace::bottom)
 {
     setObjectName(QStringLiteral("plainMessage"));
-    setAccessibleName(title);
-    setAccessibleDescription(message);
-    setStyleSheet(QStringLiteral("#plainMessage { background: %1; border-radius: 15px; }").arg(color));
+    setAccessibleName(m_title);
+    setAccessibleDescription(m_message);
+    setStyleSheet(QStringLiteral("#plainMessage { background: %1; border-radius: 15px; }").arg(fillOf(shown.kind).name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(4);
@@ -129,14 +155,13 @@ PlainMessageView::PlainMessageView(const QString &title, const QString &message,
     QFont messageFont = theme::poppins(10);
     messageFont.setPixelSize(14);
     messageFont.setWeight(QFont::Light);
-    layout->addWidget(textLabel(title, titleFont, QStringLiteral("color: white;"), this));
-    layout->addWidget(textLabel(message, messageFont, QStringLiteral("color: white;"), this));
+    layout->addWidget(textLabel(m_title, titleFont, QStringLiteral("color: white;"), this));
+    layout->addWidget(textLabel(m_message, messageFont, QStringLiteral("color: white;"), this));
 
-    // Default: 10 px left and right, at the top. A given margin applies to every side.
-    const int side = margin < 0 ? 10 : margin;
+    const int side = m_atBottom ? kBottomMessageMargin : kTopMessageSide;
     setFixedWidth(window->width() - 2 * side);
     adjustSize();
-    const int y = atBottom ? window->height() - height() - side : side;
+    const int y = m_atBottom ? window->height() - height() - side : side;
     move(side, y);
     QTimer::singleShot(kVisibleMs, this, &PlainMessageView::close);
 }

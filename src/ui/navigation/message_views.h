@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/navigation.h"
+
 #include <QFrame>
 
 class QPropertyAnimation;
 
 // The notification: the white icon, the title over the message, on the
-// caller's colour. It slides in from below, stays 2 s and slides out (half a
+// colour of its kind. It slides in from below, stays 2 s and slides out (half a
 // second each way); a sideways swipe closes it early.
 class SnackBarView : public QFrame
 {
@@ -14,8 +16,7 @@ public:
     static constexpr int kVisibleMs = 2000;
     static constexpr int kSlideMs = 500;
 
-    SnackBarView(const QString &icon, const QString &title, const QString &message, const QString &color,
-                 QWidget *window);
+    SnackBarView(MessageKind kind, const QString &title, const QString &message, QWidget *window);
 
     QString title() const { return m_title; }
     QString message() const { return m_message; }
@@ -44,16 +45,15 @@ private:
 };
 
 // The navigation service's plain message: title (16 px, weight 800) over the
-// message (14 px, weight 300) on the caller's colour; 3 s; top of the window
-// unless asked for the bottom.
+// message (14 px, weight 300) on the colour of its kind; 3 s; along the top
+// of the window (10 px from the sides) or as a card 16 px above the bottom.
 class PlainMessageView : public QFrame
 {
     Q_OBJECT
 public:
     static constexpr int kVisibleMs = 3000;
 
-    PlainMessageView(const QString &title, const QString &message, const QString &color, bool atBottom, int margin,
-                     QWidget *window);
+    PlainMessageView(const PlainMessage &message, QWidget *window);
 
     QString title() const { return m_title; }
     QString message() const { return m_message; }

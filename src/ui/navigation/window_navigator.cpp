@@ -25,7 +25,7 @@ QWidget *WindowNavigator::make(const QString &name)
 {
     QWidget *screen = m_factory(name);
     if (!screen) {
-        devlog::write(QStringLiteral("No screen named ") + name);
+        devlog::write(lcUi(), QStringLiteral("No screen named ") + name);
         return nullptr;
     }
     screen->setObjectName(name);
@@ -122,19 +122,17 @@ void WindowNavigator::showPlainMessage(const PlainMessage &message)
 {
     if (m_plain)
         m_plain->close();
-    m_plain = new PlainMessageView(message.title, message.message, message.color, message.atBottom, message.margin,
-                                   m_window);
+    m_plain = new PlainMessageView(message, m_window);
     m_plain->show();
     m_plain->raise();
 }
 
-void WindowNavigator::onSnackBarRequested(const QString &icon, const QString &title, const QString &message,
-                                          const QString &color)
+void WindowNavigator::onSnackBarRequested(MessageKind kind, const QString &title, const QString &message)
 {
     // Shown after the current frame, in the order requested.
-    QTimer::singleShot(0, this, [this, request = SnackRequest{icon, title, message, color}] {
+    QTimer::singleShot(0, this, [this, request = SnackRequest{kind, title, message}] {
         if (!currentScreen()) {
-            devlog::write(QStringLiteral("Notification dropped, no view context: ") + request.title +
+            devlog::write(lcUi(), QStringLiteral("Notification dropped, no view context: ") + request.title +
                           QStringLiteral(" - ") + request.message);
             return;
         }
@@ -149,7 +147,7 @@ void WindowNavigator::showNextSnackBar()
     if (m_snackQueue.isEmpty())
         return;
     const SnackRequest next = m_snackQueue.dequeue();
-    m_snack = new SnackBarView(next.icon, next.title, next.message, next.color, m_window);
+    m_snack = new SnackBarView(next.kind, next.title, next.message, m_window);
     connect(m_snack, &SnackBarView::closed, this, [this] {
         m_snack = nullptr;
         showNextSnackBar();

@@ -44,9 +44,10 @@ signals:
 
 private:
     struct SnackRequest {
-        QString icon, title, message, color;
+        MessageKind kind;
+        QString title, message;
     };
-    void onSnackBarRequested(const QString &icon, const QString &title, const QString &message, const QString &color);
+    void onSnackBarRequested(MessageKind kind, const QString &title, const QString &message);
     void showNextSnackBar();
     void show(QWidget *screen);
     // Takes a screen off the stack; it counts as gone at once.

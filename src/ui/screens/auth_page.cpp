@@ -35,7 +35,7 @@ QLabel *authLine(const QString &text)
     label->setFont(theme::poppins(10));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); padding: 0 25px;"));
+    label->setStyleSheet(theme::styled(QStringLiteral("color: @softText; padding: 0 25px;")));
     return label;
 }
 

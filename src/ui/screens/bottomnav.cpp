@@ -1,5 +1,6 @@
 #include "ui/screens/bottomnav.h"
 
+#include "core/detached.h"
 #include "controller/vpn_controller.h"
 #include "ui/screens/home.h"
 #include "ui/screens/server.h"
@@ -128,7 +129,7 @@ void Bottomnav::showEvent(QShowEvent *event)
     m_settingsRestored = true;
     // After the first picture: the auto-connect and kill-switch settings.
     QTimer::singleShot(0, this, [this] {
-        m_vpn.autoConnect();
-        m_vpn.killSwitch();
+        detached(&m_vpn, &Vpncontroller::autoConnect);
+        detached(&m_vpn, &Vpncontroller::killSwitch);
     });
 }

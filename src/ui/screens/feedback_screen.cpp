@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString plainField = QStringLiteral("background: #1E293B; border: none; border-radius: 12px; padding: 10px 12px;");
+const QString plainField = theme::styled(QStringLiteral("background: @field; border: none; border-radius: 12px; padding: 10px 12px;"));
 
 
 QLineEdit *singleLine(const QString &hint)
@@ -24,7 +24,7 @@ QLineEdit *singleLine(const QString &hint)
     edit->setPlaceholderText(hint);
     edit->setAccessibleName(hint);
     edit->setFixedHeight(48);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border: 1px solid #FF3B30; }").arg(plainField));
+    edit->setStyleSheet(theme::styled(QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border: 1px solid @accent; }")).arg(plainField));
     return edit;
 }
 } // namespace
@@ -42,7 +42,7 @@ FeedbackScreen::FeedbackScreen(AuthController &auth, QWidget *parent)
     m_message->setPlaceholderText(tr("Message"));
     m_message->setAccessibleName(tr("Message"));
     m_message->setTabChangesFocus(true);
-    m_message->setStyleSheet(QStringLiteral("QPlainTextEdit { %1 } QPlainTextEdit:focus { border: 1px solid #FF3B30; }").arg(plainField));
+    m_message->setStyleSheet(theme::styled(QStringLiteral("QPlainTextEdit { %1 } QPlainTextEdit:focus { border: 1px solid @accent; }")).arg(plainField));
     // Up to five visible lines.
     m_message->setFixedHeight(m_message->fontMetrics().lineSpacing() * 5 + 24);
     bindText(m_message, &auth, &AuthController::messageText, &AuthController::setMessageText,

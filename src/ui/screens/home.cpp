@@ -66,7 +66,7 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(makeLabel(tr("Brontavia VPN"), theme::poppins(15, QFont::Bold)));
-    titles->addWidget(makeLabel(tr("Secure your connection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+    titles->addWidget(makeLabel(tr("Secure your connection"), theme::poppins(9), theme::styled(QStringLiteral("color: @muted;"))));
     header->addLayout(titles, 1);
     column->addLayout(header);
     column->addSpacing(18);
@@ -125,15 +125,15 @@ QWidget *Home::buildServerCard()
         fastest->setAccessibleDescription(tr("Automatic selection"));
         fastest->setCursor(Qt::PointingHandCursor);
         fastest->setMinimumHeight(66);
-        fastest->setStyleSheet(QStringLiteral("#fastestServerCard { background: rgba(35,37,38,220); border-radius: 16px; border: none; }"
-                                              "#fastestServerCard:focus { border: 1px solid #FF3B30; }"));
+        fastest->setStyleSheet(theme::styled(QStringLiteral("#fastestServerCard { background: @glass; border-radius: 16px; border: none; }"
+                                              "#fastestServerCard:focus { border: 1px solid @accent; }")));
         auto *row = new QHBoxLayout(fastest);
         row->setContentsMargins(14, 10, 14, 10);
         row->addWidget(ImageUtils::serverImageWidget(QString(), 36));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(makeLabel(tr("Fastest Server"), theme::poppins(11, QFont::DemiBold)));
-        texts->addWidget(makeLabel(tr("Automatic selection"), theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+        texts->addWidget(makeLabel(tr("Automatic selection"), theme::poppins(9), theme::styled(QStringLiteral("color: @muted;"))));
         row->addLayout(texts, 1);
         auto *arrow = new QLabel;
         arrow->setPixmap(theme::iconPixmap(QStringLiteral("arrow_forward_ios"), QColor(255, 255, 255, 150), 16));
@@ -144,7 +144,7 @@ QWidget *Home::buildServerCard()
         return fastest;
     }
 
-    QFrame *current = makeCard(QStringLiteral("currentServerCard"), QStringLiteral("rgba(35,37,38,220)"), 16);
+    QFrame *current = makeCard(QStringLiteral("currentServerCard"), theme::styled(QStringLiteral("@glass")), 16);
     auto *layout = new QVBoxLayout(current);
     layout->setContentsMargins(14, 12, 14, 12);
     auto *top = new QHBoxLayout;
@@ -180,7 +180,7 @@ QWidget *Home::buildServerCard()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(makeLabel(name, theme::poppins(11, QFont::DemiBold), QString(), QStringLiteral("serverName")));
-    texts->addWidget(makeLabel(place, theme::poppins(9), QStringLiteral("color: #9CA3AF;"), QStringLiteral("subServerName")));
+    texts->addWidget(makeLabel(place, theme::poppins(9), theme::styled(QStringLiteral("color: @muted;")), QStringLiteral("subServerName")));
     row->addLayout(texts, 1);
     layout->addLayout(row);
     return current;
@@ -200,7 +200,7 @@ QWidget *Home::buildBottomSection()
         layout->addWidget(makeLabel(tr("Favorite Servers"), theme::poppins(13, QFont::Bold), QString(),
                                QStringLiteral("favoritesHeading")));
         if (m_vpn.serverResponse().servers.isEmpty()) {
-            QFrame *error = makeCard(QStringLiteral("noServersCard"), QStringLiteral("rgba(35,37,38,220)"), 16);
+            QFrame *error = makeCard(QStringLiteral("noServersCard"), theme::styled(QStringLiteral("@glass")), 16);
             auto *column = new QVBoxLayout(error);
             column->setContentsMargins(16, 16, 16, 16);
             auto *icon = new QLabel;
@@ -211,7 +211,7 @@ QWidget *Home::buildBottomSection()
             title->setAlignment(Qt::AlignCenter);
             column->addWidget(title);
             QLabel *hint = makeLabel(tr("Please check your internet connection or try again later."), theme::poppins(9),
-                                QStringLiteral("color: #9CA3AF;"));
+                                theme::styled(QStringLiteral("color: @muted;")));
             hint->setWordWrap(true);
             hint->setAlignment(Qt::AlignCenter);
             column->addWidget(hint);
@@ -223,7 +223,7 @@ QWidget *Home::buildBottomSection()
             layout->addWidget(error);
         } else if (m_vpn.favoriteServers().isEmpty()) {
             layout->addWidget(makeLabel(tr("No favorite servers as of now"), theme::poppins(10),
-                                   QStringLiteral("color: #9CA3AF;"), QStringLiteral("noFavorites")));
+                                   theme::styled(QStringLiteral("color: @muted;")), QStringLiteral("noFavorites")));
         } else {
             layout->addWidget(buildFavoritesRow());
         }
@@ -262,13 +262,13 @@ QWidget *Home::_buildServerDetailCard(const QColor &accent, const QString &icon,
                                       const QString &value)
 {
     auto *frame = new QFrame;
-    frame->setStyleSheet(QStringLiteral("QFrame { background: #232526; border-radius: 14px; }"));
+    frame->setStyleSheet(theme::styled(QStringLiteral("QFrame { background: @surface; border-radius: 14px; }")));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 12, 14, 12);
     auto *iconLabel = new QLabel;
     iconLabel->setPixmap(theme::iconPixmap(icon, accent, 22));
     layout->addWidget(iconLabel);
-    layout->addWidget(makeLabel(title, theme::poppins(9), QStringLiteral("color: #9CA3AF;")));
+    layout->addWidget(makeLabel(title, theme::poppins(9), theme::styled(QStringLiteral("color: @muted;"))));
     // At most two lines, cut with an ellipsis.
     QLabel *valueLabel = makeLabel(QString(), theme::poppins(10.5, QFont::DemiBold), QString(), QStringLiteral("detailValue"));
     const QFontMetrics metrics(valueLabel->font());
@@ -307,8 +307,8 @@ QWidget *Home::buildFavoritesRow()
         button->setAccessibleName(favorite->name);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedSize(170, 80);
-        button->setStyleSheet(QStringLiteral("#favoriteCard { background: #232526; border-radius: 14px; border: none; }"
-                                             "#favoriteCard:focus { border: 1px solid #FF3B30; }"));
+        button->setStyleSheet(theme::styled(QStringLiteral("#favoriteCard { background: @surface; border-radius: 14px; border: none; }"
+                                             "#favoriteCard:focus { border: 1px solid @accent; }")));
         auto *layout = new QHBoxLayout(button);
         layout->setContentsMargins(12, 8, 12, 8);
         layout->addWidget(ImageUtils::serverImageWidget(favorite->image, 36)); // an empty address: the globe
@@ -316,7 +316,7 @@ QWidget *Home::buildFavoritesRow()
         texts->setSpacing(0);
         texts->addWidget(makeLabel(favorite->name, theme::poppins(10, QFont::DemiBold)));
         const QString place = favorite->subServers.empty() ? tr("No Location") : favorite->subServers.front().displayName();
-        texts->addWidget(makeLabel(place, theme::poppins(8.5), QStringLiteral("color: #9CA3AF;")));
+        texts->addWidget(makeLabel(place, theme::poppins(8.5), theme::styled(QStringLiteral("color: @muted;"))));
         layout->addLayout(texts, 1);
         for (QWidget *child : button->findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -331,12 +331,5 @@ QWidget *Home::buildFavoritesRow()
 
 void Home::openFavorite(qint64 id)
 {
-    const MainServerList &servers = m_vpn.serverResponse().servers;
-    for (int i = 0; i < servers.size(); ++i) {
-        if (servers.at(i)->id == id) {
-            m_vpn.changeCountry(i);
-            return;
-        }
-    }
-    m_vpn.setTabIndex(1); // no longer in the catalogue: the server list instead
+    m_vpn.chooseLocation(id);
 }

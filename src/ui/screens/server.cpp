@@ -29,8 +29,8 @@ QPushButton *roundIconButton(const QString &icon, const QString &name)
     button->setFixedSize(44, 44);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #232526; border: none; border-radius: 22px; }"
-                                         "QPushButton:focus { border: 1px solid #FF3B30; }")
+    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"
+                                         "QPushButton:focus { border: 1px solid @accent; }"))
                                          + theme::disabledButtonRule(true));
     return button;
 }
@@ -133,7 +133,7 @@ QWidget *Server::buildHeader()
     auto *title = new QLabel(tr("Server Locations"));
     title->setFont(theme::poppins(16, QFont::Bold));
     auto *subtitle = new QLabel(tr("Choose your server"));
-    subtitle->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    subtitle->setStyleSheet(theme::styled(QStringLiteral("color: @muted;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
@@ -171,7 +171,7 @@ QWidget *Server::buildHeader()
 
 QWidget *Server::buildCurrentCard()
 {
-    QFrame *card = makeCard(QStringLiteral("currentServerCard"), QStringLiteral("#232526"), 16);
+    QFrame *card = makeCard(QStringLiteral("currentServerCard"), theme::styled(QStringLiteral("@surface")), 16);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     auto *top = new QHBoxLayout;
@@ -194,7 +194,7 @@ QWidget *Server::buildCurrentCard()
     m_currentName->setObjectName(QStringLiteral("currentName"));
     m_currentName->setFont(theme::poppins(11, QFont::DemiBold));
     m_currentPlace->setObjectName(QStringLiteral("currentPlace"));
-    m_currentPlace->setStyleSheet(QStringLiteral("color: #9CA3AF;"));
+    m_currentPlace->setStyleSheet(theme::styled(QStringLiteral("color: @muted;")));
     texts->addWidget(m_currentName);
     texts->addWidget(m_currentPlace);
     row->addLayout(texts, 1);
@@ -266,9 +266,9 @@ void Server::refreshTabs()
     for (int index = 0; index < 2; ++index) {
         const bool on = index == m_selectedTab;
         m_tabs[index]->setChecked(on);
-        const QString look = on ? QStringLiteral("QPushButton { background: #FF3B30; color: white; border: none; border-radius: 20px; font-weight: 600; }")
-                                : QStringLiteral("QPushButton { background: #232526; color: #9CA3AF; border: none; border-radius: 20px; }"
-                                                 "QPushButton:focus { border: 1px solid #FF3B30; }");
+        const QString look = on ? theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 20px; font-weight: 600; }"))
+                                : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"
+                                                 "QPushButton:focus { border: 1px solid @accent; }"));
         m_tabs[index]->setStyleSheet(look + theme::disabledButtonRule(true));
     }
     m_listTitle->setText(m_selectedTab == 1 ? tr("Favorite Servers") : tr("All Servers"));
@@ -286,17 +286,8 @@ void Server::refreshList()
 
 void Server::selectLocation(int row)
 {
-    const MainServerPtr picked = m_model->location(row);
-    if (!picked)
-        return;
-    const MainServerList &servers = m_vpn.serverResponse().servers;
-    for (int i = 0; i < servers.size(); ++i) {
-        if (servers.at(i)->id == picked->id) {
-            m_vpn.changeCountry(i);
-            return;
-        }
-    }
-    m_vpn.setTabIndex(1);
+    if (const MainServerPtr picked = m_model->location(row))
+        m_vpn.chooseLocation(picked->id);
 }
 
 void Server::toggleFavoriteAt(int row)

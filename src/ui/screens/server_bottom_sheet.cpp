@@ -33,8 +33,8 @@ ServerBottomSheet::ServerBottomSheet(const MainServerList &locations, QWidget *p
     close->setIcon(theme::icon(QStringLiteral("close"), Qt::white, 20));
     close->setFixedSize(36, 36);
     close->setAccessibleName(tr("Close"));
-    close->setStyleSheet(QStringLiteral("QPushButton { background: #232526; border: none; border-radius: 18px; }"
-                                        "QPushButton:focus { border: 1px solid #FF3B30; }")
+    close->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 18px; }"
+                                        "QPushButton:focus { border: 1px solid @accent; }"))
                                          + theme::disabledButtonRule(true));
     connect(close, &QPushButton::clicked, this, &ServerBottomSheet::closeRequested);
     top->addWidget(close);

@@ -50,8 +50,8 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     field->setAccessibleName(tr("Select Server"));
     field->setCursor(Qt::PointingHandCursor);
     field->setFixedHeight(54);
-    field->setStyleSheet(QStringLiteral("#serverField { background: #1E293B; border: 1px solid #232526; border-radius: 12px; }"
-                                        "#serverField:focus { border: 1px solid #FF3B30; }"));
+    field->setStyleSheet(theme::styled(QStringLiteral("#serverField { background: @field; border: 1px solid @surface; border-radius: 12px; }"
+                                        "#serverField:focus { border: 1px solid @accent; }")));
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(14, 0, 14, 0);
     auto *serverIcon = new QLabel;
@@ -78,13 +78,13 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     m_issue->setCurrentIndex(-1);
     // The warning icon and the arrow belong to the field, drawn inside it
     // like the server field's; Qt's own arrow is hidden.
-    m_issue->setStyleSheet(QStringLiteral("QComboBox { background: #1E293B; border: 1px solid #232526; border-radius: 12px;"
+    m_issue->setStyleSheet(theme::styled(QStringLiteral("QComboBox { background: @field; border: 1px solid @surface; border-radius: 12px;"
                                           " padding-left: 46px; padding-right: 40px; }"
-                                          "QComboBox:focus { border: 1px solid #FF3B30; }"
-                                          "QComboBox[chosen=\"false\"] { color: #9CA3AF; }"
+                                          "QComboBox:focus { border: 1px solid @accent; }"
+                                          "QComboBox[chosen=\"false\"] { color: @muted; }"
                                           "QComboBox::drop-down { width: 0; border: none; }"
                                           "QComboBox::down-arrow { image: none; }"
-                                          "QComboBox QAbstractItemView { background: #232526; selection-background-color: #FF3B30; }"));
+                                          "QComboBox QAbstractItemView { background: @surface; selection-background-color: @accent; }")));
     auto *issueRow = new QHBoxLayout(m_issue);
     issueRow->setContentsMargins(14, 0, 14, 0);
     auto *warning = new QLabel;
@@ -141,7 +141,7 @@ void Serverreport::setServerLabel(const QString &label)
 {
     m_serverLabel = label;
     m_serverText->setText(label);
-    m_serverText->setStyleSheet(label == kSelectServer ? QStringLiteral("color: #9CA3AF;") : QStringLiteral("color: white;"));
+    m_serverText->setStyleSheet(label == kSelectServer ? theme::styled(QStringLiteral("color: @muted;")) : QStringLiteral("color: white;"));
 }
 
 void Serverreport::_showServerBottomSheet()
@@ -171,9 +171,8 @@ void Serverreport::showError(const QString &message)
     PlainMessage plain;
     plain.title = tr("Error");
     plain.message = message;
-    plain.color = Notifications::errorColor();
-    plain.atBottom = true;
-    plain.margin = 16;
+    plain.kind = MessageKind::error;
+    plain.place = MessagePlace::bottom;
     navigator().showPlainMessage(plain);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/screens/setting.h"
 
+#include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
@@ -20,7 +21,7 @@ QLabel *heading(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setFont(theme::poppins(11, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); padding-top: 8px;"));
+    label->setStyleSheet(theme::styled(QStringLiteral("color: @softText; padding-top: 8px;")));
     return label;
 }
 
@@ -40,7 +41,7 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     column->addWidget(title);
 
     // Read once, when the screen is built.
-    QFrame *account = makeCard(QStringLiteral("accountCard"), QStringLiteral("#232526"), 14);
+    QFrame *account = makeCard(QStringLiteral("accountCard"), theme::styled(QStringLiteral("@surface")), 14);
     auto *accountRow = new QHBoxLayout(account);
     accountRow->setContentsMargins(14, 14, 14, 14);
     auto *person = new QLabel;
@@ -77,7 +78,7 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     // The controller decides the new value; the switch only shows it.
     connect(m_switch, &QAbstractButton::clicked, this, [this] {
         m_switch->setChecked(m_vpn.killSwitchEnabled());
-        m_vpn.toggleKillSwitchState();
+        detached(&m_vpn, &Vpncontroller::toggleKillSwitchState);
     });
 
     SettingsTile *protocol = addTile(QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
@@ -85,9 +86,7 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
         PlainMessage message;
         message.title = tr("Protocol Fixed");
         message.message = tr("WireGuard is the default protocol for Windows.");
-        message.color = theme::surface.name();
-        message.atBottom = true;
-        message.margin = 16;
+        message.place = MessagePlace::bottom;
         navigator().showPlainMessage(message);
     });
     addScreenTile(QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),

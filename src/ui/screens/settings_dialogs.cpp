@@ -1,5 +1,6 @@
 #include "ui/screens/settings_dialogs.h"
 
+#include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"
@@ -18,28 +19,27 @@ QPushButton *textButton(const QString &text)
     auto *button = new QPushButton(text);
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
-                                         "QPushButton:focus { border: 1px solid #FF3B30; border-radius: 10px; }")
+    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
+                                         "QPushButton:focus { border: 1px solid @accent; border-radius: 10px; }"))
                                          + theme::disabledButtonRule(false));
     return button;
 }
 
-const QString redButtonStyle = QStringLiteral(
-    "QPushButton { background: #FF3B30; color: white; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
+const QString redButtonStyle = theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
     "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"
-    "QPushButton:focus { border: 1px solid white; }");
+    "QPushButton:focus { border: 1px solid white; }"));
 
 } // namespace
 
 ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
 {
-    QFrame *dialog = makeCard(QStringLiteral("logoutDialog"), QStringLiteral("#232526"), 18);
+    QFrame *dialog = makeCard(QStringLiteral("logoutDialog"), theme::styled(QStringLiteral("@surface")), 18);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(12);
     layout->addWidget(makeWrappedLabel(QObject::tr("Log Out"), theme::poppins(15, QFont::Bold)));
     layout->addWidget(makeWrappedLabel(QObject::tr("Are you sure you want to log out? By logging out your VPN will be disconnected"),
-                              theme::poppins(10), QStringLiteral("color: rgba(255,255,255,178);")));
+                              theme::poppins(10), theme::styled(QStringLiteral("color: @softText;"))));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     QPushButton *cancel = textButton(QObject::tr("Cancel"));
@@ -64,13 +64,13 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
 {
     setObjectName(QStringLiteral("deleteAccountDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#deleteAccountDialog { background: #232526; border-radius: 18px; }"));
+    setStyleSheet(theme::styled(QStringLiteral("#deleteAccountDialog { background: @surface; border-radius: 18px; }")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(12);
     layout->addWidget(makeWrappedLabel(tr("Delete Account"), theme::poppins(15, QFont::Bold)));
     layout->addWidget(makeWrappedLabel(tr("Are you sure you want to permanently delete your account? This action cannot be undone."),
-                              theme::poppins(10), QStringLiteral("color: rgba(255,255,255,178);")));
+                              theme::poppins(10), theme::styled(QStringLiteral("color: @softText;"))));
     const QString caption = tr("Type \"DELETE\" to confirm:");
     layout->addWidget(makeWrappedLabel(caption, theme::poppins(9.5, QFont::DemiBold)));
     m_confirmText->setPlaceholderText(tr("Type \"DELETE\""));
@@ -109,7 +109,7 @@ void _DeleteAccountDialog::onDelete()
     const QString confirmation = m_confirmText->text().trimmed();
     AuthController &auth = m_auth;
     emit closeRequested(); // the dialog goes first; the request runs after it
-    auth.deleteUser(confirmation);
+    detached(&auth, &AuthController::deleteUser, confirmation);
 }
 
 ModalOverlay *showDeleteAccountDialog(QWidget *anchor, AuthController &auth)

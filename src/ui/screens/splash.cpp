@@ -1,5 +1,6 @@
 #include "ui/screens/splash.h"
 
+#include "core/detached.h"
 #include "app/startup_sequence.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
@@ -42,19 +43,19 @@ Splash::Splash(Vpncontroller &vpn, QWidget *parent) : QWidget(parent), m_vpn(vpn
     auto *wordmark = new QLabel(this);
     wordmark->setFont(theme::poppins(30, QFont::ExtraBold));
     wordmark->setTextFormat(Qt::RichText);
-    wordmark->setText(QStringLiteral("<span style=\"color:#FF3B30\">Brontavia</span><span style=\"color:white\"> VPN</span>"));
+    wordmark->setText(theme::styled(QStringLiteral("<span style=\"color:@accent\">Brontavia</span><span style=\"color:white\"> VPN</span>")));
     wordmark->setAccessibleName(QStringLiteral("Brontavia VPN"));
     wordmark->setAlignment(Qt::AlignCenter);
     layout->addWidget(wordmark);
     layout->addWidget(centred(tr("Secure. Fast. Unlimited."), theme::poppins(16), QStringLiteral("#D1D5DB"), this));
     layout->addStretch(1);
     layout->addWidget(m_bar, 0, Qt::AlignHCenter);
-    layout->addWidget(centred(tr("Initializing secure connection..."), theme::poppins(13), QStringLiteral("#9CA3AF"), this));
+    layout->addWidget(centred(tr("Initializing secure connection..."), theme::poppins(13), theme::styled(QStringLiteral("@muted")), this));
     layout->addStretch(1);
 
     // The main frame opens on Home.
     m_vpn.setTabIndex(0);
-    runSequence();
+    detached(this, &Splash::runSequence);
 
     // 0.02 every 50 ms: full after 2.5 s whatever the sequence is doing.
     m_progressTimer.setInterval(50);

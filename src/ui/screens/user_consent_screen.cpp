@@ -28,7 +28,7 @@ QWidget *pointsBox(const QStringList &points)
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         auto *bullet = new QLabel(QStringLiteral("•"));
-        bullet->setStyleSheet(QStringLiteral("color: #FF3B30;"));
+        bullet->setStyleSheet(theme::styled(QStringLiteral("color: @accent;")));
         row->addWidget(bullet, 0, Qt::AlignTop);
         row->addWidget(makeWrappedLabel(point, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,210);")), 1);
         rows->addLayout(row);
@@ -76,7 +76,7 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto *intro = makeWrappedLabel(tr("Please read and accept our User Consent Policy to continue."), theme::poppins(10),
-                          QStringLiteral("color: rgba(255,255,255,178);"));
+                          theme::styled(QStringLiteral("color: @softText;")));
     intro->setAlignment(Qt::AlignCenter);
     layout->addWidget(intro);
     layout->addWidget(pointsBox(consentPoints()), 1);
@@ -131,6 +131,6 @@ QCoro::Task<void> UserConsentScreen::onContinue()
     PlainMessage message;
     message.title = tr("Error");
     message.message = tr("Failed to save consent: ") + failure;
-    message.color = Notifications::errorColor();
+    message.kind = MessageKind::error;
     navigator().showPlainMessage(message);
 }

@@ -1,5 +1,6 @@
 #include "ui/tray/tray_model.h"
 
+#include "core/detached.h"
 #include "controller/vpn_controller.h"
 
 #include <QPointer>
@@ -88,7 +89,7 @@ QString TrayModel::toolTip() const
 void TrayModel::toggle()
 {
     // Started, not awaited, as the power button does; the status tells the rest.
-    m_vpn.toggleVpn();
+    detached(&m_vpn, &Vpncontroller::toggleVpn);
 }
 
 QCoro::Task<void> TrayModel::quit()

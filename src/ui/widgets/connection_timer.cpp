@@ -1,5 +1,6 @@
 #include "ui/widgets/connection_timer.h"
 
+#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json.h"
 #include "core/store.h"
@@ -27,7 +28,7 @@ void ConnectionTimer::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    _loadStoredTime();
+    detached(this, &ConnectionTimer::_loadStoredTime);
     _startTimer();
 }
 
@@ -45,7 +46,7 @@ QCoro::Task<void> ConnectionTimer::_loadStoredTime()
         co_return;
     const Json stored = store.read(QString(keys::connectTime));
     const QString text = stored.is_string() ? fromStd(stored.get<std::string>()) : QString();
-    devlog::write(QStringLiteral("Time loaded from storage: ") + (stored.is_null() ? QStringLiteral("null") : text));
+    devlog::write(lcUi(), QStringLiteral("Time loaded from storage: ") + (stored.is_null() ? QStringLiteral("null") : text));
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime start = parseConnectTime(text).value_or(now);
     m_elapsed = qMax<qint64>(0, start.secsTo(now));

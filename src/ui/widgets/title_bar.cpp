@@ -17,8 +17,8 @@ TitleBar::TitleBar(const QString &title, QWidget *parent) : QWidget(parent), m_b
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(tr("Back"));
-    m_back->setStyleSheet(QStringLiteral("QPushButton { background: #232526; border: none; border-radius: 20px; }"
-                                         "QPushButton:focus { border: 1px solid #FF3B30; }"));
+    m_back->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 20px; }"
+                                         "QPushButton:focus { border: 1px solid @accent; }")));
     connect(m_back, &QPushButton::clicked, this, [] { navigator().back(); });
     auto *label = new QLabel(title, this);
     label->setObjectName(QStringLiteral("screenTitle"));

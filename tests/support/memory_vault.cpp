@@ -1,4 +1,4 @@
-#include "core/credential_vault.h"
+#include "support/memory_vault.h"
 
 namespace {
 CredentialVault::Result unavailable()

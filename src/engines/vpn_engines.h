@@ -13,7 +13,8 @@
 #include <optional>
 
 // The tunnel backends and the echo facility the connection controller
-// drives, chosen once when it is made.
+// drives, chosen once when it is made. Each platform folder (linux/,
+// windows/) has the one factory, platform_engines.cpp, that builds its set.
 struct VpnEngines {
     using Echo = std::function<QCoro::Task<std::optional<std::chrono::microseconds>>(QString host)>;
 
@@ -24,7 +25,7 @@ struct VpnEngines {
 
     // The backends of the platform the client runs on; tunnel files go
     // under workDir.
-    static VpnEngines platform(const QString &workDir);
+    static VpnEngines platform(const QString &workDir = defaultWorkDir());
     // The folder for tunnel files beside the store.
     static QString defaultWorkDir();
 };

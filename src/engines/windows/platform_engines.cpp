@@ -1,20 +1,16 @@
-#include "controller/vpn_engines.h"
+// The Windows backends: WireGuard for Windows' tunnel service, the ICMP
+// echo of the IP helper; no OpenVPN or IKEv2 host in this build.
+#include "engines/vpn_engines.h"
 
 #include "engines/icmp_probe.h"
-
-#include <QStandardPaths>
+#include "engines/windows/wireguard_windows_tunnel.h"
 
 VpnEngines VpnEngines::platform(const QString &workDir)
 {
     VpnEngines engines;
-    engines.wireguard = makePlatformWireguardService(workDir);
+    engines.wireguard = std::make_unique<WireguardWindowsTunnel>(workDir);
     engines.openVpn = std::make_unique<IdleOpenVpnService>();
     engines.hostChannel = std::make_unique<MissingVpnHostChannel>();
     engines.echo = [](QString host) { return icmpEcho(std::move(host)); };
     return engines;
-}
-
-QString VpnEngines::defaultWorkDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tunnel");
 }
