@@ -15,18 +15,12 @@
 #include <QTest>
 
 using testing_support::await;
+using testing_support::writeFile;
 
 namespace {
 // Two real-looking keys (32 bytes in base64).
 const QString kKeyA = QStringLiteral("yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=");
 const QString kKeyB = QStringLiteral("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=");
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 QByteArray readFile(const QString &path)
 {

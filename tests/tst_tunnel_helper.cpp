@@ -260,12 +260,6 @@ private slots:
     }
 
 private:
-    static void writeFile(const QString &path, const QByteArray &content)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
     QStringList pkexecCalls() const
     {
         return readTextFile(m_dir.filePath("pkexec-calls")).split(u'\n', Qt::SkipEmptyParts);

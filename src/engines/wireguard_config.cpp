@@ -119,12 +119,11 @@ QString normalisedList(QStringView value)
 
 Result<WireguardConfig> WireguardConfig::parse(const QString &text)
 {
-    auto refuse = [](const QString &reason) { return failure(reason); };
 
     // A NUL or another control character would end or bend the line for
     // wg-quick's shell reader: nothing after it could be trusted.
     if (strict::hasControlCharacter(text))
-        return refuse(QStringLiteral("a control character in the configuration"));
+        return failure(QStringLiteral("a control character in the configuration"));
 
     WireguardConfig config;
     bool seenInterface = false;
@@ -141,58 +140,71 @@ Result<WireguardConfig> WireguardConfig::parse(const QString &text)
         if (line.startsWith(u'[')) {
             if (line.compare(QLatin1String("[Interface]"), Qt::CaseInsensitive) == 0) {
                 if (seenInterface)
-                    return refuse(QStringLiteral("a second [Interface] section"));
+                    return failure(QStringLiteral("a second [Interface] section"));
                 seenInterface = true;
                 config.m_sections.append({QStringLiteral("Interface"), {}});
             } else if (line.compare(QLatin1String("[Peer]"), Qt::CaseInsensitive) == 0) {
                 config.m_sections.append({QStringLiteral("Peer"), {}});
             } else {
-                return refuse(QStringLiteral("unknown section on line %1").arg(lineNumber));
+                return failure(QStringLiteral("unknown section on line %1").arg(lineNumber));
             }
             continue;
         }
 
         if (config.m_sections.isEmpty())
-            return refuse(QStringLiteral("line %1 is outside a section").arg(lineNumber));
+            return failure(QStringLiteral("line %1 is outside a section").arg(lineNumber));
         const qsizetype equals = line.indexOf(u'=');
         if (equals <= 0)
-            return refuse(QStringLiteral("line %1 is not a key = value pair").arg(lineNumber));
+            return failure(QStringLiteral("line %1 is not a key = value pair").arg(lineNumber));
         const QString key = line.left(equals).trimmed();
         const QString value = line.mid(equals + 1).trimmed();
 
-        Section &section = config.m_sections.last();
-        const bool isInterface = section.name == QLatin1String("Interface");
-        const AllowedKey *allowed = findKey(isInterface ? interfaceKeys() : peerKeys(), key);
-        if (!allowed)
-            return refuse(QStringLiteral("key %1 is not allowed in [%2]").arg(key, section.name));
-        const QLatin1String name(allowed->name);
-        if (value.isEmpty()) {
-            if (allowed->mayBeEmpty)
-                continue; // "DNS =" adds nothing
-            return refuse(QStringLiteral("%1 has an empty value").arg(name));
-        }
-        if (!allowed->check(value))
-            return refuse(QStringLiteral("%1 has an invalid value").arg(name));
-        auto existing = std::find_if(section.entries.begin(), section.entries.end(),
-                                     [&](const auto &entry) { return entry.first == name; });
-        if (existing == section.entries.end())
-            section.entries.append({name, allowed->list ? normalisedList(value) : value});
-        else if (allowed->list)
-            existing->second += QStringLiteral(", ") + normalisedList(value);
-        else
-            return refuse(QStringLiteral("%1 appears twice").arg(name));
+        if (const Result<> added = addEntry(config.m_sections.last(), key, value); !added)
+            return failure(added.error());
     }
 
     if (!seenInterface)
-        return refuse(QStringLiteral("no [Interface] section"));
+        return failure(QStringLiteral("no [Interface] section"));
     for (const Section &section : std::as_const(config.m_sections)) {
-        const char *required = section.name == QLatin1String("Interface") ? "PrivateKey" : "PublicKey";
-        const bool present = std::any_of(section.entries.cbegin(), section.entries.cend(),
-                                         [&](const auto &entry) { return entry.first == QLatin1String(required); });
-        if (!present)
-            return refuse(QStringLiteral("[%1] has no %2").arg(section.name, QLatin1String(required)));
+        if (const Result<> complete = hasRequiredKey(section); !complete)
+            return failure(complete.error());
     }
     return config;
+}
+
+Result<> WireguardConfig::addEntry(Section &section, const QString &key, const QString &value)
+{
+    const bool isInterface = section.name == QLatin1String("Interface");
+    const AllowedKey *allowed = findKey(isInterface ? interfaceKeys() : peerKeys(), key);
+    if (!allowed)
+        return failure(QStringLiteral("key %1 is not allowed in [%2]").arg(key, section.name));
+    const QLatin1String name(allowed->name);
+    if (value.isEmpty()) {
+        if (allowed->mayBeEmpty)
+            return success(); // "DNS =" adds nothing
+        return failure(QStringLiteral("%1 has an empty value").arg(name));
+    }
+    if (!allowed->check(value))
+        return failure(QStringLiteral("%1 has an invalid value").arg(name));
+    auto existing = std::find_if(section.entries.begin(), section.entries.end(),
+                                 [&](const auto &entry) { return entry.first == name; });
+    if (existing == section.entries.end())
+        section.entries.append({name, allowed->list ? normalisedList(value) : value});
+    else if (allowed->list)
+        existing->second += QStringLiteral(", ") + normalisedList(value);
+    else
+        return failure(QStringLiteral("%1 appears twice").arg(name));
+    return success();
+}
+
+Result<> WireguardConfig::hasRequiredKey(const Section &section)
+{
+    const char *required = section.name == QLatin1String("Interface") ? "PrivateKey" : "PublicKey";
+    const bool present = std::any_of(section.entries.cbegin(), section.entries.cend(),
+                                     [&](const auto &entry) { return entry.first == QLatin1String(required); });
+    if (!present)
+        return failure(QStringLiteral("[%1] has no %2").arg(section.name, QLatin1String(required)));
+    return success();
 }
 
 QString WireguardConfig::toText() const

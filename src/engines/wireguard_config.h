@@ -33,5 +33,11 @@ public:
     const QList<Section> &sections() const { return m_sections; }
 
 private:
+    // One "key = value" line into its section: allowed, well formed, and
+    // given once unless it is a list.
+    static Result<> addEntry(Section &section, const QString &key, const QString &value);
+    // [Interface] has its PrivateKey, each [Peer] its PublicKey.
+    static Result<> hasRequiredKey(const Section &section);
+
     QList<Section> m_sections;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
+#include <QTest>
 
 namespace testing_support {
 
@@ -13,6 +14,14 @@ inline QString readTextFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+// Replaces the file's content; fails the test when it cannot.
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
 }
 
 // The developer log's texts, one per line, without the time, level and

@@ -16,6 +16,7 @@
 #include "core/store_keys.h"
 #include "dev_service.h"
 #include "models/connect_time.h"
+#include "ui/widgets/connection_timer.h"
 #include "ui/navigation/window_navigator.h"
 #include "ui/screens/screen_factory.h"
 #include "ui/screens/server.h"
@@ -184,7 +185,10 @@ int main(int argc, char *argv[])
     pumpUntil([&] { return vpn->serverResponse().servers.size() > 0; }, 5000);
     vpn->toggleFavorite(vpn->serverResponse().servers.at(1));
     vpn->toggleFavorite(vpn->serverResponse().servers.at(4));
-    pump(1200); // the login notification goes, the pictures arrive
+    pump(1200); // the pictures arrive
+    // The login notification has gone (it lasts 3 s), so no shot depends on
+    // how fast this machine got here.
+    pumpUntil([&] { return !navigation.currentSnackBar(); }, 5000);
     shots.shoot(QStringLiteral("06-home-disconnected"));
     stage->stageNow = WireguardStage::connecting;
     pump(1200);
@@ -192,6 +196,15 @@ int main(int argc, char *argv[])
     await(store.write(QString(keys::connectTime), toStd(connectTimeText(QDateTime::currentDateTime().addSecs(-(3600 + 4 * 60 + 5))))));
     stage->stageNow = WireguardStage::connected;
     pump(1500);
+    // The shot is taken just after the timer turns to 01:04:10, so every run
+    // shows the same time.
+    pumpUntil([&] {
+        for (const ConnectionTimer *timer : window.findChildren<ConnectionTimer *>()) {
+            if (timer->isVisible() && timer->text() == QLatin1String("01:04:10"))
+                return true;
+        }
+        return false;
+    }, 10000);
     shots.shoot(QStringLiteral("08-home-connected"));
 
     vpn->setTabIndex(1);

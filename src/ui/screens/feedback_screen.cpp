@@ -1,5 +1,6 @@
 #include "ui/screens/feedback_screen.h"
 
+#include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "ui/theme.h"
 #include "ui/widgets/custom_button.h"
@@ -57,7 +58,7 @@ FeedbackScreen::FeedbackScreen(AuthController &auth, QWidget *parent)
     column->addSpacing(10);
     column->addWidget(m_submit);
     column->addStretch();
-    auto submit = [&auth] { auth.sendFeedback(); };
+    auto submit = [&auth] { detached(&auth, &AuthController::sendFeedback); };
     connect(m_submit, &QPushButton::clicked, this, submit);
     connect(m_email, &QLineEdit::returnPressed, this, submit);
     connect(m_subject, &QLineEdit::returnPressed, this, submit);

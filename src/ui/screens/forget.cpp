@@ -1,5 +1,6 @@
 #include "ui/screens/forget.h"
 
+#include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "core/navigation.h"
 #include "ui/screens/auth_page.h"
@@ -23,7 +24,7 @@ Forget::Forget(AuthController &auth, QWidget *parent)
              &AuthController::emailTextChanged);
     column->addWidget(m_email);
     column->addWidget(withSideMargins(m_button, 25));
-    auto submit = [&auth] { auth.forgotPassword(); };
+    auto submit = [&auth] { detached(&auth, &AuthController::forgotPassword); };
     connect(m_button, &QPushButton::clicked, this, submit);
     connect(m_email->input(), &QLineEdit::returnPressed, this, submit);
     QPushButton *back = accentLink(tr("Back to Login ? "));

@@ -2,6 +2,8 @@
 
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
+#include "core/detached.h"
+#include "ui/widgets/current_server_card.h"
 #include "ui/widgets/discard.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/scroll_page.h"
@@ -87,7 +89,7 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     column->addWidget(lowerHost);
     column->addStretch();
 
-    connect(m_power, &QAbstractButton::clicked, this, [this] { m_vpn.toggleVpn(); });
+    connect(m_power, &QAbstractButton::clicked, this, [this] { detached(&m_vpn, &Vpncontroller::toggleVpn); });
     for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::serverResponseChanged,
                         &Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
                         &Vpncontroller::favoriteServersChanged})
@@ -144,45 +146,32 @@ QWidget *Home::buildServerCard()
         return fastest;
     }
 
-    QFrame *current = makeCard(QStringLiteral("currentServerCard"), theme::styled(QStringLiteral("@glass")), 16);
-    auto *layout = new QVBoxLayout(current);
-    layout->setContentsMargins(14, 12, 14, 12);
-    auto *top = new QHBoxLayout;
-    top->addWidget(makeLabel(tr("Current Server"), theme::poppins(10, QFont::DemiBold)));
-    top->addStretch();
+    CurrentServerCard::Look look;
+    look.fill = theme::styled(QStringLiteral("@glass"));
+    look.imageSize = 36;
+    look.placePointSize = 9;
+    look.badgeName = QStringLiteral("statusPill");
+    look.nameName = QStringLiteral("serverName");
+    look.placeName = QStringLiteral("subServerName");
+    auto *current = new CurrentServerCard(look);
     const QColor color = statusColor(status);
     QColor tint = color;
     tint.setAlpha(50);
-    QLabel *pill = makeLabel(statusWord(status), theme::poppins(8.5, QFont::DemiBold),
-                        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
-                            .arg(theme::css(tint), color.name()),
-                        QStringLiteral("statusPill"));
-    top->addWidget(pill);
-    layout->addLayout(top);
+    current->setBadge(statusWord(status),
+                      QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
+                          .arg(theme::css(tint), color.name()));
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
     const MainServerList &servers = m_vpn.serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();
-    const bool known = index >= 0 && index < servers.size();
-    QString name = tr("Tap to Select Server");
-    QString place = tr("Choose a location");
-    if (known) {
-        const MainServer &location = *servers.at(index);
-        row->addWidget(ImageUtils::serverImageWidget(location.image, 36));
-        name = location.name;
-        const int sub = m_vpn.selectedSubServerIndex();
-        if (sub >= 0 && sub < int(location.subServers.size()))
-            place = location.subServers.at(size_t(sub)).displayName();
-    } else {
-        row->addWidget(ImageUtils::serverImageWidget(QString(), 36));
+    if (index < 0 || index >= servers.size()) {
+        current->setLocation(QString(), tr("Tap to Select Server"), tr("Choose a location"));
+        return current;
     }
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(makeLabel(name, theme::poppins(11, QFont::DemiBold), QString(), QStringLiteral("serverName")));
-    texts->addWidget(makeLabel(place, theme::poppins(9), theme::styled(QStringLiteral("color: @muted;")), QStringLiteral("subServerName")));
-    row->addLayout(texts, 1);
-    layout->addLayout(row);
+    const MainServer &location = *servers.at(index);
+    const int sub = m_vpn.selectedSubServerIndex();
+    const bool knownPlace = sub >= 0 && sub < int(location.subServers.size());
+    current->setLocation(location.image, location.name,
+                         knownPlace ? location.subServers.at(size_t(sub)).displayName() : tr("Choose a location"));
     return current;
 }
 
@@ -200,27 +189,7 @@ QWidget *Home::buildBottomSection()
         layout->addWidget(makeLabel(tr("Favorite Servers"), theme::poppins(13, QFont::Bold), QString(),
                                QStringLiteral("favoritesHeading")));
         if (m_vpn.serverResponse().servers.isEmpty()) {
-            QFrame *error = makeCard(QStringLiteral("noServersCard"), theme::styled(QStringLiteral("@glass")), 16);
-            auto *column = new QVBoxLayout(error);
-            column->setContentsMargins(16, 16, 16, 16);
-            auto *icon = new QLabel;
-            icon->setPixmap(theme::iconPixmap(QStringLiteral("warning"), theme::yellow, 32));
-            icon->setAlignment(Qt::AlignCenter);
-            column->addWidget(icon);
-            QLabel *title = makeLabel(tr("No servers available"), theme::poppins(11, QFont::DemiBold));
-            title->setAlignment(Qt::AlignCenter);
-            column->addWidget(title);
-            QLabel *hint = makeLabel(tr("Please check your internet connection or try again later."), theme::poppins(9),
-                                theme::styled(QStringLiteral("color: @muted;")));
-            hint->setWordWrap(true);
-            hint->setAlignment(Qt::AlignCenter);
-            column->addWidget(hint);
-            auto *retry = new QPushButton(tr("Retry"));
-            retry->setObjectName(QStringLiteral("retryButton"));
-            retry->setProperty("raised", true);
-            connect(retry, &QPushButton::clicked, this, [this] { m_vpn.getServers(); });
-            column->addWidget(retry);
-            layout->addWidget(error);
+            layout->addWidget(buildNoServersCard());
         } else if (m_vpn.favoriteServers().isEmpty()) {
             layout->addWidget(makeLabel(tr("No favorite servers as of now"), theme::poppins(10),
                                    theme::styled(QStringLiteral("color: @muted;")), QStringLiteral("noFavorites")));
@@ -230,32 +199,65 @@ QWidget *Home::buildBottomSection()
     } else if (status == ConnectionStatus::connected) {
         layout->addSpacing(16);
         layout->addWidget(makeLabel(tr("Server Details"), theme::poppins(13, QFont::Bold)));
-        const MainServerList &servers = m_vpn.serverResponse().servers;
-        const int index = m_vpn.selectedServerIndex();
-        QString locationName = tr("Not available");
-        QString address = tr("Not available");
-        if (index >= 0 && index < servers.size()) {
-            const MainServer &location = *servers.at(index);
-            locationName = location.name;
-            const int sub = m_vpn.selectedSubServerIndex();
-            if (sub >= 0 && sub < int(location.subServers.size())) {
-                const auto &hosts = location.subServers.at(size_t(sub)).vpsGroup.servers;
-                if (!hosts.empty())
-                    address = hosts.front().ipAddress;
-            }
-        }
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        QWidget *where = _buildServerDetailCard(QColor(0x3B, 0x82, 0xF6), QStringLiteral("location_on"),
-                                                tr("Server Location"), locationName);
-        where->setObjectName(QStringLiteral("serverLocationCard"));
-        QWidget *ip = _buildServerDetailCard(theme::green, QStringLiteral("public"), tr("Server IP"), address);
-        ip->setObjectName(QStringLiteral("serverIpCard"));
-        row->addWidget(where);
-        row->addWidget(ip);
-        layout->addLayout(row);
+        layout->addLayout(buildServerDetails());
     }
     return section;
+}
+
+// Instead of the favourites when the catalogue is empty: the warning and a
+// retry.
+QWidget *Home::buildNoServersCard()
+{
+    QFrame *error = makeCard(QStringLiteral("noServersCard"), theme::styled(QStringLiteral("@glass")), 16);
+    auto *column = new QVBoxLayout(error);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *icon = new QLabel;
+    icon->setPixmap(theme::iconPixmap(QStringLiteral("warning"), theme::yellow, 32));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    QLabel *title = makeLabel(tr("No servers available"), theme::poppins(11, QFont::DemiBold));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    QLabel *hint = makeLabel(tr("Please check your internet connection or try again later."), theme::poppins(9),
+                        theme::styled(QStringLiteral("color: @muted;")));
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(hint);
+    auto *retry = new QPushButton(tr("Retry"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setProperty("raised", true);
+    connect(retry, &QPushButton::clicked, this, [this] { detached(&m_vpn, &Vpncontroller::getServers); });
+    column->addWidget(retry);
+    return error;
+}
+
+// Connected: where the tunnel goes, and the host's address.
+QLayout *Home::buildServerDetails()
+{
+    const MainServerList &servers = m_vpn.serverResponse().servers;
+    const int index = m_vpn.selectedServerIndex();
+    QString locationName = tr("Not available");
+    QString address = tr("Not available");
+    if (index >= 0 && index < servers.size()) {
+        const MainServer &location = *servers.at(index);
+        locationName = location.name;
+        const int sub = m_vpn.selectedSubServerIndex();
+        if (sub >= 0 && sub < int(location.subServers.size())) {
+            const auto &hosts = location.subServers.at(size_t(sub)).vpsGroup.servers;
+            if (!hosts.empty())
+                address = hosts.front().ipAddress;
+        }
+    }
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    QWidget *where = _buildServerDetailCard(QColor(0x3B, 0x82, 0xF6), QStringLiteral("location_on"),
+                                            tr("Server Location"), locationName);
+    where->setObjectName(QStringLiteral("serverLocationCard"));
+    QWidget *ip = _buildServerDetailCard(theme::green, QStringLiteral("public"), tr("Server IP"), address);
+    ip->setObjectName(QStringLiteral("serverIpCard"));
+    row->addWidget(where);
+    row->addWidget(ip);
+    return row;
 }
 
 QWidget *Home::_buildServerDetailCard(const QColor &accent, const QString &icon, const QString &title,

@@ -4,6 +4,7 @@
 
 class PowerButton;
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 class Vpncontroller;
 
@@ -22,6 +23,8 @@ private:
     QWidget *buildServerCard();
     QWidget *buildBottomSection();
     QWidget *buildFavoritesRow();
+    QWidget *buildNoServersCard();
+    QLayout *buildServerDetails();
     QWidget *_buildServerDetailCard(const QColor &accent, const QString &icon, const QString &title,
                                     const QString &value);
     void openFavorite(qint64 id);

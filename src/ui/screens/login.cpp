@@ -1,5 +1,6 @@
 #include "ui/screens/login.h"
 
+#include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "core/navigation.h"
 #include "ui/screens/auth_page.h"
@@ -39,7 +40,7 @@ Login::Login(AuthController &auth, QWidget *parent)
     column->addLayout(row);
 
     column->addWidget(withSideMargins(m_button, 25));
-    auto submit = [&auth] { auth.loginUser(); };
+    auto submit = [&auth] { detached(&auth, &AuthController::loginUser); };
     connect(m_button, &QPushButton::clicked, this, submit);
     connect(m_email->input(), &QLineEdit::returnPressed, this, submit);
     connect(m_password->input(), &QLineEdit::returnPressed, this, submit);

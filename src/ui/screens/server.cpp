@@ -3,6 +3,7 @@
 #include "controller/vpn_controller.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
+#include "ui/widgets/current_server_card.h"
 #include "ui/widgets/discard.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/server_image.h"
@@ -52,7 +53,6 @@ Badge badgeFor(ConnectionStatus status)
 
 Server::Server(Vpncontroller &vpn, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_header(new QStackedWidget), m_searchField(new QLineEdit),
-      m_currentImageHost(new QWidget), m_currentName(plainLabel()), m_currentPlace(plainLabel()), m_badge(new QLabel),
       m_listTitle(new QLabel), m_list(new QListView), m_model(new ServerListModel(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -71,50 +71,10 @@ Server::Server(Vpncontroller &vpn, QWidget *parent)
     m_listTitle->setFont(theme::poppins(12, QFont::Bold));
     layout->addWidget(m_listTitle);
 
-    m_list->setObjectName(QStringLiteral("serverList"));
-    m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    m_list->setAccessibleName(tr("Server locations"));
-    auto *delegate = new ServerItemDelegate(40, true, m_list);
-    m_list->setItemDelegate(delegate);
-    connect(delegate, &ServerItemDelegate::favoriteToggled, this,
-            [this](const QModelIndex &index) { toggleFavoriteAt(index.row()); });
-    // A tap on the favourite toggle does not also select the location.
-    connect(m_list, &QListView::clicked, this, [this, delegate](const QModelIndex &index) {
-        if (!delegate->takeToggleClick())
-            selectLocation(index.row());
-    });
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
+    setUpList();
     layout->addWidget(m_list, 1);
 
-    connect(&vpn, &Vpncontroller::isSearchingChanged, this, [this] {
-        refreshHeader();
-        refreshList();
-    });
-    connect(&vpn, &Vpncontroller::searchInputChanged, this, [this] {
-        if (m_searchField->text() != m_vpn.searchInput())
-            m_searchField->setText(m_vpn.searchInput());
-    });
-    connect(&vpn, &Vpncontroller::filteredServersChanged, this, &Server::refreshList);
-    connect(&vpn, &Vpncontroller::serverResponseChanged, this, [this] {
-        refreshCurrent();
-        refreshList();
-    });
-    connect(&vpn, &Vpncontroller::favoriteServersChanged, this, [this] {
-        m_model->setFavorites(m_vpn.favoriteServers());
-        if (m_selectedTab == 1)
-            refreshList();
-    });
-    for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::selectedServerIndexChanged,
-                        &Vpncontroller::selectedSubServerIndexChanged})
-        connect(&vpn, signal, this, &Server::refreshCurrent);
+    followController();
 
     m_model->setFavorites(vpn.favoriteServers());
     refreshHeader();
@@ -169,37 +129,70 @@ QWidget *Server::buildHeader()
     return m_header;
 }
 
+// The list of locations, its delegate and what a tap on a row does.
+void Server::setUpList()
+{
+    m_list->setObjectName(QStringLiteral("serverList"));
+    m_list->setModel(m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    m_list->setAccessibleName(tr("Server locations"));
+    auto *delegate = new ServerItemDelegate(40, true, m_list);
+    m_list->setItemDelegate(delegate);
+    connect(delegate, &ServerItemDelegate::favoriteToggled, this,
+            [this](const QModelIndex &index) { toggleFavoriteAt(index.row()); });
+    // A tap on the favourite toggle does not also select the location.
+    connect(m_list, &QListView::clicked, this, [this, delegate](const QModelIndex &index) {
+        if (!delegate->takeToggleClick())
+            selectLocation(index.row());
+    });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
+}
+
+// The search field, the catalogue, the favourites and the current server
+// follow the controller.
+void Server::followController()
+{
+    connect(&m_vpn, &Vpncontroller::isSearchingChanged, this, [this] {
+        refreshHeader();
+        refreshList();
+    });
+    connect(&m_vpn, &Vpncontroller::searchInputChanged, this, [this] {
+        if (m_searchField->text() != m_vpn.searchInput())
+            m_searchField->setText(m_vpn.searchInput());
+    });
+    connect(&m_vpn, &Vpncontroller::filteredServersChanged, this, &Server::refreshList);
+    connect(&m_vpn, &Vpncontroller::serverResponseChanged, this, [this] {
+        refreshCurrent();
+        refreshList();
+    });
+    connect(&m_vpn, &Vpncontroller::favoriteServersChanged, this, [this] {
+        m_model->setFavorites(m_vpn.favoriteServers());
+        if (m_selectedTab == 1)
+            refreshList();
+    });
+    for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::selectedServerIndexChanged,
+                        &Vpncontroller::selectedSubServerIndexChanged})
+        connect(&m_vpn, signal, this, &Server::refreshCurrent);
+}
+
 QWidget *Server::buildCurrentCard()
 {
-    QFrame *card = makeCard(QStringLiteral("currentServerCard"), theme::styled(QStringLiteral("@surface")), 16);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 12, 14, 12);
-    auto *top = new QHBoxLayout;
-    auto *label = new QLabel(tr("Current Server"));
-    label->setFont(theme::poppins(10, QFont::DemiBold));
-    top->addWidget(label);
-    top->addStretch();
-    m_badge->setObjectName(QStringLiteral("statusBadge"));
-    m_badge->setFont(theme::poppins(8.5, QFont::DemiBold));
-    top->addWidget(m_badge);
-    layout->addLayout(top);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    m_currentImageHost->setFixedSize(40, 40);
-    new QVBoxLayout(m_currentImageHost);
-    m_currentImageHost->layout()->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_currentImageHost);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    m_currentName->setObjectName(QStringLiteral("currentName"));
-    m_currentName->setFont(theme::poppins(11, QFont::DemiBold));
-    m_currentPlace->setObjectName(QStringLiteral("currentPlace"));
-    m_currentPlace->setStyleSheet(theme::styled(QStringLiteral("color: @muted;")));
-    texts->addWidget(m_currentName);
-    texts->addWidget(m_currentPlace);
-    row->addLayout(texts, 1);
-    layout->addLayout(row);
-    return card;
+    CurrentServerCard::Look look;
+    look.fill = theme::styled(QStringLiteral("@surface"));
+    look.imageSize = 40;
+    look.placePointSize = 10;
+    look.badgeName = QStringLiteral("statusBadge");
+    look.nameName = QStringLiteral("currentName");
+    look.placeName = QStringLiteral("currentPlace");
+    m_current = new CurrentServerCard(look);
+    return m_current;
 }
 
 QWidget *Server::_buildTabButton(const QString &label, int index)
@@ -234,31 +227,22 @@ void Server::refreshCurrent()
     const Badge badge = badgeFor(m_vpn.connectionStatus());
     QColor tint = badge.color;
     tint.setAlpha(badge.textColor == Qt::black ? 255 : 60);
-    m_badge->setText(badge.text);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: %3;")
-                               .arg(theme::css(tint), badge.color.name(), badge.textColor.name()));
+    m_current->setBadge(badge.text,
+                        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: %3;")
+                            .arg(theme::css(tint), badge.color.name(), badge.textColor.name()));
 
-    QLayout *imageLayout = m_currentImageHost->layout();
-    while (QLayoutItem *item = imageLayout->takeAt(0)) {
-        if (item->widget())
-            discardWidget(item->widget());
-        delete item;
-    }
     const MainServerList &servers = m_vpn.serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();
-    if (index >= 0 && index < servers.size()) {
-        const MainServer &location = *servers.at(index);
-        imageLayout->addWidget(ImageUtils::serverImageWidget(location.image, 40));
-        m_currentName->setText(location.name);
-        const int sub = m_vpn.selectedSubServerIndex();
-        m_currentPlace->setText(sub >= 0 && sub < int(location.subServers.size())
-                                    ? location.subServers.at(size_t(sub)).displayName()
-                                    : ServerListModel::noPlaceText());
-    } else {
-        imageLayout->addWidget(ImageUtils::serverImageWidget(QString(), 40)); // the globe
-        m_currentName->setText(tr("Select Server"));
-        m_currentPlace->setText(tr("Select Server"));
+    if (index < 0 || index >= servers.size()) {
+        m_current->setLocation(QString(), tr("Select Server"), tr("Select Server")); // the globe
+        return;
     }
+    const MainServer &location = *servers.at(index);
+    const int sub = m_vpn.selectedSubServerIndex();
+    m_current->setLocation(location.image, location.name,
+                           sub >= 0 && sub < int(location.subServers.size())
+                               ? location.subServers.at(size_t(sub)).displayName()
+                               : ServerListModel::noPlaceText());
 }
 
 void Server::refreshTabs()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class CurrentServerCard;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -32,6 +33,8 @@ public:
 private:
     QWidget *buildHeader();
     QWidget *buildCurrentCard();
+    void setUpList();
+    void followController();
     QWidget *_buildTabButton(const QString &label, int index);
     void refreshHeader();
     void refreshCurrent();
@@ -42,10 +45,7 @@ private:
     int m_selectedTab = 0;
     QStackedWidget *m_header;
     QLineEdit *m_searchField;
-    QWidget *m_currentImageHost;
-    QLabel *m_currentName;
-    QLabel *m_currentPlace;
-    QLabel *m_badge;
+    CurrentServerCard *m_current = nullptr;
     QPushButton *m_tabs[2];
     QLabel *m_listTitle;
     QListView *m_list;

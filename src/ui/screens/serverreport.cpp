@@ -1,5 +1,6 @@
 #include "ui/screens/serverreport.h"
 
+#include "core/detached.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
 #include "core/notifications.h"
@@ -45,6 +46,29 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     QVBoxLayout *column = makeScrollColumn(this, tr("Server Report"), QMargins(20, 12, 20, 20), 10);
 
     column->addWidget(makeCaption(tr("Select Server")));
+    column->addWidget(buildServerField());
+    setServerLabel(kSelectServer);
+
+    column->addWidget(makeCaption(tr("Issue Type")));
+    buildIssueField();
+    column->addWidget(m_issue);
+
+    column->addWidget(makeCaption(tr("Additional Notes")));
+    buildNoteField();
+    column->addWidget(m_note);
+    column->addSpacing(12);
+
+    buildSubmitArea();
+    column->addWidget(m_submitArea);
+    column->addStretch();
+    auto followSending = [this] { m_submitArea->setCurrentIndex(m_vpn.isSendingReport() ? 1 : 0); };
+    connect(&m_vpn, &Vpncontroller::isSendingReportChanged, this, followSending);
+    followSending();
+}
+
+// The server field: opens the location sheet.
+QWidget *Serverreport::buildServerField()
+{
     auto *field = new QPushButton;
     field->setObjectName(QStringLiteral("serverField"));
     field->setAccessibleName(tr("Select Server"));
@@ -66,10 +90,12 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(field, &QPushButton::clicked, this, &Serverreport::_showServerBottomSheet);
     m_serverField = field;
-    column->addWidget(field);
-    setServerLabel(kSelectServer);
+    return field;
+}
 
-    column->addWidget(makeCaption(tr("Issue Type")));
+// The issue list, with its warning icon and arrow drawn inside the field.
+void Serverreport::buildIssueField()
+{
     m_issue->setObjectName(QStringLiteral("issueType"));
     m_issue->setAccessibleName(tr("Issue Type"));
     m_issue->setFixedHeight(54);
@@ -104,24 +130,27 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     };
     connect(m_issue, &QComboBox::currentIndexChanged, this, followChoice);
     followChoice();
-    column->addWidget(m_issue);
+}
 
-    column->addWidget(makeCaption(tr("Additional Notes")));
+void Serverreport::buildNoteField()
+{
     m_note->setObjectName(QStringLiteral("noteInput"));
     m_note->setAccessibleName(tr("Additional Notes"));
     m_note->setPlaceholderText(tr("Describe the issue in detail..."));
     m_note->setFixedHeight(54);
     m_note->addAction(theme::icon(QStringLiteral("sticky_note_2"), QColor(255, 255, 255, 138), 20),
                       QLineEdit::LeadingPosition);
-    connect(m_note, &QLineEdit::returnPressed, this, [this] { submit(); });
-    column->addWidget(m_note);
-    column->addSpacing(12);
+    connect(m_note, &QLineEdit::returnPressed, this, [this] { detached(this, &Serverreport::submit); });
+}
 
+// The submit button, and the spinner that takes its place while sending.
+void Serverreport::buildSubmitArea()
+{
     auto *button = new QPushButton(tr("Submit Report"));
     button->setObjectName(QStringLiteral("submitReport"));
     button->setProperty("raised", true);
     button->setAccessibleName(button->text());
-    connect(button, &QPushButton::clicked, this, [this] { submit(); });
+    connect(button, &QPushButton::clicked, this, [this] { detached(this, &Serverreport::submit); });
     auto *busy = new QFrame;
     busy->setObjectName(QStringLiteral("sendingReport"));
     busy->setStyleSheet(QStringLiteral("#sendingReport { background: rgba(255,59,48,120); border-radius: 12px; }"));
@@ -130,11 +159,6 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     m_submitArea->addWidget(button);
     m_submitArea->addWidget(busy);
     m_submitArea->setFixedHeight(45);
-    column->addWidget(m_submitArea);
-    column->addStretch();
-    auto followSending = [this] { m_submitArea->setCurrentIndex(m_vpn.isSendingReport() ? 1 : 0); };
-    connect(&vpn, &Vpncontroller::isSendingReportChanged, this, followSending);
-    followSending();
 }
 
 void Serverreport::setServerLabel(const QString &label)

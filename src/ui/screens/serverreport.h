@@ -32,6 +32,10 @@ public:
     QCoro::Task<void> submit();
 
 private:
+    QWidget *buildServerField();
+    void buildIssueField();
+    void buildNoteField();
+    void buildSubmitArea();
     void setServerLabel(const QString &label);
     void showError(const QString &message);
 

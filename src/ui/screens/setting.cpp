@@ -39,8 +39,50 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     auto *title = new QLabel(tr("Settings"));
     title->setFont(theme::poppins(18, QFont::Bold));
     column->addWidget(title);
+    column->addWidget(buildAccountCard());
 
-    // Read once, when the screen is built.
+    column->addWidget(heading(tr("Connection Settings")));
+    addConnectionTiles(column);
+
+    column->addWidget(heading(tr("Privacy & Legal")));
+    addScreenTile(column, QStringLiteral("privacy_tip"), blue, tr("Privacy Policy"), tr("How we protect your data"),
+                  QStringLiteral("PrivacyPolicyScreen"));
+    addScreenTile(column, QStringLiteral("description"), grey, tr("Terms of Service"),
+                  tr("Legal agreement for using our app"), QStringLiteral("TermsOfServiceScreen"));
+
+    column->addWidget(heading(tr("Feedback")));
+    addScreenTile(column, QStringLiteral("feedback"), purple, tr("Send Feedback"), tr("Help us improve the app"),
+                  QStringLiteral("FeedbackScreen"));
+    column->addWidget(buildVersionBox());
+
+    SettingsTile *remove = addTile(column, QStringLiteral("delete"), theme::red, tr("Delete Account"),
+                                   tr("Permanently delete your account"));
+    connect(remove, &QAbstractButton::clicked, this, [this] { showDeleteAccountDialog(this, m_auth); });
+    SettingsTile *logout =
+        addTile(column, QStringLiteral("logout"), theme::red, tr("Logout"), tr("Sign out of your account"));
+    connect(logout, &QAbstractButton::clicked, this, [this] { showLogoutDialog(this, m_auth); });
+    column->addStretch();
+}
+
+SettingsTile *Setting::addTile(QVBoxLayout *column, const QString &icon, const QColor &color, const QString &title,
+                               const QString &subtitle)
+{
+    auto *tile = new SettingsTile(icon, color, title, subtitle);
+    m_tiles.append(tile);
+    column->addWidget(tile);
+    return tile;
+}
+
+void Setting::addScreenTile(QVBoxLayout *column, const QString &icon, const QColor &color, const QString &title,
+                            const QString &subtitle, const QString &screen)
+{
+    connect(addTile(column, icon, color, title, subtitle), &QAbstractButton::clicked, this,
+            [screen] { navigator().push(screen); });
+}
+
+// The signed-in user, read once when the screen is built.
+QWidget *Setting::buildAccountCard()
+{
     QFrame *account = makeCard(QStringLiteral("accountCard"), theme::styled(QStringLiteral("@surface")), 14);
     auto *accountRow = new QHBoxLayout(account);
     accountRow->setContentsMargins(14, 14, 14, 14);
@@ -49,31 +91,20 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     accountRow->addWidget(person);
     m_account->setObjectName(QStringLiteral("accountLine"));
     m_account->setFont(theme::poppins(11, QFont::DemiBold));
-    m_account->setText(vpn.userProfile() ? vpn.userProfile()->user.name : tr("Login to your account"));
+    m_account->setText(m_vpn.userProfile() ? m_vpn.userProfile()->user.name : tr("Login to your account"));
     accountRow->addWidget(m_account, 1);
-    column->addWidget(account);
+    return account;
+}
 
-    auto addTile = [this, column](const QString &icon, const QColor &color, const QString &title,
-                                  const QString &subtitle) {
-        auto *tile = new SettingsTile(icon, color, title, subtitle);
-        m_tiles.append(tile);
-        column->addWidget(tile);
-        return tile;
-    };
-    // A tile that opens a screen on top of the main frame.
-    auto addScreenTile = [this, &addTile](const QString &icon, const QColor &color, const QString &title,
-                                          const QString &subtitle, const QString &screen) {
-        connect(addTile(icon, color, title, subtitle), &QAbstractButton::clicked, this,
-                [screen] { navigator().push(screen); });
-    };
-
-    column->addWidget(heading(tr("Connection Settings")));
-    SettingsTile *killSwitch = addTile(QStringLiteral("shield"), theme::red, tr("Kill Switch"),
+// The kill switch, the protocol and the server report.
+void Setting::addConnectionTiles(QVBoxLayout *column)
+{
+    SettingsTile *killSwitch = addTile(column, QStringLiteral("shield"), theme::red, tr("Kill Switch"),
                                        tr("Block internet if VPN disconnects"));
     m_switch->setAccessibleName(tr("Kill Switch"));
     killSwitch->setTrailing(m_switch);
-    m_switch->setChecked(vpn.killSwitchEnabled());
-    connect(&vpn, &Vpncontroller::killSwitchEnabledChanged, m_switch,
+    m_switch->setChecked(m_vpn.killSwitchEnabled());
+    connect(&m_vpn, &Vpncontroller::killSwitchEnabledChanged, m_switch,
             [this] { m_switch->setChecked(m_vpn.killSwitchEnabled()); });
     // The controller decides the new value; the switch only shows it.
     connect(m_switch, &QAbstractButton::clicked, this, [this] {
@@ -81,7 +112,8 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
         detached(&m_vpn, &Vpncontroller::toggleKillSwitchState);
     });
 
-    SettingsTile *protocol = addTile(QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
+    SettingsTile *protocol =
+        addTile(column, QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
     connect(protocol, &QAbstractButton::clicked, this, [] {
         PlainMessage message;
         message.title = tr("Protocol Fixed");
@@ -89,19 +121,12 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
         message.place = MessagePlace::bottom;
         navigator().showPlainMessage(message);
     });
-    addScreenTile(QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),
+    addScreenTile(column, QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),
                   QStringLiteral("Serverreport"));
+}
 
-    column->addWidget(heading(tr("Privacy & Legal")));
-    addScreenTile(QStringLiteral("privacy_tip"), blue, tr("Privacy Policy"), tr("How we protect your data"),
-                  QStringLiteral("PrivacyPolicyScreen"));
-    addScreenTile(QStringLiteral("description"), grey, tr("Terms of Service"), tr("Legal agreement for using our app"),
-                  QStringLiteral("TermsOfServiceScreen"));
-
-    column->addWidget(heading(tr("Feedback")));
-    addScreenTile(QStringLiteral("feedback"), purple, tr("Send Feedback"), tr("Help us improve the app"),
-                  QStringLiteral("FeedbackScreen"));
-
+QWidget *Setting::buildVersionBox()
+{
     QFrame *version = makeCard(QStringLiteral("versionBox"), QStringLiteral("rgba(255,255,255,12)"), 12);
     auto *versionRow = new QHBoxLayout(version);
     versionRow->setContentsMargins(14, 10, 14, 10);
@@ -109,14 +134,7 @@ Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
     info->setPixmap(theme::iconPixmap(QStringLiteral("info"), QColor(255, 255, 255, 150), 18));
     versionRow->addWidget(info);
     versionRow->addWidget(new QLabel(tr("Version 1.1.0")), 1);
-    column->addWidget(version);
-
-    SettingsTile *remove = addTile(QStringLiteral("delete"), theme::red, tr("Delete Account"),
-                                   tr("Permanently delete your account"));
-    connect(remove, &QAbstractButton::clicked, this, [this] { showDeleteAccountDialog(this, m_auth); });
-    SettingsTile *logout = addTile(QStringLiteral("logout"), theme::red, tr("Logout"), tr("Sign out of your account"));
-    connect(logout, &QAbstractButton::clicked, this, [this] { showLogoutDialog(this, m_auth); });
-    column->addStretch();
+    return version;
 }
 
 SettingsTile *Setting::tile(const QString &title) const

@@ -5,6 +5,7 @@
 class AuthController;
 class QAbstractButton;
 class QLabel;
+class QVBoxLayout;
 class SettingsTile;
 class Vpncontroller;
 
@@ -21,6 +22,14 @@ public:
     SettingsTile *tile(const QString &title) const;
 
 private:
+    SettingsTile *addTile(QVBoxLayout *column, const QString &icon, const QColor &color, const QString &title,
+                          const QString &subtitle);
+    // A tile that opens a screen on top of the main frame.
+    void addScreenTile(QVBoxLayout *column, const QString &icon, const QColor &color, const QString &title,
+                       const QString &subtitle, const QString &screen);
+    QWidget *buildAccountCard();
+    void addConnectionTiles(QVBoxLayout *column);
+    QWidget *buildVersionBox();
     Vpncontroller &m_vpn;
     AuthController &m_auth;
     QLabel *m_account;

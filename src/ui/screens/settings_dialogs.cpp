@@ -55,7 +55,7 @@ ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
     QObject::connect(cancel, &QPushButton::clicked, overlay, &ModalOverlay::dismiss);
     // Not closed first: logout replaces every screen, and the dialog goes
     // with the screen that opened it.
-    QObject::connect(logout, &QPushButton::clicked, overlay, [&auth] { auth.logout(); });
+    QObject::connect(logout, &QPushButton::clicked, overlay, [&auth] { detached(&auth, &AuthController::logout); });
     return overlay;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/screens/signup.h"
 
+#include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "core/navigation.h"
 #include "ui/screens/auth_page.h"
@@ -35,7 +36,7 @@ Signup::Signup(AuthController &auth, QWidget *parent)
     column->addWidget(note);
 
     column->addWidget(withSideMargins(m_button, 25));
-    auto submit = [&auth] { auth.registerUser(); };
+    auto submit = [&auth] { detached(&auth, &AuthController::registerUser); };
     connect(m_button, &QPushButton::clicked, this, submit);
     for (QLineEdit *input : {m_username->input(), m_email->input(), password->input()})
         connect(input, &QLineEdit::returnPressed, this, submit);

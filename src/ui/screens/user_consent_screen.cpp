@@ -1,5 +1,6 @@
 #include "ui/screens/user_consent_screen.h"
 
+#include "core/detached.h"
 #include "core/navigation.h"
 #include "core/notifications.h"
 #include "core/store.h"
@@ -99,7 +100,7 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
         m_isAgreed = checked;
         m_continue->setEnabled(m_isAgreed);
     });
-    connect(m_continue, &QPushButton::clicked, this, [this] { onContinue(); });
+    connect(m_continue, &QPushButton::clicked, this, [this] { detached(this, &UserConsentScreen::onContinue); });
 
     // Consent given before: straight on to the login screen (after the
     // construction, so that the navigator is not re-entered).

@@ -1,5 +1,6 @@
 #include "ui/tray/system_tray.h"
 
+#include "core/detached.h"
 #include "ui/tray/tray_icons.h"
 
 #include <QAction>
@@ -22,7 +23,7 @@ SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
 
     connect(m_toggle, &QAction::triggered, &m_model, &TrayModel::toggle);
     connect(m_open, &QAction::triggered, this, &SystemTray::bringWindowForward);
-    connect(m_quit, &QAction::triggered, &m_model, [this] { m_model.quit(); });
+    connect(m_quit, &QAction::triggered, &m_model, [this] { detached(&m_model, &TrayModel::quit); });
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             bringWindowForward();
