@@ -105,6 +105,21 @@ QCoro::Task<Recreated> recreateClient(AgentApi &agent, ClientKind kind, QString 
     co_return Recreated::failed;
 }
 
+// Asks the agent for an IKEv2 client and logs its answer after `label`; a
+// failure (no answer, not JSON) is logged after `failurePrefix`.
+QCoro::Task<Result<Json>> generateIkev2(AgentApi &agent, QString baseUrl, Json body, QString label,
+                                        QString failurePrefix)
+{
+    const HttpResponse response = co_await agent.generateIkev2Client(baseUrl, body);
+    Result<Json> answer = decode(response);
+    if (!answer) {
+        devlog::warn(lcAgent(), failurePrefix + answer.error());
+        co_return answer;
+    }
+    devlog::write(lcAgent(), label + bodyText(response));
+    co_return answer;
+}
+
 } // namespace
 
 QCoro::Task<bool> Vpncontroller::registerUserInVPS(QString baseUrl)
@@ -188,13 +203,10 @@ QCoro::Task<bool> Vpncontroller::registerUserInikv2(QString baseUrl)
     const QString failurePrefix =
         QStringLiteral("❌ Exception during IKEv2 registration on ") + baseUrl + QStringLiteral(": ");
 
-    const HttpResponse first = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
-    const Result<Json> answer = decode(first);
-    if (!answer) {
-        devlog::warn(lcAgent(), failurePrefix + answer.error());
+    const Result<Json> answer = co_await generateIkev2(m_agent, baseUrl, namePasswordBody(clientName, password),
+                                                       QStringLiteral("IKEv2 Registration Response: "), failurePrefix);
+    if (!answer)
         co_return false;
-    }
-    devlog::write(lcAgent(), QStringLiteral("IKEv2 Registration Response: ") + bodyText(first));
 
     if (hasError(*answer)) {
         devlog::warn(lcAgent(), QStringLiteral("⚠️ Client registration returned error. Attempting to delete existing client: ")
@@ -212,13 +224,11 @@ QCoro::Task<bool> Vpncontroller::registerUserInikv2(QString baseUrl)
             co_return false;
         }
         devlog::write(lcAgent(), QStringLiteral("🔄 Retrying IKEv2 client registration..."));
-        const HttpResponse retry = co_await m_agent.generateIkev2Client(baseUrl, namePasswordBody(clientName, password));
-        const Result<Json> retryAnswer = decode(retry);
-        if (!retryAnswer) {
-            devlog::warn(lcAgent(), failurePrefix + retryAnswer.error());
+        const Result<Json> retryAnswer =
+            co_await generateIkev2(m_agent, baseUrl, namePasswordBody(clientName, password),
+                                   QStringLiteral("IKEv2 Retry Registration Response: "), failurePrefix);
+        if (!retryAnswer)
             co_return false;
-        }
-        devlog::write(lcAgent(), QStringLiteral("IKEv2 Retry Registration Response: ") + bodyText(retry));
         if (hasError(*retryAnswer)) {
             devlog::warn(lcAgent(), QStringLiteral("❌ Retry failed: ") + jsonread::textForm((*retryAnswer)["error"]));
             co_return false;

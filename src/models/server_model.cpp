@@ -12,6 +12,12 @@ namespace {
 
 // Reads every object element of an array as R; a failing element is left out
 // with its log line, anything that is not an array gives an empty list.
+// A record the reader skips; kept out of line, off the readers' hot loops.
+[[gnu::cold, gnu::noinline]] void logSkipped(const char *errorLine, const std::exception &e)
+{
+    devlog::warn(lcCatalogue(), QString::fromLatin1(errorLine) + QString::fromUtf8(e.what()));
+}
+
 template <typename R>
 std::vector<R> readList(const Json &value, const char *errorLine)
 {
@@ -25,7 +31,7 @@ std::vector<R> readList(const Json &value, const char *errorLine)
         try {
             out.push_back(R::fromJson(element));
         } catch (const std::exception &e) {
-            devlog::write(lcCatalogue(), QString::fromLatin1(errorLine) + QString::fromUtf8(e.what()));
+            logSkipped(errorLine, e);
         }
     }
     return out;
@@ -244,7 +250,7 @@ MainServerList readLocationList(const Json &array)
         try {
             out.append(std::make_shared<MainServer>(MainServer::fromJson(element)));
         } catch (const std::exception &e) {
-            devlog::warn(lcCatalogue(), QStringLiteral("Error parsing server item: ") + QString::fromUtf8(e.what()));
+            logSkipped("Error parsing server item: ", e);
         }
     }
     return out;

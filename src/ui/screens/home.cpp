@@ -146,14 +146,12 @@ QWidget *Home::buildServerCard()
         return fastest;
     }
 
-    CurrentServerCard::Look look;
-    look.fill = theme::styled(QStringLiteral("@glass"));
-    look.imageSize = 36;
-    look.placePointSize = 9;
-    look.badgeName = QStringLiteral("statusPill");
-    look.nameName = QStringLiteral("serverName");
-    look.placeName = QStringLiteral("subServerName");
-    auto *current = new CurrentServerCard(look);
+    auto *current = new CurrentServerCard({.fill = theme::styled(QStringLiteral("@glass")),
+                                           .imageSize = 36,
+                                           .placePointSize = 9,
+                                           .badgeName = QStringLiteral("statusPill"),
+                                           .nameName = QStringLiteral("serverName"),
+                                           .placeName = QStringLiteral("subServerName")});
     const QColor color = statusColor(status);
     QColor tint = color;
     tint.setAlpha(50);

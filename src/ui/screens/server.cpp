@@ -184,14 +184,12 @@ void Server::followController()
 
 QWidget *Server::buildCurrentCard()
 {
-    CurrentServerCard::Look look;
-    look.fill = theme::styled(QStringLiteral("@surface"));
-    look.imageSize = 40;
-    look.placePointSize = 10;
-    look.badgeName = QStringLiteral("statusBadge");
-    look.nameName = QStringLiteral("currentName");
-    look.placeName = QStringLiteral("currentPlace");
-    m_current = new CurrentServerCard(look);
+    m_current = new CurrentServerCard({.fill = theme::styled(QStringLiteral("@surface")),
+                                       .imageSize = 40,
+                                       .placePointSize = 10,
+                                       .badgeName = QStringLiteral("statusBadge"),
+                                       .nameName = QStringLiteral("currentName"),
+                                       .placeName = QStringLiteral("currentPlace")});
     return m_current;
 }
 
