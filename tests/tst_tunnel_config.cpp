@@ -1,5 +1,7 @@
 // What reaches wg-quick: the configuration allow-list, the server address
-// check, the file the Linux tunnel writes, and the connection time texts.
+// check, the file the Linux tunnel writes, the requests the privileged half
+// reads (the Linux helper's arguments and the Windows service's pipe), and
+// the connection time texts.
 #ifndef Q_OS_WIN
 #include "engines/linux/wg_quick_tunnel.h"
 #include "tunnel_helper/kill_switch_rules.h"
@@ -9,6 +11,7 @@
 #include "models/connect_time.h"
 #include "support/await.h"
 #include "support/files.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -262,6 +265,97 @@ private slots:
         QVERIFY(await(asUser.stopVpn()).value().ok());
         QCOMPARE(readFile(calls), QByteArray("status Brontavia\npkexec\nup --kill-switch Brontavia\n"
                                              "pkexec\ndown Brontavia\n"));
+    }
+
+    // One reader for the helper's argument list and the service's pipe: the
+    // same words give the same request on both, and anything else is refused
+    // before a command runs.
+    void privilegedRequests_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("read"); // command name kill-switch, or the refusal's start
+        const QByteArray config = goodConfig().toUtf8();
+        QTest::addRow("up") << QStringList{"up", "Brontavia"} << config << "up Brontavia 0";
+        QTest::addRow("up guarded") << QStringList{"up", "--kill-switch", "Brontavia"} << config << "up Brontavia 1";
+        QTest::addRow("down") << QStringList{"down", "Brontavia"} << QByteArray() << "down Brontavia 0";
+        QTest::addRow("status") << QStringList{"status", "Brontavia"} << QByteArray() << "status Brontavia 0";
+        QTest::addRow("cleanup") << QStringList{"cleanup", "Brontavia"} << QByteArray() << "cleanup Brontavia 0";
+        QTest::addRow("switch on") << QStringList{"killswitch", "on", "Brontavia"} << QByteArray() << "on Brontavia 0";
+        QTest::addRow("switch off") << QStringList{"killswitch", "off", "Brontavia"} << QByteArray() << "off Brontavia 0";
+        QTest::addRow("a path for a name") << QStringList{"down", "..\\x"} << QByteArray() << "usage";
+        QTest::addRow("a space in a name") << QStringList{"down", "a b"} << QByteArray() << "usage";
+        QTest::addRow("too long a name") << QStringList{"down", "Brontavia-tunnel"} << QByteArray() << "usage";
+        QTest::addRow("an unknown command") << QStringList{"exec", "Brontavia"} << QByteArray() << "usage";
+        QTest::addRow("a flag elsewhere") << QStringList{"down", "--kill-switch", "Brontavia"} << QByteArray() << "usage";
+        QTest::addRow("a body with down") << QStringList{"down", "Brontavia"} << config << "usage";
+        QTest::addRow("no name") << QStringList{"up"} << config << "usage";
+        QTest::addRow("too long") << QStringList{"up", "Brontavia"} << QByteArray(70000, '#')
+                                  << "refused WireGuard configuration: longer than 64 KiB";
+    }
+    void privilegedRequests()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, read);
+        std::vector<std::string> argv;
+        for (const QString &word : words)
+            argv.push_back(word.toStdString());
+        const auto describe = [](const Result<tunnel::Request, std::string> &request) {
+            if (!request)
+                return QString::fromStdString(request.error());
+            const char *names[] = {"up", "down", "status", "cleanup", "on", "off"};
+            return QStringLiteral("%1 %2 %3").arg(names[int(request->command)], QString::fromStdString(request->name))
+                .arg(int(request->killSwitch));
+        };
+        const auto fromArguments = tunnel::readRequest(argv, body.toStdString());
+        QVERIFY2(describe(fromArguments).startsWith(read), qPrintable(describe(fromArguments)));
+
+        // Through the pipe's framing: the same request, or the same refusal.
+        std::string payload = words.join(u' ').toStdString() + '\n' + body.toStdString();
+        const auto fromPipe = tunnel::readPipePayload(payload);
+        QCOMPARE(describe(fromPipe), describe(fromArguments));
+        if (fromArguments) {
+            QCOMPARE(fromPipe->config, body.toStdString());
+            const std::string framed = tunnel::pipeRequest(*fromArguments);
+            QCOMPARE(framed, std::to_string(payload.size()) + '\n' + payload);
+        }
+    }
+
+    void checkedConfigurationIsWrittenBackOrRefused()
+    {
+        const auto good = tunnel::checkedConfiguration(goodConfig().toStdString());
+        QVERIFY(good);
+        QCOMPARE(QString::fromStdString(*good), WireguardConfig::parse(goodConfig())->toText());
+        const auto hooked = tunnel::checkedConfiguration((goodConfig() + "PostUp = calc.exe\n").toStdString());
+        QVERIFY(!hooked);
+        QVERIFY(QString::fromStdString(hooked.error()).startsWith("refused WireGuard configuration: "));
+    }
+
+    void pipeReplies_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("code"); // -1: no answer
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("done") << QByteArray("0\n{\"interface\":\"up\"}") << 0 << QByteArray("{\"interface\":\"up\"}");
+        QTest::addRow("refused") << QByteArray("2\nrefused: x") << 2 << QByteArray("refused: x");
+        QTest::addRow("empty") << QByteArray() << -1 << QByteArray();
+        QTest::addRow("no line") << QByteArray("0") << -1 << QByteArray();
+        QTest::addRow("not a number") << QByteArray("ok\nyes") << -1 << QByteArray();
+        QTest::addRow("a huge number") << QByteArray("99999999999\n") << -1 << QByteArray();
+    }
+    void pipeReplies()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(int, code);
+        QFETCH(QByteArray, text);
+        const auto reply = tunnel::readPipeReply(message.toStdString());
+        QCOMPARE(reply.ok(), code >= 0);
+        if (reply) {
+            QCOMPARE(reply->code, code);
+            QCOMPARE(QByteArray::fromStdString(reply->text), text);
+            QCOMPARE(tunnel::pipeReply(*reply), message.toStdString());
+        }
     }
 
     void interfaceNames_data()

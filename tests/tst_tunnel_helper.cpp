@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,6 +189,46 @@ private slots:
         QVERIFY2(output.contains(reason), output.constData());
         QVERIFY(!interfaceExists("Brontavia"));
         QVERIFY(!QFileInfo::exists(QDir::temp().filePath("brontavia-helper-hook")));
+    }
+
+    // No password guards the helper for the active session, so it touches
+    // only what it raised: another program's interface (here a veth pair,
+    // as a container bridge or another VPN would be) is refused by every
+    // command, and stays as it was.
+    void refusesAnInterfaceItDidNotRaise_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("reason");
+        const QByteArray notRaised("is not a tunnel brontavia-tunnel raised");
+        QTest::addRow("down") << QStringList{"down", "brv0"} << notRaised;
+        QTest::addRow("cleanup") << QStringList{"cleanup", "brv0"} << notRaised;
+        QTest::addRow("kill switch on") << QStringList{"killswitch", "on", "brv0"} << notRaised;
+        QTest::addRow("kill switch off") << QStringList{"killswitch", "off", "brv0"} << notRaised;
+        QTest::addRow("up over it") << QStringList{"up", "brv0"} << QByteArray("is an interface brontavia-tunnel did not raise");
+    }
+    void refusesAnInterfaceItDidNotRaise()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, reason);
+        QVERIFY(runCommand({"ip", "link", "add", "brv0", "type", "veth", "peer", "name", "brv1"}));
+        const auto removeVeth = qScopeGuard([] { runCommand({"ip", "link", "delete", "brv0"}); });
+        QVERIFY(runCommand({"ip", "link", "set", "brv0", "up"}));
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+
+        QByteArray output;
+        QCOMPARE(runHelper(arguments, arguments.first() == "up" ? config : QByteArray(), &output), 2);
+        QVERIFY2(output.contains(reason), output.constData());
+        QByteArray shown;
+        QVERIFY(runCommand({"ip", "-o", "link", "show", "dev", "brv0"}, &shown));
+        QVERIFY2(shown.contains("brv0@brv1") && shown.contains(",UP"), shown.constData());
+        QVERIFY(QDir(runFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        // Its own tunnel still comes up and goes down beside it.
+        QCOMPARE(runHelper({"up", "Brontavia"}, config), 0);
+        QVERIFY(interfaceExists("Brontavia"));
+        QCOMPARE(runHelper({"down", "Brontavia"}), 0);
+        QVERIFY(!interfaceExists("Brontavia"));
+        QVERIFY(interfaceExists("brv0"));
     }
 
     // With the switch on, nothing but the tunnel's own traffic leaves once

@@ -10,6 +10,8 @@
 // boot. The folders are root-owned 0711: anyone may look up a known name
 // (the status needs that), nobody but root may list or change them.
 //   <name>.conf   the checked configuration, root-owned 0600
+//   <name>.raised present from the helper's up of <name> until nothing of
+//                 that interface is left: the helper touches no other
 //   <name>.kill   present while the kill switch holds for <name>
 class RunFolder
 {
@@ -20,6 +22,7 @@ public:
 
     std::string configPath(const std::string &name) const { return m_path + '/' + name + ".conf"; }
     std::string killMarkPath(const std::string &name) const { return m_path + '/' + name + ".kill"; }
+    std::string raisedMarkPath(const std::string &name) const { return m_path + '/' + name + ".raised"; }
 
     // Writes content into a new root-only file, replacing any earlier one
     // without following links.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +20,22 @@ void closeQuietly(int fd)
         ::close(fd);
 }
 
+// A descriptor that becomes readable when the child exits (Linux 5.3 and
+// later), or -1.
+int exitDescriptor(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
 // Feeds the child its input and collects what it writes until it exits or
-// the deadline passes. A daemon the child leaves behind may keep the pipe
-// open, so the child's exit ends the exchange, not the pipe's end.
+// the deadline passes. A daemon the child leaves behind (wireguard-go) may
+// keep the pipe open, so the child's exit ends the exchange, not the pipe's
+// end; the exit wakes the wait at once, where the kernel can tell it.
 bool exchange(pid_t pid, int inFd, int outFd, const std::string &input, std::string &output, int &status,
               std::chrono::steady_clock::time_point deadline)
 {
+    const int exitFd = exitDescriptor(pid);
+    const int tick = exitFd >= 0 ? 1000 : 10;
     size_t written = 0;
     if (input.empty()) {
         ::close(inFd);
@@ -45,8 +56,8 @@ bool exchange(pid_t pid, int inFd, int outFd, const std::string &input, std::str
     while (!exited) {
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-        pollfd fds[2] = {{pipeOpen ? outFd : -1, POLLIN, 0}, {inFd, POLLOUT, 0}};
-        ::poll(fds, 2, 100);
+        pollfd fds[3] = {{pipeOpen ? outFd : -1, POLLIN, 0}, {inFd, POLLOUT, 0}, {exitFd, POLLIN, 0}};
+        ::poll(fds, 3, tick);
         if (inFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = ::write(inFd, input.data() + written, input.size() - written);
             if (n > 0)
@@ -62,6 +73,7 @@ bool exchange(pid_t pid, int inFd, int outFd, const std::string &input, std::str
     }
     if (exited)
         drain();
+    closeQuietly(exitFd);
     closeQuietly(inFd);
     closeQuietly(outFd);
     return exited;

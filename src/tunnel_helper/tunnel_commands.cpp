@@ -1,11 +1,8 @@
 #include "tunnel_helper/tunnel_commands.h"
 
-#include "engines/wireguard_config.h"
 #include "tunnel_helper/kill_switch_rules.h"
 #include "tunnel_helper/run_folder.h"
 #include "tunnel_helper/system_command.h"
-
-#include <QString>
 
 #include <cstring>
 #include <iostream>
@@ -18,8 +15,6 @@
 namespace tunnel {
 
 namespace {
-
-enum class Link { absent, down, up };
 
 Link linkState(const std::string &name)
 {
@@ -138,26 +133,68 @@ Result<RunFolder, std::string> rootFolder()
     return RunFolder::open(true);
 }
 
+bool raisedByUs(const RunFolder &folder, const std::string &name)
+{
+    return fileExists(folder.raisedMarkPath(name));
+}
+
+int notOurs(const std::string &name)
+{
+    return fail("refused: " + name + " is not a tunnel brontavia-tunnel raised", kRefused);
+}
+
+// The record goes once nothing of the interface is left.
+void forgetIfGone(const RunFolder &folder, const std::string &name)
+{
+    if (linkState(name) == Link::absent)
+        ::unlink(folder.raisedMarkPath(name).c_str());
+}
+
 } // namespace
+
+int run(const Request &request)
+{
+    switch (request.command) {
+    case Command::up:
+        return up(request.name, request.config, request.killSwitch);
+    case Command::down:
+        return down(request.name);
+    case Command::status:
+        return status(request.name);
+    case Command::cleanup:
+        return cleanup(request.name);
+    case Command::killSwitchOn:
+    case Command::killSwitchOff:
+        return killSwitch(request.name, request.command == Command::killSwitchOn);
+    }
+    return kRefused;
+}
 
 int up(const std::string &name, const std::string &config, bool killSwitch)
 {
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
-    const Result<WireguardConfig> checked = WireguardConfig::parse(QString::fromStdString(config));
+    const Result<std::string, std::string> checked = checkedConfiguration(config);
     if (!checked)
-        return fail("refused WireGuard configuration: " + checked.error().toStdString(), 2);
+        return fail(checked.error(), kRefused);
+    if (!raisedByUs(*folder, name) && linkState(name) != Link::absent)
+        return fail("refused: " + name + " is an interface brontavia-tunnel did not raise", kRefused);
 
-    // A tunnel left from before would make wg-quick refuse.
+    // A tunnel of ours left from before would make wg-quick refuse.
     takeDown(*folder, name);
+    // Recorded before wg-quick runs, so a helper killed half-way still
+    // leaves the name to its cleanup.
+    if (const Done recorded = folder->writePrivate(folder->raisedMarkPath(name), "raised\n"); !recorded)
+        return fail(recorded.error());
     const std::string path = folder->configPath(name);
-    if (const Done written = folder->writePrivate(path, checked->toText().toStdString()); !written)
+    if (const Done written = folder->writePrivate(path, *checked); !written)
         return fail(written.error());
     const ProgramResult raised = wgQuick("up", path);
     if (!raised.succeeded()) {
         deleteLink(name);
         ::unlink(path.c_str());
+        forgetIfGone(*folder, name);
         return fail(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
                                                          : std::string("wg-quick up could not run"));
     }
@@ -166,9 +203,10 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
         // Never report a tunnel as protected when the rules are not there.
         takeDown(*folder, name);
         (void)removeKillSwitch(*folder, name, true);
+        forgetIfGone(*folder, name);
         return fail(switched.error());
     }
-    return 0;
+    return kDone;
 }
 
 int down(const std::string &name)
@@ -176,12 +214,15 @@ int down(const std::string &name)
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
+    if (!raisedByUs(*folder, name))
+        return notOurs(name);
     const std::string output = takeDown(*folder, name);
     if (const Done removed = removeKillSwitch(*folder, name); !removed)
         return fail(removed.error());
     if (linkState(name) != Link::absent)
         return fail("the tunnel is still up: " + output);
-    return 0;
+    forgetIfGone(*folder, name);
+    return kDone;
 }
 
 int cleanup(const std::string &name)
@@ -189,6 +230,8 @@ int cleanup(const std::string &name)
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
+    if (!raisedByUs(*folder, name))
+        return notOurs(name);
     takeDown(*folder, name);
     // What wg-quick down removes when it could not run: the DNS entries and
     // wg-quick's own table for a full tunnel.
@@ -200,7 +243,8 @@ int cleanup(const std::string &name)
     const Done switchedOff = removeKillSwitch(*folder, name, true);
     if (linkState(name) != Link::absent)
         return fail("the interface " + name + " is still there");
-    return switchedOff ? 0 : fail(switchedOff.error());
+    forgetIfGone(*folder, name);
+    return switchedOff ? kDone : fail(switchedOff.error());
 }
 
 int killSwitch(const std::string &name, bool on)
@@ -208,10 +252,12 @@ int killSwitch(const std::string &name, bool on)
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
+    if (!raisedByUs(*folder, name))
+        return notOurs(name);
     if (on && linkState(name) == Link::absent)
         return fail("no tunnel " + name + " to guard");
     const Done done = on ? applyKillSwitch(*folder, name) : removeKillSwitch(*folder, name, true);
-    return done ? 0 : fail(done.error());
+    return done ? kDone : fail(done.error());
 }
 
 int status(const std::string &name)
@@ -219,12 +265,10 @@ int status(const std::string &name)
     const auto folder = RunFolder::open(false);
     if (!folder)
         return fail(folder.error());
-    const Link link = linkState(name);
-    const char *linkText = link == Link::up ? "up" : link == Link::down ? "down" : "absent";
-    auto flag = [](bool value) { return value ? "true" : "false"; };
-    std::cout << "{\"interface\":\"" << linkText << "\",\"kept\":" << flag(fileExists(folder->configPath(name)))
-              << ",\"killSwitch\":" << flag(fileExists(folder->killMarkPath(name))) << "}" << std::endl;
-    return 0;
+    std::cout << statusLine(linkState(name), fileExists(folder->configPath(name)),
+                            fileExists(folder->killMarkPath(name)))
+              << std::endl;
+    return kDone;
 }
 
 } // namespace tunnel

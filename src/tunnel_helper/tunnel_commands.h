@@ -1,14 +1,22 @@
 #pragma once
 
-#include <string>
+#include "tunnel_protocol/tunnel_request.h"
 
-// The helper's commands. Each answers an exit code (0 done, 1 failed,
-// 2 refused input) and writes one line for the caller: the reason of a
+// The helper's commands. Each answers an exit code (tunnel::kDone,
+// kFailed, kRefused) and writes one line for the caller: the reason of a
 // failure on standard error, the status on standard output.
+//
+// The helper acts only on what it raised: an up records the interface in the
+// root-only run folder before anything else, and down, cleanup and the kill
+// switch refuse a name without that record, so a container bridge, another
+// VPN's interface or another WireGuard set-up of the same name is never
+// touched. An up refuses a name that is already an interface it did not raise.
 namespace tunnel {
 
-// Raises the tunnel from the configuration on standard input, checked again
-// here, kept only in the root-only run folder; with the kill switch when asked.
+int run(const Request &request);
+
+// Raises the tunnel from the configuration, checked again here, kept only in
+// the root-only run folder; with the kill switch when asked.
 int up(const std::string &name, const std::string &config, bool killSwitch);
 // Takes the tunnel and the kill switch down. Reads only the root-only copy.
 int down(const std::string &name);
@@ -16,7 +24,7 @@ int down(const std::string &name);
 // its DNS entries, the kill switch and the run folder's files.
 int cleanup(const std::string &name);
 int killSwitch(const std::string &name, bool on);
-// {"interface":"absent|down|up","kept":bool,"killSwitch":bool}; needs no root.
+// statusLine(); needs no root.
 int status(const std::string &name);
 
 } // namespace tunnel

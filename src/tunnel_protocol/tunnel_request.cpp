@@ -1,0 +1,145 @@
+#include "tunnel_protocol/tunnel_request.h"
+
+#include "engines/wireguard_config.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tunnel {
+
+namespace {
+
+Failure<std::string> refusal(std::string reason)
+{
+    return Failure<std::string>{std::move(reason)};
+}
+
+} // namespace
+
+std::string usage()
+{
+    return "usage: brontavia-tunnel up [--kill-switch] NAME < config\n"
+           "       brontavia-tunnel down|status|cleanup NAME\n"
+           "       brontavia-tunnel killswitch on|off NAME";
+}
+
+bool plainInterfaceName(const std::string &name)
+{
+    if (name.empty() || name.size() > 15 || name == "." || name == "..")
+        return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '='
+            || c == '+' || c == '.' || c == '-';
+    });
+}
+
+Result<Request, std::string> readRequest(const std::vector<std::string> &words, std::string body)
+{
+    if (words.size() < 2 || words.size() > 3 || !plainInterfaceName(words.back()))
+        return refusal(usage());
+    Request request;
+    request.name = words.back();
+    const std::string &verb = words.front();
+    const bool plain = words.size() == 2;
+    if (verb == "up" && (plain || words[1] == "--kill-switch")) {
+        if (body.size() > kMaxConfig)
+            return refusal("refused WireGuard configuration: longer than 64 KiB");
+        request.command = Command::up;
+        request.killSwitch = !plain;
+        request.config = std::move(body);
+    } else if (plain && verb == "down") {
+        request.command = Command::down;
+    } else if (plain && verb == "status") {
+        request.command = Command::status;
+    } else if (plain && verb == "cleanup") {
+        request.command = Command::cleanup;
+    } else if (!plain && verb == "killswitch" && (words[1] == "on" || words[1] == "off")) {
+        request.command = words[1] == "on" ? Command::killSwitchOn : Command::killSwitchOff;
+    } else {
+        return refusal(usage());
+    }
+    if (request.command != Command::up && !body.empty())
+        return refusal(usage());
+    return request;
+}
+
+std::vector<std::string> requestWords(const Request &request)
+{
+    switch (request.command) {
+    case Command::up:
+        return request.killSwitch ? std::vector<std::string>{"up", "--kill-switch", request.name}
+                                  : std::vector<std::string>{"up", request.name};
+    case Command::down:
+        return {"down", request.name};
+    case Command::status:
+        return {"status", request.name};
+    case Command::cleanup:
+        return {"cleanup", request.name};
+    case Command::killSwitchOn:
+        return {"killswitch", "on", request.name};
+    case Command::killSwitchOff:
+        return {"killswitch", "off", request.name};
+    }
+    return {};
+}
+
+Result<std::string, std::string> checkedConfiguration(const std::string &text)
+{
+    const Result<WireguardConfig> checked = WireguardConfig::parse(QString::fromStdString(text));
+    if (!checked)
+        return refusal("refused WireGuard configuration: " + checked.error().toStdString());
+    return checked->toText().toStdString();
+}
+
+std::string statusLine(Link link, bool kept, bool killSwitch)
+{
+    const char *linkText = link == Link::up ? "up" : link == Link::down ? "down" : "absent";
+    auto flag = [](bool value) { return value ? "true" : "false"; };
+    return std::string("{\"interface\":\"") + linkText + "\",\"kept\":" + flag(kept)
+        + ",\"killSwitch\":" + flag(killSwitch) + "}";
+}
+
+std::string pipeRequest(const Request &request)
+{
+    std::string payload;
+    for (const std::string &word : requestWords(request))
+        payload += (payload.empty() ? "" : " ") + word;
+    payload += '\n';
+    payload += request.config;
+    return std::to_string(payload.size()) + '\n' + payload;
+}
+
+Result<Request, std::string> readPipePayload(const std::string &payload)
+{
+    const size_t lineEnd = payload.find('\n');
+    if (lineEnd == std::string::npos)
+        return refusal(usage());
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at <= lineEnd) {
+        const size_t space = std::min(payload.find(' ', at), lineEnd);
+        words.push_back(payload.substr(at, space - at));
+        at = space + 1;
+    }
+    return readRequest(words, payload.substr(lineEnd + 1));
+}
+
+std::string pipeReply(const Reply &reply)
+{
+    return std::to_string(reply.code) + '\n' + reply.text;
+}
+
+Result<Reply, std::string> readPipeReply(const std::string &message)
+{
+    const size_t lineEnd = message.find('\n');
+    Reply reply;
+    if (lineEnd == std::string::npos || lineEnd == 0 || lineEnd > 3)
+        return refusal("the tunnel service gave no answer");
+    const auto [end, error] = std::from_chars(message.data(), message.data() + lineEnd, reply.code);
+    if (error != std::errc() || end != message.data() + lineEnd)
+        return refusal("the tunnel service gave no answer");
+    reply.text = message.substr(lineEnd + 1);
+    return reply;
+}
+
+} // namespace tunnel

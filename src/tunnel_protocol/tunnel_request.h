@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <string>
+#include <vector>
+
+// What the client may ask of its privileged half, and nothing more: the Linux
+// root helper (brontavia-tunnel, from its argument list and standard input)
+// and the Windows tunnel service (brontavia-service, from its named pipe)
+// read every request through this one reader, and check a configuration with
+// the same allow-list before anything runs.
+//
+//   up [--kill-switch] NAME     the configuration follows
+//   down NAME
+//   status NAME
+//   cleanup NAME
+//   killswitch on|off NAME
+namespace tunnel {
+
+enum class Command { up, down, status, cleanup, killSwitchOn, killSwitchOff };
+
+struct Request {
+    Command command = Command::status;
+    std::string name;
+    bool killSwitch = false; // up: guarded by the kill switch from the start
+    std::string config;      // up: the configuration as it was sent
+};
+
+// The exit codes of a command: done, failed, refused input.
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kRefused = 2;
+
+inline constexpr size_t kMaxConfig = 64 * 1024;
+
+// The commands' summary, for a refused request.
+std::string usage();
+
+// A plain interface name, as wg-quick and WireGuard for Windows name a tunnel
+// after its file: [a-zA-Z0-9_=+.-]{1,15}, never "." or "..".
+bool plainInterfaceName(const std::string &name);
+
+// The request the words name; body is the configuration of an up. A refusal
+// says why (the usage, or a configuration longer than 64 KiB).
+Result<Request, std::string> readRequest(const std::vector<std::string> &words, std::string body);
+
+// The words of a request, as the helper's argument list takes them.
+std::vector<std::string> requestWords(const Request &request);
+
+// The configuration checked against the allow-list and written back in its
+// one spelling, or "refused WireGuard configuration: <why>".
+Result<std::string, std::string> checkedConfiguration(const std::string &text);
+
+// What status prints: {"interface":"absent|down|up","kept":bool,"killSwitch":bool}.
+enum class Link { absent, down, up };
+std::string statusLine(Link link, bool kept, bool killSwitch);
+
+// The named pipe's framing (Windows). A request is "<bytes>\n" followed by
+// that many bytes: the words on the first line, the configuration after it.
+// The reply is "<exit code>\n<text>", and the service closes the pipe after it.
+std::string pipeRequest(const Request &request);
+// The payload of a frame once its length line has been read.
+Result<Request, std::string> readPipePayload(const std::string &payload);
+inline constexpr size_t kMaxPipePayload = kMaxConfig + 256;
+
+struct Reply {
+    int code = kFailed;
+    std::string text;
+};
+std::string pipeReply(const Reply &reply);
+Result<Reply, std::string> readPipeReply(const std::string &message);
+
+} // namespace tunnel
