@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the Windows build (scripts/build-windows.sh) into
 # build-windows/dist/: brontavia-<version>-windows-x64.zip (brontavia.exe,
-# the Qt DLLs and plug-ins it loads, the MinGW runtime DLLs, nothing else)
+# the tunnel service brontavia-service.exe, the Qt DLLs and plug-ins they
+# load, the MinGW runtime DLLs, nothing else)
 # and brontavia-<version>-windows-x64-setup.exe (an NSIS installer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ stage="$dist/$name"
 rm -rf "$dist"
 mkdir -p "$stage"
 
-cp build-windows/src/brontavia.exe "$stage/"
+cp build-windows/src/brontavia.exe build-windows/src/brontavia-service.exe "$stage/"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Svg libqt6keychain \
            libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
   cp "$sdk/bin/$dll.dll" "$stage/"
@@ -25,7 +26,7 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle \
   mkdir -p "$stage/$(dirname "$plugin")"
   cp "$sdk/plugins/$plugin.dll" "$stage/$plugin.dll"
 done
-x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage/brontavia.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe
 
 (cd "$dist" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name")
 

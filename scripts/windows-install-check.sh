@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Windows installer's round trip under Wine, in a fresh prefix on a
-# private Xvfb display: a silent install per machine, the installed
-# brontavia.exe started with the Windows platform until its window is
-# mapped (a screenshot of the consent screen lands in build-windows/dist/),
-# a silent uninstall, and a check that nothing installed is left behind.
+# private Xvfb display: a silent install per machine (the tunnel service
+# BrontaviaTunnel registered and running, the window's manifest asInvoker),
+# the installed brontavia.exe started with the Windows platform until its
+# window is mapped and it has the tunnel's status from the service (a
+# screenshot of the consent screen lands in build-windows/dist/), a silent
+# uninstall, and a check that nothing installed is left behind, the service
+# and its folder included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist="$PWD/build-windows/dist"
@@ -22,12 +25,27 @@ trap cleanup EXIT
 
 fail() { echo "install check: $*" >&2; exit 1; }
 wineboot -i >/dev/null 2>&1
+wineserver -w      # the server that set the prefix up ends first,
+wineserver -p      # then one server stays for the whole check,
+wine cmd /c exit 0 # and the first program of the prefix has run
 program_files="$WINEPREFIX/drive_c/Program Files/Brontavia"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brontavia VPN.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia'
 
 wine "$setup" /S
 [ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed"
+[ -f "$program_files/brontavia-service.exe" ] || fail "brontavia-service.exe was not installed"
+for _ in $(seq 50); do
+  wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING && break
+  sleep 0.2
+done
+wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING || fail "the service BrontaviaTunnel is not running"
+wine reg query 'HKLM\System\CurrentControlSet\Services\BrontaviaTunnel' /v Start 2>/dev/null | grep -q 0x2 \
+  || fail "BrontaviaTunnel does not start with Windows"
+echo "service: BrontaviaTunnel registered, automatic, running"
+grep -aq 'level="asInvoker"' "$program_files/brontavia.exe" || fail "brontavia.exe does not run as its user (asInvoker)"
+! grep -aq 'requireAdministrator' "$program_files/brontavia.exe" || fail "brontavia.exe still asks for an administrator"
+echo "manifest: asInvoker"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "no uninstall entry"
 echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"
@@ -43,6 +61,14 @@ for _ in $(seq 120); do
 done
 [ -n "$window" ] || fail "the installed brontavia.exe showed no window within 60 s"
 echo "first frame: window $window mapped"
+log="$(find "$WINEPREFIX/drive_c/users" -path '*Brontavia*' -name brontavia.log 2>/dev/null | head -1)"
+for _ in $(seq 40); do
+  [ -n "$log" ] && grep -q "The Brontavia tunnel service answers" "$log" && break
+  sleep 0.5
+  log="$(find "$WINEPREFIX/drive_c/users" -path '*Brontavia*' -name brontavia.log 2>/dev/null | head -1)"
+done
+[ -n "$log" ] && grep -q "The Brontavia tunnel service answers" "$log" || fail "the window had no status from the service"
+echo "status: $(grep -o 'The Brontavia tunnel service answers: .*' "$log" | head -1)"
 # The splash runs for about three seconds, then the consent screen shows.
 sleep 8
 import -window "$window" "$dist/consent-under-wine.png"
@@ -58,5 +84,7 @@ for _ in $(seq 60); do
 done
 [ ! -e "$program_files" ] || fail "left behind: $(cd "$program_files" && find . | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the shortcut is left behind"
+! wine sc query BrontaviaTunnel >/dev/null 2>&1 || fail "the service BrontaviaTunnel is left behind"
+[ ! -e "$WINEPREFIX/drive_c/ProgramData/Brontavia" ] || fail "the service's folder is left behind"
 ! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "the uninstall entry is left behind"
-echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry"
+echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry, no service, no service folder"

@@ -1,10 +1,13 @@
-; The Brontavia VPN installer: per machine, a Start-menu shortcut, and an
-; uninstaller that removes exactly the files the installer put there.
+; The Brontavia VPN installer: per machine, a Start-menu shortcut, the tunnel
+; service BrontaviaTunnel, and an uninstaller that removes exactly the files
+; the installer put there, the service, and the service's folder.
 ; scripts/package-windows.sh passes VERSION, STAGE (the folder to install)
 ; and OUTFILE, and writes files.nsh (one File/Delete line per file).
 ; A 64-bit installer, like the program it installs.
 Target amd64-unicode
 !include "MUI2.nsh"
+!include "nsDialogs.nsh"
+!include "LogicLib.nsh"
 
 Name "Brontavia VPN"
 OutFile "${OUTFILE}"
@@ -13,19 +16,46 @@ RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia"
+!define SERVICE "BrontaviaTunnel"
 
 !insertmacro MUI_PAGE_DIRECTORY
+Page custom WireGuardPage
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; Brontavia's tunnels run on WireGuard for Windows. Without it the program
+; still installs; this page says what to install and where to get it.
+Function WireGuardPage
+  ${If} ${FileExists} "$PROGRAMFILES64\WireGuard\wireguard.exe"
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "WireGuard for Windows" "Brontavia VPN needs WireGuard for Windows to connect"
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 60u "Brontavia VPN raises its tunnels through WireGuard for Windows, which is not installed on this computer.$\r$\n$\r$\nBrontavia VPN installs without it, but it cannot connect until WireGuard for Windows is installed. Get it from https://www.wireguard.com/install/"
+  Pop $0
+  nsDialogs::Show
+FunctionEnd
+
 Section "Brontavia VPN"
   SetShellVarContext all
   SetRegView 64
+  ; An older version's service lets go of its files first.
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" stop ${SERVICE}'
+  Pop $0
+  Sleep 1000
   !insertmacro INSTALL_FILES
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\Brontavia VPN.lnk" "$INSTDIR\brontavia.exe"
+  ; The service registers itself: created (or pointed here) and started.
+  nsExec::ExecToLog '"$INSTDIR\brontavia-service.exe" /install'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "The tunnel service could not be registered ($0)"
+    SetErrors
+  ${EndIf}
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Brontavia VPN"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Brontavia"
@@ -39,6 +69,9 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext all
   SetRegView 64
+  ; The tunnels the service raised, the service and its folder go first.
+  nsExec::ExecToLog '"$INSTDIR\brontavia-service.exe" /uninstall'
+  Pop $0
   !insertmacro UNINSTALL_FILES
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\Brontavia VPN.lnk"

@@ -7,10 +7,12 @@
 #include "api/agent_clients.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/notifications.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "engines/server_address.h"
 #include "models/connect_time.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 using namespace std::chrono_literals;
 
@@ -97,6 +99,10 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
     }
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, std::move(*checked), kTunnelId);
     if (!started) {
+        if (started.error().startsWith(QLatin1String(tunnel::kWireguardMissing)))
+            showCustomSnackBar(MessageKind::error, QStringLiteral("WireGuard for Windows is missing"),
+                               QStringLiteral("Brontavia VPN connects through WireGuard for Windows. Install it "
+                                              "from wireguard.com/install, then connect again."));
         failWireguardConnect(started.error());
         co_return;
     }

@@ -99,6 +99,32 @@ std::string statusLine(Link link, bool kept, bool killSwitch)
         + ",\"killSwitch\":" + flag(killSwitch) + "}";
 }
 
+std::string frame(const std::string &payload)
+{
+    return std::to_string(payload.size()) + '\n' + payload;
+}
+
+FrameState readFrame(const std::string &data, size_t limit, std::string *payload)
+{
+    const size_t lineEnd = data.find('\n');
+    if (lineEnd == std::string::npos)
+        return data.size() > 12 ? FrameState::broken : FrameState::incomplete;
+    size_t length = 0;
+    const auto [end, error] = std::from_chars(data.data(), data.data() + lineEnd, length);
+    if (lineEnd == 0 || error != std::errc() || end != data.data() + lineEnd)
+        return FrameState::broken;
+    if (length > limit)
+        return FrameState::tooLong;
+    const size_t have = data.size() - lineEnd - 1;
+    if (have < length)
+        return FrameState::incomplete;
+    if (have > length)
+        return FrameState::broken;
+    if (payload)
+        *payload = data.substr(lineEnd + 1);
+    return FrameState::complete;
+}
+
 std::string pipeRequest(const Request &request)
 {
     std::string payload;
@@ -106,7 +132,7 @@ std::string pipeRequest(const Request &request)
         payload += (payload.empty() ? "" : " ") + word;
     payload += '\n';
     payload += request.config;
-    return std::to_string(payload.size()) + '\n' + payload;
+    return frame(payload);
 }
 
 Result<Request, std::string> readPipePayload(const std::string &payload)

@@ -34,6 +34,10 @@ inline constexpr int kRefused = 2;
 
 inline constexpr size_t kMaxConfig = 64 * 1024;
 
+// The Windows service's failure when WireGuard for Windows is not there; the
+// window tells the user what to install.
+inline constexpr char kWireguardMissing[] = "WireGuard for Windows is not installed";
+
 // The commands' summary, for a refused request.
 std::string usage();
 
@@ -56,9 +60,16 @@ Result<std::string, std::string> checkedConfiguration(const std::string &text);
 enum class Link { absent, down, up };
 std::string statusLine(Link link, bool kept, bool killSwitch);
 
-// The named pipe's framing (Windows). A request is "<bytes>\n" followed by
-// that many bytes: the words on the first line, the configuration after it.
-// The reply is "<exit code>\n<text>", and the service closes the pipe after it.
+// The named pipe's framing (Windows). Each way a frame is "<bytes>\n"
+// followed by that many bytes. A request's payload is the words on the first
+// line and the configuration after it; a reply's is "<exit code>\n<text>".
+// The caller closes its end once it has the reply.
+std::string frame(const std::string &payload);
+enum class FrameState { incomplete, complete, tooLong, broken };
+// Whether data holds one whole frame of at most limit bytes (and nothing
+// after it); its payload when it does.
+FrameState readFrame(const std::string &data, size_t limit, std::string *payload);
+
 std::string pipeRequest(const Request &request);
 // The payload of a frame once its length line has been read.
 Result<Request, std::string> readPipePayload(const std::string &payload);

@@ -5,7 +5,7 @@
 //   fake_wireguard /installtunnelservice PATH\NAME.conf
 //       installs "WireGuardTunnel$NAME" (this program, run as a service)
 //       and starts it; fails when the file does not start with [Interface]
-//       or FAKE_WIREGUARD_REFUSE is set
+//       or a file named "refuse" lies beside this program
 //   fake_wireguard /tunnelservice NAME
 //       the service itself: runs until it is told to stop
 #include <windows.h>
@@ -63,11 +63,20 @@ std::wstring tunnelNameOf(const std::wstring &path)
     return dot == std::wstring::npos ? file : file.substr(0, dot);
 }
 
+bool told_to_refuse()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring marker(self);
+    marker = marker.substr(0, marker.find_last_of(L"\\/") + 1) + L"refuse";
+    return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 int installAndStart(const std::wstring &configPath)
 {
     std::ifstream config(configPath.c_str());
     std::string firstLine;
-    if (_wgetenv(L"FAKE_WIREGUARD_REFUSE") || !config || !std::getline(config, firstLine)
+    if (told_to_refuse() || !config || !std::getline(config, firstLine)
         || firstLine != "[Interface]") {
         std::fprintf(stderr, "not a tunnel configuration\n");
         return 2;

@@ -1,8 +1,5 @@
 #include "engines/linux/tunnel_helper_client.h"
 
-#include "core/json.h"
-#include "core/json_read.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -85,22 +82,12 @@ QCoro::Task<Result<>> TunnelHelperClient::setKillSwitch(QString name, bool on)
     co_return co_await privileged(QStringLiteral("brontavia-tunnel killswitch"), killSwitchArguments(on, name), {});
 }
 
-QCoro::Task<std::optional<TunnelHelperStatus>> TunnelHelperClient::status(QString name)
+QCoro::Task<std::optional<TunnelStatus>> TunnelHelperClient::status(QString name)
 {
     // The status needs no root: the helper runs as the user.
     const Result<QByteArray> printed = co_await runCommand(QStringLiteral("brontavia-tunnel status"), m_launch.helper,
                                                            helperArguments("status", name), {}, kStatusLimit);
     if (!printed)
         co_return std::nullopt;
-    const std::optional<Json> answer = parseJson(printed->trimmed());
-    if (!answer || !answer->is_object())
-        co_return std::nullopt;
-    TunnelHelperStatus status;
-    const QString link = jsonread::text(jsonread::member(*answer, "interface"));
-    status.link = link == QLatin1String("up")     ? TunnelHelperStatus::Link::up
-                  : link == QLatin1String("down") ? TunnelHelperStatus::Link::down
-                                                  : TunnelHelperStatus::Link::absent;
-    status.kept = jsonread::flag(jsonread::member(*answer, "kept"));
-    status.killSwitch = jsonread::flag(jsonread::member(*answer, "killSwitch"));
-    co_return status;
+    co_return readTunnelStatus(*printed);
 }

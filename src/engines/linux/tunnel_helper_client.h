@@ -2,6 +2,7 @@
 
 #include "engines/linux/privileged_command.h"
 #include "core/result.h"
+#include "engines/tunnel_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -19,14 +20,6 @@ struct TunnelHelperLaunch {
     static TunnelHelperLaunch forThisSystem();
 };
 
-// What the helper reports of the tunnel; asking needs no authorisation.
-struct TunnelHelperStatus {
-    enum class Link { absent, down, up };
-    Link link = Link::absent;
-    bool kept = false;       // its root-only configuration is there
-    bool killSwitch = false; // the kill switch's rules hold
-};
-
 // The helper's commands as tasks. Each privileged command is one pkexec
 // call, so one authorisation (kept a while by polkit) covers a connect and
 // the disconnect after it.
@@ -41,7 +34,7 @@ public:
     QCoro::Task<Result<>> up(QString name, QByteArray config, bool killSwitch);
     QCoro::Task<Result<>> down(QString name);
     QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
-    QCoro::Task<std::optional<TunnelHelperStatus>> status(QString name);
+    QCoro::Task<std::optional<TunnelStatus>> status(QString name);
 
 private:
     QCoro::Task<Result<>> privileged(QString what, QStringList arguments, QByteArray input);

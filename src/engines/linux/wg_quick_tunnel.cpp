@@ -51,10 +51,10 @@ QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
                                         + m_helper.launch().helper);
     // A tunnel an earlier run left (a crash, a kill) is shown as it is, so
     // the user sees it and can disconnect it.
-    const std::optional<TunnelHelperStatus> found = co_await m_helper.status(m_name);
+    const std::optional<TunnelStatus> found = co_await m_helper.status(m_name);
     if (found) {
         m_killSwitchHolding = found->killSwitch;
-        if (found->link != TunnelHelperStatus::Link::absent)
+        if (found->link != TunnelStatus::Link::absent)
             devlog::write(lcTunnel(), QStringLiteral("A tunnel left by an earlier run is up"));
         if (found->killSwitch)
             devlog::write(lcTunnel(), QStringLiteral("The kill switch left by an earlier run holds"));

@@ -1,4 +1,4 @@
-// The Windows backends: WireGuard for Windows' tunnel service, the ICMP
+// The Windows backends: WireGuard for Windows through our tunnel service, the ICMP
 // echo of the IP helper; no OpenVPN or IKEv2 host in this build.
 #include "engines/vpn_engines.h"
 
@@ -8,7 +8,8 @@
 VpnEngines VpnEngines::platform(const QString &workDir)
 {
     VpnEngines engines;
-    engines.wireguard = std::make_unique<WireguardWindowsTunnel>(workDir);
+    Q_UNUSED(workDir); // the tunnel service keeps the configuration, not the window
+    engines.wireguard = std::make_unique<WireguardWindowsTunnel>();
     engines.openVpn = std::make_unique<IdleOpenVpnService>();
     engines.hostChannel = std::make_unique<MissingVpnHostChannel>();
     engines.echo = [](QString host) { return icmpEcho(std::move(host)); };

@@ -20,7 +20,24 @@ ServiceState queryTunnelService(const std::wstring &interfaceName);
 // accepted or there is nothing to stop.
 bool requestStop(const std::wstring &interfaceName, std::wstring *error);
 
+// Starts the service only when asked (not at boot).
+bool setStartOnDemand(const std::wstring &interfaceName, std::wstring *error);
+
 // Removes the stopped service. True when it is gone or marked for removal.
 bool deleteTunnelService(const std::wstring &interfaceName, std::wstring *error);
+
+// The window's end of the Brontavia tunnel service's pipe.
+enum class PipeOutcome { opened, busy, missing, impostor, failed };
+struct OpenedPipe {
+    PipeOutcome outcome = PipeOutcome::failed;
+    void *handle = nullptr; // for overlapped I/O, when opened
+    std::wstring error;
+};
+
+// Opens the pipe for reading and writing data only, lets its server act as
+// the window's user for identification and nothing more, and checks that the
+// pipe's server is the process of the service named serviceName; a pipe of
+// that name served by any other program is an impostor and is closed.
+OpenedPipe openServicePipe(const std::wstring &pipePath, const std::wstring &serviceName);
 
 } // namespace wintunnel

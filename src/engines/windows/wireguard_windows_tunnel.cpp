@@ -1,87 +1,69 @@
 #include "engines/windows/wireguard_windows_tunnel.h"
 
+#include "core/devlog.h"
 #include "engines/windows/tunnel_service_win32.h"
-#include "engines/wireguard_config.h"
-
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroTimer>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QStandardPaths>
-
-using namespace std::chrono_literals;
-
-WireguardWindowsTunnel::WireguardWindowsTunnel(QString workDir, QString wireguardExe)
-    : m_workDir(std::move(workDir)), m_wireguardExe(std::move(wireguardExe))
-{
-}
-
-QString WireguardWindowsTunnel::configPath() const
-{
-    // WireGuard for Windows names the tunnel after the file.
-    return m_workDir + u'/' + m_name + QStringLiteral(".conf");
-}
+#include "tunnel_protocol/tunnel_request.h"
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
 {
+    // WireGuard for Windows names the tunnel after its file.
+    if (!tunnel::plainInterfaceName(interfaceName.toStdString()))
+        co_return failure(QStringLiteral("invalid interface name: ") + interfaceName);
     m_name = interfaceName;
-    QDir().mkpath(m_workDir);
-    if (m_wireguardExe.isEmpty()) {
-        const QString installed = qEnvironmentVariable("ProgramFiles") + QStringLiteral("/WireGuard");
-        m_wireguardExe = QStandardPaths::findExecutable(QStringLiteral("wireguard"));
-        if (m_wireguardExe.isEmpty())
-            m_wireguardExe = QStandardPaths::findExecutable(QStringLiteral("wireguard"), {installed});
+    // A tunnel an earlier run left (a crash of the window) stays with the
+    // service; it is shown as it is, and the power button takes it down.
+    const std::optional<TunnelStatus> found = co_await m_service.status(m_name);
+    if (!found) {
+        devlog::warn(lcTunnel(), QStringLiteral("The Brontavia tunnel service does not answer"));
+    } else {
+        devlog::write(lcTunnel(), QStringLiteral("The Brontavia tunnel service answers: ")
+                                      + (found->kept ? QStringLiteral("a tunnel of ours is there")
+                                                     : QStringLiteral("no tunnel of ours")));
+        if (found->link != TunnelStatus::Link::absent && found->kept)
+            devlog::write(lcTunnel(), QStringLiteral("A tunnel left by an earlier run is up"));
     }
-    if (m_wireguardExe.isEmpty())
-        co_return failure(QStringLiteral("WireGuard for Windows is not installed"));
     co_return success();
 }
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::startVpn(QString serverAddress, WireguardConfig config, QString tunnelId)
 {
-    Q_UNUSED(serverAddress);
+    Q_UNUSED(serverAddress); // the peer's endpoint comes from the configuration
     Q_UNUSED(tunnelId);
-    if (m_wireguardExe.isEmpty())
-        co_return failure(QStringLiteral("WireGuard for Windows is not installed"));
-    // The service keeps its own encrypted copy: ours lives only while the
-    // service is installed.
-    const QString path = configPath();
-    const auto removeFile = qScopeGuard([path] { QFile::remove(path); });
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config.toText().toUtf8()) < 0)
-        co_return failure(QStringLiteral("cannot write the tunnel configuration"));
-    file.close();
-
-    const QStringList arguments{QStringLiteral("/installtunnelservice"), QDir::toNativeSeparators(path)};
-    QProcess process;
-    const bool started = co_await qCoro(process).start(m_wireguardExe, arguments);
-    const bool finished = started && co_await qCoro(process).waitForFinished(30s);
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return failure(QStringLiteral("wireguard /installtunnelservice failed"));
-    co_return success();
+    if (m_name.isEmpty())
+        co_return failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
+    if (m_busy != Busy::None)
+        co_return failure(QStringLiteral("the tunnel is busy"));
+    m_busy = Busy::Starting;
+    const Result<> up = co_await m_service.up(m_name, config.toText().toUtf8(), m_killSwitch);
+    m_busy = Busy::None;
+    co_return up;
 }
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::stopVpn()
 {
-    std::wstring error;
-    const std::wstring name = m_name.toStdWString();
-    if (!wintunnel::requestStop(name, &error))
-        co_return failure(QString::fromStdWString(error));
-    for (int i = 0; i < 100; ++i) {
-        const auto state = wintunnel::queryTunnelService(name);
-        if (state == wintunnel::ServiceState::Stopped || state == wintunnel::ServiceState::Missing)
-            break;
-        co_await QCoro::sleepFor(100ms);
-    }
-    if (!wintunnel::deleteTunnelService(name, &error))
-        co_return failure(QString::fromStdWString(error));
+    if (m_name.isEmpty())
+        co_return failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
+    // Nothing is installed: nothing to ask the service for.
+    if (wintunnel::queryTunnelService(m_name.toStdWString()) == wintunnel::ServiceState::Missing)
+        co_return success();
+    m_busy = Busy::Stopping;
+    const Result<> down = co_await m_service.down(m_name);
+    m_busy = Busy::None;
+    co_return down;
+}
+
+QCoro::Task<Result<>> WireguardWindowsTunnel::applyKillSwitch(bool enabled)
+{
+    m_killSwitch = enabled;
     co_return success();
 }
 
 QCoro::Task<std::optional<WireguardStage>> WireguardWindowsTunnel::stage()
 {
+    if (m_busy == Busy::Starting)
+        co_return WireguardStage::connecting;
+    if (m_busy == Busy::Stopping)
+        co_return WireguardStage::disconnecting;
     switch (wintunnel::queryTunnelService(m_name.toStdWString())) {
     case wintunnel::ServiceState::Running:
         co_return WireguardStage::connected;

@@ -1,0 +1,21 @@
+#include "engines/tunnel_status.h"
+
+#include "core/json.h"
+#include "core/json_read.h"
+
+#include <QString>
+
+std::optional<TunnelStatus> readTunnelStatus(const QByteArray &printed)
+{
+    const std::optional<Json> answer = parseJson(printed.trimmed());
+    if (!answer || !answer->is_object())
+        return std::nullopt;
+    TunnelStatus status;
+    const QString link = jsonread::text(jsonread::member(*answer, "interface"));
+    status.link = link == QLatin1String("up")     ? TunnelStatus::Link::up
+                  : link == QLatin1String("down") ? TunnelStatus::Link::down
+                                                  : TunnelStatus::Link::absent;
+    status.kept = jsonread::flag(jsonread::member(*answer, "kept"));
+    status.killSwitch = jsonread::flag(jsonread::member(*answer, "killSwitch"));
+    return status;
+}

@@ -1,0 +1,180 @@
+#include "tunnel_service/pipe_server.h"
+
+#include "tunnel_protocol/tunnel_request.h"
+#include "tunnel_service/caller_check.h"
+#include "tunnel_service/service_commands.h"
+#include "tunnel_service/service_folder.h"
+
+#include <sddl.h>
+
+#include <optional>
+#include <string>
+
+namespace pipeserver {
+
+namespace {
+
+// Network logons denied; interactive users read and write data (0x12008b:
+// FILE_GENERIC_READ | FILE_WRITE_DATA, without the right to create another
+// instance of the pipe); SYSTEM and the Administrators everything.
+constexpr wchar_t kPipeAccess[] = L"D:P(D;;GA;;;NU)(A;;0x12008b;;;IU)(A;;GA;;;SY)(A;;GA;;;BA)";
+constexpr DWORD kIoLimitMs = 5000;
+constexpr DWORD kBuffer = 64 * 1024;
+
+class Waiter
+{
+public:
+    Waiter(HANDLE pipe, HANDLE event) : m_pipe(pipe), m_event(event) {}
+
+    // Reads what has arrived, waiting up to the limit; false at the end of
+    // the caller's data, on an error or when the limit passed.
+    bool read(char *buffer, DWORD size, DWORD &got) { return finish(ReadFile(m_pipe, buffer, size, nullptr, arm()), got); }
+    bool write(const std::string &data)
+    {
+        DWORD done = 0;
+        return finish(WriteFile(m_pipe, data.data(), DWORD(data.size()), nullptr, arm()), done) && done == data.size();
+    }
+
+private:
+    OVERLAPPED *arm()
+    {
+        m_overlapped = OVERLAPPED{};
+        m_overlapped.hEvent = m_event;
+        ResetEvent(m_event);
+        return &m_overlapped;
+    }
+    bool finish(BOOL started, DWORD &transferred)
+    {
+        transferred = 0;
+        if (!started && GetLastError() != ERROR_IO_PENDING)
+            return false;
+        if (WaitForSingleObject(m_event, kIoLimitMs) != WAIT_OBJECT_0) {
+            CancelIo(m_pipe);
+            GetOverlappedResult(m_pipe, &m_overlapped, &transferred, TRUE);
+            return false;
+        }
+        return GetOverlappedResult(m_pipe, &m_overlapped, &transferred, FALSE) && transferred > 0;
+    }
+
+    HANDLE m_pipe;
+    HANDLE m_event;
+    OVERLAPPED m_overlapped{};
+};
+
+// The caller's request frame, or why there is none.
+Result<std::string, std::string> readRequestFrame(Waiter &io)
+{
+    std::string data;
+    std::string payload;
+    char buffer[4096];
+    for (;;) {
+        switch (tunnel::readFrame(data, tunnel::kMaxPipePayload, &payload)) {
+        case tunnel::FrameState::complete:
+            return payload;
+        case tunnel::FrameState::tooLong:
+            return Failure<std::string>{"refused WireGuard configuration: longer than 64 KiB"};
+        case tunnel::FrameState::broken:
+            return Failure<std::string>{tunnel::usage()};
+        case tunnel::FrameState::incomplete:
+            break;
+        }
+        DWORD got = 0;
+        if (!io.read(buffer, sizeof buffer, got))
+            return Failure<std::string>{"not a whole request in time"};
+        data.append(buffer, got);
+    }
+}
+
+tunnel::Reply answer(HANDLE pipe, Waiter &io)
+{
+    const auto image = callercheck::callerImage(pipe);
+    const std::wstring folder = callercheck::ownFolder();
+    if (!image || !callercheck::isInFolder(*image, folder)) {
+        servicefolder::log("refused a caller: "
+                           + (image ? servicefolder::narrow(*image) + " is outside " + servicefolder::narrow(folder)
+                                    : image.error()));
+        return {tunnel::kRefused, "refused: only Brontavia may use the tunnel service"};
+    }
+    const auto payload = readRequestFrame(io);
+    if (!payload) {
+        servicefolder::log("refused a request: " + payload.error());
+        return {tunnel::kRefused, payload.error()};
+    }
+    const auto request = tunnel::readPipePayload(*payload);
+    if (!request) {
+        servicefolder::log("refused a request: " + request.error());
+        return {tunnel::kRefused, request.error()};
+    }
+    return servicecommands::run(*request);
+}
+
+void serveCaller(HANDLE pipe, HANDLE event)
+{
+    Waiter io(pipe, event);
+    const tunnel::Reply reply = answer(pipe, io);
+    if (io.write(tunnel::frame(tunnel::pipeReply(reply)))) {
+        // The caller reads the whole reply, then closes its end; only then
+        // may the pipe be disconnected, which drops anything unread.
+        char rest[256];
+        DWORD got = 0;
+        while (io.read(rest, sizeof rest, got)) {
+        }
+    }
+    DisconnectNamedPipe(pipe);
+}
+
+HANDLE createPipe()
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeAccess, SDDL_REVISION_1, &descriptor, nullptr))
+        return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    HANDLE pipe = CreateNamedPipeW(kPipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                   kBuffer, kBuffer, 0, &attributes);
+    LocalFree(descriptor);
+    return pipe;
+}
+
+} // namespace
+
+bool serve(HANDLE stopEvent)
+{
+    HANDLE pipe = createPipe();
+    if (pipe == INVALID_HANDLE_VALUE) {
+        servicefolder::log("cannot make the pipe: error " + std::to_string(GetLastError()));
+        return false;
+    }
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (;;) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event;
+        ResetEvent(event);
+        bool connected = ConnectNamedPipe(pipe, &overlapped);
+        const DWORD error = GetLastError();
+        if (!connected && error == ERROR_PIPE_CONNECTED) {
+            connected = true;
+        } else if (!connected && error == ERROR_IO_PENDING) {
+            const HANDLE waits[2] = {stopEvent, event};
+            if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+                CancelIo(pipe);
+                DWORD ignored = 0;
+                GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
+                break;
+            }
+            DWORD ignored = 0;
+            connected = GetOverlappedResult(pipe, &overlapped, &ignored, FALSE);
+        }
+        if (connected)
+            serveCaller(pipe, event);
+        else
+            DisconnectNamedPipe(pipe);
+        if (WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0)
+            break;
+    }
+    CloseHandle(event);
+    CloseHandle(pipe);
+    return true;
+}
+
+} // namespace pipeserver

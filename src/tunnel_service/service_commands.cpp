@@ -1,0 +1,173 @@
+#include "tunnel_service/service_commands.h"
+
+#include "engines/windows/tunnel_service_win32.h"
+#include "tunnel_service/service_folder.h"
+#include "tunnel_service/wireguard_program.h"
+
+#include <windows.h>
+
+namespace servicecommands {
+
+namespace {
+
+using tunnel::Reply;
+
+Reply done(std::string text = {})
+{
+    return {tunnel::kDone, std::move(text)};
+}
+
+Reply failed(std::string text)
+{
+    servicefolder::log("failed: " + text);
+    return {tunnel::kFailed, std::move(text)};
+}
+
+Reply refused(std::string text)
+{
+    servicefolder::log("refused: " + text);
+    return {tunnel::kRefused, std::move(text)};
+}
+
+std::string notOurs(const std::string &name)
+{
+    return "refused: " + name + " is not a tunnel the Brontavia service raised";
+}
+
+tunnel::Link linkOf(wintunnel::ServiceState state)
+{
+    switch (state) {
+    case wintunnel::ServiceState::Running:
+        return tunnel::Link::up;
+    case wintunnel::ServiceState::Missing:
+    case wintunnel::ServiceState::Stopped:
+        return tunnel::Link::absent;
+    default:
+        return tunnel::Link::down;
+    }
+}
+
+// Stops and removes WireGuard's tunnel service of that name and our file.
+Result<void, std::string> takeDown(const std::wstring &folder, const std::string &name)
+{
+    const std::wstring wideName = servicefolder::widen(name);
+    std::wstring error;
+    if (!wintunnel::requestStop(wideName, &error))
+        return Failure<std::string>{servicefolder::narrow(error)};
+    for (int i = 0; i < 100; ++i) {
+        const auto state = wintunnel::queryTunnelService(wideName);
+        if (state == wintunnel::ServiceState::Stopped || state == wintunnel::ServiceState::Missing)
+            break;
+        Sleep(100);
+    }
+    if (!wintunnel::deleteTunnelService(wideName, &error))
+        return Failure<std::string>{servicefolder::narrow(error)};
+    DeleteFileW(servicefolder::configPath(folder, name).c_str());
+    DeleteFileW(servicefolder::raisedPath(folder, name).c_str());
+    return {};
+}
+
+// WireGuard's tunnel service reads its file as it starts; once it runs, or
+// has given up, the file goes.
+wintunnel::ServiceState waitForStart(const std::wstring &name)
+{
+    for (int i = 0; i < 300; ++i) {
+        const auto state = wintunnel::queryTunnelService(name);
+        if (state != wintunnel::ServiceState::StartPending)
+            return state;
+        Sleep(100);
+    }
+    return wintunnel::ServiceState::StartPending;
+}
+
+bool raisedByUs(const std::wstring &folder, const std::string &name)
+{
+    return servicefolder::exists(servicefolder::raisedPath(folder, name));
+}
+
+Reply up(const std::wstring &folder, const tunnel::Request &request)
+{
+    const auto checked = tunnel::checkedConfiguration(request.config);
+    if (!checked)
+        return refused(checked.error());
+    const std::wstring path = servicefolder::configPath(folder, request.name);
+    const std::wstring wideName = servicefolder::widen(request.name);
+    if (raisedByUs(folder, request.name)) {
+        // A tunnel of ours from before would make wireguard.exe refuse.
+        if (const auto down = takeDown(folder, request.name); !down)
+            return failed(down.error());
+    } else if (wintunnel::queryTunnelService(wideName) != wintunnel::ServiceState::Missing) {
+        return refused("refused: " + request.name + " is a tunnel the Brontavia service did not raise");
+    }
+    const auto program = wireguardprogram::find();
+    if (!program)
+        return failed(program.error());
+    // Recorded first, so a service stopped half-way still knows the name.
+    if (const auto recorded = servicefolder::writeFile(servicefolder::raisedPath(folder, request.name), "raised\r\n");
+        !recorded)
+        return failed(recorded.error());
+    if (const auto written = servicefolder::writeFile(path, *checked); !written) {
+        DeleteFileW(servicefolder::raisedPath(folder, request.name).c_str());
+        return failed(written.error());
+    }
+    const auto installed = wireguardprogram::run(*program, L"/installtunnelservice", path);
+    if (!installed || *installed != 0) {
+        (void)takeDown(folder, request.name);
+        return failed(installed ? "wireguard /installtunnelservice failed with exit code " + std::to_string(*installed)
+                                : installed.error());
+    }
+    const auto started = waitForStart(wideName);
+    DeleteFileW(path.c_str());
+    std::wstring error;
+    if (started != wintunnel::ServiceState::Running || !wintunnel::setStartOnDemand(wideName, &error)) {
+        (void)takeDown(folder, request.name);
+        return failed(error.empty() ? std::string("the WireGuard tunnel service did not start")
+                                    : servicefolder::narrow(error));
+    }
+    return done();
+}
+
+Reply down(const std::wstring &folder, const std::string &name, bool cleanup)
+{
+    if (!raisedByUs(folder, name))
+        return refused(notOurs(name));
+    if (const auto taken = takeDown(folder, name); !taken)
+        return failed(taken.error());
+    const auto state = wintunnel::queryTunnelService(servicefolder::widen(name));
+    if (!cleanup && state != wintunnel::ServiceState::Missing && state != wintunnel::ServiceState::Stopped)
+        return failed("the tunnel is still up");
+    return done();
+}
+
+Reply status(const std::wstring &folder, const std::string &name)
+{
+    const tunnel::Link link = linkOf(wintunnel::queryTunnelService(servicefolder::widen(name)));
+    return done(tunnel::statusLine(link, raisedByUs(folder, name), false));
+}
+
+} // namespace
+
+Reply run(const tunnel::Request &request)
+{
+    const auto folder = servicefolder::open();
+    if (!folder)
+        return failed(folder.error());
+    switch (request.command) {
+    case tunnel::Command::up:
+        return up(*folder, request);
+    case tunnel::Command::down:
+        return down(*folder, request.name, false);
+    case tunnel::Command::cleanup:
+        return down(*folder, request.name, true);
+    case tunnel::Command::status:
+        return status(*folder, request.name);
+    case tunnel::Command::killSwitchOn:
+    case tunnel::Command::killSwitchOff:
+        if (!raisedByUs(*folder, request.name))
+            return refused(notOurs(request.name));
+        return done();
+    }
+    return refused(tunnel::usage());
+}
+
+} // namespace servicecommands

@@ -1,0 +1,261 @@
+// The Windows tunnel service (brontavia-service.exe) under the real service
+// control manager, as tests/wine/tunnel_service_check.sh lays it out: the
+// service registered as BrontaviaTunnel from an install folder, a stand-in
+// wireguard.exe (which installs a real service of its own) where WireGuard
+// for Windows installs, and this suite run twice:
+//   BRONTAVIA_SERVICE_CHECK=inside   a copy in the install folder, as the
+//       window would be: the backend raises and takes down tunnels through
+//       the pipe, and the service refuses what it must;
+//   BRONTAVIA_SERVICE_CHECK=outside  the build's own copy: the service
+//       refuses every request of a program outside its folder.
+#include "engines/windows/tunnel_service_client.h"
+#include "engines/windows/tunnel_service_win32.h"
+#include "engines/windows/wireguard_windows_tunnel.h"
+#include "support/await.h"
+#include "support/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+using testing_support::await;
+
+namespace {
+
+const QString kName = QStringLiteral("Brontavia");
+const QString kWireguard = QStringLiteral("C:/Program Files/WireGuard/wireguard.exe");
+const QString kServiceFolder = QStringLiteral("C:/ProgramData/Brontavia");
+
+QString goodConfig()
+{
+    return QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
+                          "Address = 10.78.0.2/32\n\n[Peer]\n"
+                          "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
+                          "Endpoint = 127.0.0.1:51820\nAllowedIPs = 0.0.0.0/0\n");
+}
+
+wintunnel::ServiceState tunnelState(const QString &name = kName)
+{
+    return wintunnel::queryTunnelService(name.toStdWString());
+}
+
+void removeTunnel(const QString &name)
+{
+    std::wstring error;
+    wintunnel::requestStop(name.toStdWString(), &error);
+    wintunnel::deleteTunnelService(name.toStdWString(), &error);
+}
+
+// The folder's access list: protected from inheritance, and every entry
+// grants SYSTEM or the Administrators.
+QString folderAccess(const QString &folder)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring path = QDir::toNativeSeparators(folder).toStdWString();
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return QStringLiteral("unreadable");
+    wchar_t *text = nullptr;
+    QString sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        sddl = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+QString serviceLog()
+{
+    return testing_support::readTextFile(kServiceFolder + QStringLiteral("/service.log"));
+}
+
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+bool inside()
+{
+    return qgetenv("BRONTAVIA_SERVICE_CHECK") == "inside";
+}
+
+} // namespace
+
+class TestTunnelService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (qgetenv("BRONTAVIA_SERVICE_CHECK").isEmpty())
+            QSKIP("runs in the layout tests/wine/tunnel_service_check.sh makes");
+        const bool wantsInside = !QByteArray(QTest::currentTestFunction()).startsWith("outside");
+        if (wantsInside != inside())
+            QSKIP(inside() ? "a check for a caller outside the install folder" : "a check for the window's own folder");
+    }
+    void cleanup()
+    {
+        if (inside())
+            await(TunnelServiceClient().down(kName));
+        QFile::remove(QFileInfo(kWireguard).dir().filePath("refuse"));
+    }
+
+    // Connect and disconnect as the window does, through the pipe: the
+    // tunnel is WireGuard's service, the file it runs from is in the
+    // service's locked folder, and nothing is left after the disconnect.
+    void raisesAndTakesDownThroughTheService()
+    {
+        WireguardWindowsTunnel tunnel;
+        QVERIFY(await(tunnel.initialize(kName)).value().ok());
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::disconnected);
+
+        const auto started = await(tunnel.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                                   QStringLiteral("com.brontavia.wireguard")), 60000);
+        QVERIFY2(started && started->ok(), started ? qPrintable(started->error()) : "no answer");
+        QTRY_COMPARE(tunnelState(), wintunnel::ServiceState::Running);
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::connected);
+        const auto status = await(TunnelServiceClient().status(kName)).value();
+        QVERIFY(status && status->link == TunnelStatus::Link::up && status->kept);
+
+        // The file WireGuard started from is gone; the service's record of
+        // what it raised is in a folder only SYSTEM and the Administrators
+        // may read. Wine keeps no access lists of files, so only Windows
+        // can show the second part.
+        const QString file = kServiceFolder + QStringLiteral("/Brontavia.conf");
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(QFile::exists(kServiceFolder + QStringLiteral("/Brontavia.raised")));
+        if (!underWine()) {
+            const QString access = folderAccess(kServiceFolder);
+            QVERIFY2(access.startsWith(QStringLiteral("D:P")) && !access.contains(QStringLiteral(";BU)"))
+                         && !access.contains(QStringLiteral(";WD)")) && !access.contains(QStringLiteral(";AU)"))
+                         && access.contains(QStringLiteral(";SY)")) && access.contains(QStringLiteral(";BA)")),
+                     qPrintable(access));
+        }
+
+        const auto stopped = await(tunnel.stopVpn(), 30000);
+        QVERIFY2(stopped && stopped->ok(), stopped ? qPrintable(stopped->error()) : "no answer");
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+        QVERIFY(QDir(kServiceFolder).entryList({QStringLiteral("Brontavia.*")}, QDir::Files).isEmpty());
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::disconnected);
+    }
+
+    // A crash of the window leaves the tunnel with the service; the next
+    // start shows it connected, and the power button takes it down.
+    void aTunnelOutlivesTheWindow()
+    {
+        {
+            WireguardWindowsTunnel first;
+            QVERIFY(await(first.initialize(kName)).value().ok());
+            QVERIFY(await(first.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                         QStringLiteral("t")), 60000).value().ok());
+        }
+        WireguardWindowsTunnel next;
+        QVERIFY(await(next.initialize(kName)).value().ok());
+        QTRY_COMPARE(await(next.stage()).value(), WireguardStage::connected);
+        QVERIFY(await(next.stopVpn(), 30000).value().ok());
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+    }
+
+    // Straight to the pipe, past the window's own check: the service reads
+    // the configuration again and refuses; what it refuses is logged.
+    void refusesWhatTheHelperRefuses_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("a hook") << goodConfig() + "PostUp = calc.exe\n" << "refused WireGuard configuration";
+        QTest::addRow("a second interface") << goodConfig() + "[Interface]\n" << "refused WireGuard configuration";
+        QTest::addRow("too long") << QString(70000, u'#') << "longer than 64 KiB";
+    }
+    void refusesWhatTheHelperRefuses()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, reason);
+        const auto up = await(TunnelServiceClient().up(kName, config.toUtf8(), false), 30000);
+        QVERIFY(up && !up->ok());
+        QVERIFY2(up->error().contains(reason), qPrintable(up->error()));
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+        QVERIFY(serviceLog().contains(QStringLiteral("refused: ")));
+    }
+
+    // A WireGuard tunnel the service did not raise (here installed by the
+    // stand-in directly) is not the service's to take down or replace.
+    void refusesATunnelItDidNotRaise()
+    {
+        const QString other = QStringLiteral("OtherTunnel");
+        const QString file = QDir::temp().filePath(other + QStringLiteral(".conf"));
+        testing_support::writeFile(file, goodConfig().toUtf8());
+        QCOMPARE(QProcess::execute(kWireguard, {QStringLiteral("/installtunnelservice"), QDir::toNativeSeparators(file)}), 0);
+        QTRY_COMPARE(tunnelState(other), wintunnel::ServiceState::Running);
+
+        TunnelServiceClient service;
+        const auto down = await(service.down(other), 30000);
+        QVERIFY(down && !down->ok());
+        QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
+                 qPrintable(down->error()));
+        const auto up = await(service.up(other, goodConfig().toUtf8(), false), 30000);
+        QVERIFY(up && !up->ok());
+        QVERIFY2(up->error().contains(QStringLiteral("did not raise")), qPrintable(up->error()));
+        QCOMPARE(tunnelState(other), wintunnel::ServiceState::Running);
+        removeTunnel(other);
+    }
+
+    void wireguardFailuresAreFailedConnects_data()
+    {
+        QTest::addColumn<QString>("setUp"); // refuse: wireguard.exe fails; missing: it is not there
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("wireguard.exe fails") << "refuse" << "wireguard /installtunnelservice failed";
+        QTest::addRow("WireGuard is not installed") << "missing" << "WireGuard for Windows is not installed";
+    }
+    void wireguardFailuresAreFailedConnects()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, reason);
+        const QString hidden = kWireguard + QStringLiteral(".away");
+        if (setUp == "refuse")
+            testing_support::writeFile(QFileInfo(kWireguard).dir().filePath("refuse"), "1");
+        else
+            QVERIFY(QFile::rename(kWireguard, hidden));
+        const auto restore = qScopeGuard([&] {
+            if (setUp == "missing")
+                QFile::rename(hidden, kWireguard);
+        });
+        WireguardWindowsTunnel tunnel;
+        QVERIFY(await(tunnel.initialize(kName)).value().ok());
+        const auto started = await(tunnel.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                                   QStringLiteral("t")), 60000);
+        QVERIFY(started && !started->ok());
+        QVERIFY2(started->error().startsWith(reason), qPrintable(started->error()));
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+        QVERIFY(QDir(kServiceFolder).entryList({QStringLiteral("Brontavia.*")}, QDir::Files).isEmpty());
+    }
+
+    // Any program outside the service's install folder is refused, and the
+    // refusal is logged with the program's path.
+    void outsideTheInstallFolderIsRefused()
+    {
+        TunnelServiceClient service;
+        const auto up = await(service.up(kName, goodConfig().toUtf8(), false), 30000);
+        QVERIFY(up && !up->ok());
+        QVERIFY2(up->error().contains(QStringLiteral("only Brontavia may use the tunnel service")),
+                 qPrintable(up->error()));
+        QVERIFY(!await(service.status(kName)).value().has_value());
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+        const QString log = serviceLog();
+        QVERIFY2(log.contains(QStringLiteral("refused a caller: "))
+                     && log.contains(QStringLiteral("tst_tunnel_service.exe is outside")),
+                 qPrintable(log.right(500)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelService)
+#include "tst_tunnel_service.moc"
