@@ -2,7 +2,7 @@
 // namespaces (root only):
 //   - press-to-connected: toggleVpn from disconnected until connected,
 //     against the demo agent, next to a bare `wg-quick up` of the same
-//     configuration, in the same run;
+//     configuration and the root helper's up alone, in the same run;
 //   - the client's CPU while connected and idle, with the status poll and
 //     the status timer running.
 //   build/bench/bench_tunnel [--rounds N] [--idle-seconds S] [--verbose]
@@ -131,9 +131,27 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // The helper alone, as the client starts it: what the privileged path
+    // adds to wg-quick, apart from the agent's round trips.
+    std::vector<double> helperMs;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto up = await(runCommand(QStringLiteral("brontavia-tunnel up"), QStringLiteral(TUNNEL_HELPER),
+                                         {"up", "BrontaviaBare"}, config.toUtf8(), std::chrono::seconds(30)));
+        helperMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        await(runCommand(QStringLiteral("brontavia-tunnel down"), QStringLiteral(TUNNEL_HELPER),
+                         {"down", "BrontaviaBare"}, {}, std::chrono::seconds(30)));
+        if (!up || !up->ok()) {
+            std::fprintf(stderr, "helper up failed\n");
+            return 1;
+        }
+    }
     std::printf("press-to-connected: median %.1f ms over %d rounds\n", median(pressMs), rounds);
     std::printf("bare wg-quick up:   median %.1f ms over %d rounds\n", median(bareMs), rounds);
-    std::printf("ratio: %.2fx\n", median(pressMs) / median(bareMs));
+    std::printf("helper up alone:    median %.1f ms over %d rounds\n", median(helperMs), rounds);
+    std::printf("ratio: %.2fx (the helper alone: %.2fx)\n", median(pressMs) / median(bareMs),
+                median(helperMs) / median(bareMs));
 
     // Connected and idle.
     await(vpn.toggleVpn(), 60000);
