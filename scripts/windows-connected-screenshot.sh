@@ -12,15 +12,7 @@ cd "$(dirname "$0")/.."
 command -v xdotool >/dev/null || { SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo; $SUDO apt-get install -y -qq xdotool; }
 setup="$(ls build-windows/dist/brontavia-*-windows-x64-setup.exe)"
 out="$PWD/docs/screenshots/windows-connected-under-wine.png"
-work="$(mktemp -d)"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-unset WINEPATH
-
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
+. scripts/wine-desktop.sh
 build/tools/devserver/brontavia-devserver --agent 127.0.0.1 >"$work/devserver.log" 2>&1 &
 devserver=$!
 cleanup() {
@@ -35,10 +27,7 @@ fail() {
   exit 1
 }
 
-wineboot -i >/dev/null 2>&1
-wineserver -w
-wineserver -p
-wine cmd /c exit 0
+wine_prefix_up
 mkdir -p "$WINEPREFIX/drive_c/Program Files/WireGuard"
 cp build-windows/tests/fake_wireguard.exe "$WINEPREFIX/drive_c/Program Files/WireGuard/wireguard.exe"
 wine "$setup" /S

@@ -11,23 +11,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dist="$PWD/build-windows/dist"
 setup="$(ls "$dist"/brontavia-*-windows-x64-setup.exe)"
-work="$(mktemp -d)"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-unset WINEPATH
-
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
+. scripts/wine-desktop.sh
 cleanup() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 fail() { echo "install check: $*" >&2; exit 1; }
-wineboot -i >/dev/null 2>&1
-wineserver -w      # the server that set the prefix up ends first,
-wineserver -p      # then one server stays for the whole check,
-wine cmd /c exit 0 # and the first program of the prefix has run
+wine_prefix_up
 program_files="$WINEPREFIX/drive_c/Program Files/Brontavia"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brontavia VPN.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia'

@@ -1,5 +1,6 @@
 #include "tunnel_service/service_install.h"
 
+#include "engines/windows/service_handle.h"
 #include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_service/service_commands.h"
 #include "tunnel_service/service_folder.h"
@@ -15,18 +16,6 @@ namespace serviceinstall {
 namespace {
 
 wchar_t kDescription[] = L"Raises and takes down the Brontavia VPN tunnel for the Brontavia window.";
-
-struct Handle {
-    SC_HANDLE handle = nullptr;
-    explicit Handle(SC_HANDLE h) : handle(h) {}
-    ~Handle()
-    {
-        if (handle)
-            CloseServiceHandle(handle);
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-};
 
 int complain(const char *what)
 {
@@ -102,11 +91,11 @@ bool start(SC_HANDLE service)
 
 int install()
 {
-    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager.handle)
         return complain("OpenSCManager");
     const std::wstring path = quotedSelf();
-    Handle service(OpenServiceW(manager.handle, kName, SERVICE_ALL_ACCESS));
+    ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_ALL_ACCESS));
     if (service.handle) {
         // An older installation: stopped, then pointed at this program.
         stopAndWait(service.handle);
@@ -136,10 +125,10 @@ int uninstall()
             servicecommands::run(request);
         }
     }
-    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.handle)
         return complain("OpenSCManager");
-    Handle service(OpenServiceW(manager.handle, kName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (service.handle) {
         stopAndWait(service.handle);
         if (!DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)

@@ -1,21 +1,11 @@
 #include "tunnel_service_win32.h"
 
+#include "engines/windows/service_handle.h"
+
 #include <windows.h>
 
 namespace wintunnel {
 namespace {
-
-struct ServiceHandle {
-    SC_HANDLE handle = nullptr;
-    explicit ServiceHandle(SC_HANDLE h) : handle(h) {}
-    ~ServiceHandle()
-    {
-        if (handle)
-            CloseServiceHandle(handle);
-    }
-    ServiceHandle(const ServiceHandle &) = delete;
-    ServiceHandle &operator=(const ServiceHandle &) = delete;
-};
 
 std::wstring lastErrorText(const wchar_t *what)
 {
