@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer's round trip under Wine, in a fresh prefix on a
 # private Xvfb display: a silent install per machine (the tunnel service
-# BrontaviaTunnel registered and running, the window's manifest asInvoker),
+# BrontaviaTunnel registered and running, the window's manifest asInvoker,
+# the same installer once more over it),
 # the installed brontavia.exe started with the Windows platform until its
 # window is mapped and it has the tunnel's status from the service (a
 # screenshot of the consent screen lands in build-windows/dist/), a silent
@@ -24,17 +25,25 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavi
 wine "$setup" /S
 [ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed"
 [ -f "$program_files/brontavia-service.exe" ] || fail "brontavia-service.exe was not installed"
-for _ in $(seq 50); do
-  wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING && break
-  sleep 0.2
-done
-wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING || fail "the service BrontaviaTunnel is not running"
+service_running() {
+  for _ in $(seq 50); do
+    wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING && return 0
+    sleep 0.2
+  done
+  return 1
+}
+service_running || fail "the service BrontaviaTunnel is not running"
 wine reg query 'HKLM\System\CurrentControlSet\Services\BrontaviaTunnel' /v Start 2>/dev/null | grep -q 0x2 \
   || fail "BrontaviaTunnel does not start with Windows"
 echo "service: BrontaviaTunnel registered, automatic, running"
 grep -aq 'level="asInvoker"' "$program_files/brontavia.exe" || fail "brontavia.exe does not run as its user (asInvoker)"
 ! grep -aq 'requireAdministrator' "$program_files/brontavia.exe" || fail "brontavia.exe still asks for an administrator"
 echo "manifest: asInvoker"
+# Installing over an installed copy stops its service, replaces the files,
+# points the registration at them and starts the service again.
+wine "$setup" /S
+service_running || fail "BrontaviaTunnel is not running after installing over the installed copy"
+echo "installed over itself: BrontaviaTunnel running again"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "no uninstall entry"
 echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"

@@ -7,7 +7,9 @@
 //       window would be: the backend raises and takes down tunnels through
 //       the pipe, and the service refuses what it must;
 //   BRONTAVIA_SERVICE_CHECK=outside  the build's own copy: the service
-//       refuses every request of a program outside its folder.
+//       refuses every request of a program outside its folder;
+//   BRONTAVIA_SERVICE_CHECK=impostor  the service stopped and another
+//       program serving a pipe of its name: the window sends it nothing.
 #include "engines/windows/tunnel_service_client.h"
 #include "engines/windows/tunnel_service_win32.h"
 #include "engines/windows/wireguard_windows_tunnel.h"
@@ -16,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -25,6 +29,7 @@
 #include <sddl.h>
 
 using testing_support::await;
+using testing_support::settle;
 
 namespace {
 
@@ -99,9 +104,12 @@ private slots:
     {
         if (qgetenv("BRONTAVIA_SERVICE_CHECK").isEmpty())
             QSKIP("runs in the layout tests/wine/tunnel_service_check.sh makes");
-        const bool wantsInside = !QByteArray(QTest::currentTestFunction()).startsWith("outside");
-        if (wantsInside != inside())
-            QSKIP(inside() ? "a check for a caller outside the install folder" : "a check for the window's own folder");
+        const QByteArray function(QTest::currentTestFunction());
+        const QByteArray mode = function.startsWith("outside") ? "outside"
+                                : function.startsWith("impostor") ? "impostor"
+                                                                  : "inside";
+        if (mode != qgetenv("BRONTAVIA_SERVICE_CHECK"))
+            QSKIP("a check for another layout");
     }
     void cleanup()
     {
@@ -254,6 +262,25 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("refused a caller: "))
                      && log.contains(QStringLiteral("tst_tunnel_service.exe is outside")),
                  qPrintable(log.right(500)));
+    }
+
+    // With the service stopped, any program could serve a pipe of its name
+    // and read what the window sends (a configuration holds the private
+    // key). The window asks who serves it first, and sends nothing.
+    void impostorPipeGetsNothing()
+    {
+        QLocalServer impostor;
+        QVERIFY(impostor.listen(QStringLiteral("BrontaviaTunnel")));
+        QByteArray received;
+        connect(&impostor, &QLocalServer::newConnection, &impostor, [&] {
+            QLocalSocket *caller = impostor.nextPendingConnection();
+            connect(caller, &QLocalSocket::readyRead, caller, [&received, caller] { received += caller->readAll(); });
+        });
+        const auto up = await(TunnelServiceClient().up(kName, goodConfig().toUtf8(), false), 30000);
+        QVERIFY(up && !up->ok());
+        QCOMPARE(up->error(), QStringLiteral("the tunnel pipe is not served by the Brontavia tunnel service"));
+        settle(300);
+        QVERIFY2(received.isEmpty(), received.constData());
     }
 };
 

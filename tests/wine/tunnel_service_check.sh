@@ -5,7 +5,9 @@
 # there as BrontaviaTunnel (by its own /install, as the installer does), and
 # a stand-in wireguard.exe where WireGuard for Windows installs. Then tst_tunnel_service runs from inside the install
 # folder (as the window would) and from the build folder (a program the
-# service must refuse). The prefix is the caller's (scripts/test-windows.sh).
+# service must refuse), and once more with the service stopped and the
+# suite serving a pipe of the service's name itself (an impostor the window
+# must not talk to). The prefix is the caller's (scripts/test-windows.sh).
 #   tunnel_service_check.sh SERVICE.exe SUITE.exe FAKE_WIREGUARD.exe
 set -euo pipefail
 service="$1" suite="$2" fake="$3"
@@ -42,3 +44,10 @@ echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
 echo "== from outside it =="
 BRONTAVIA_SERVICE_CHECK=outside "$here/run.sh" --qtest "$suite"
+echo "== an impostor on the service's pipe =="
+wine sc stop BrontaviaTunnel >/dev/null
+for _ in $(seq 50); do
+  wine sc query BrontaviaTunnel 2>/dev/null | grep -q STOPPED && break
+  sleep 0.2
+done
+BRONTAVIA_SERVICE_CHECK=impostor "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
