@@ -4,6 +4,8 @@
 #include "engines/windows/tunnel_service_win32.h"
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <QScopeGuard>
+
 QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
 {
     // WireGuard for Windows names the tunnel after its file.
@@ -34,9 +36,8 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::startVpn(QString serverAddress, Wi
     if (m_busy != Busy::None)
         co_return failure(QStringLiteral("the tunnel is busy"));
     m_busy = Busy::Starting;
-    const Result<> up = co_await m_service.up(m_name, config.toText().toUtf8(), m_killSwitch);
-    m_busy = Busy::None;
-    co_return up;
+    const auto idle = qScopeGuard([this] { m_busy = Busy::None; });
+    co_return co_await m_service.up(m_name, config.toText().toUtf8(), m_killSwitch);
 }
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::stopVpn()
@@ -47,9 +48,8 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::stopVpn()
     if (wintunnel::queryTunnelService(m_name.toStdWString()) == wintunnel::ServiceState::Missing)
         co_return success();
     m_busy = Busy::Stopping;
-    const Result<> down = co_await m_service.down(m_name);
-    m_busy = Busy::None;
-    co_return down;
+    const auto idle = qScopeGuard([this] { m_busy = Busy::None; });
+    co_return co_await m_service.down(m_name);
 }
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::applyKillSwitch(bool enabled)
