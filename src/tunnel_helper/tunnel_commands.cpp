@@ -188,8 +188,10 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
     if (const Done recorded = folder->writePrivate(folder->raisedMarkPath(name), "raised\n"); !recorded)
         return fail(recorded.error());
     const std::string path = folder->configPath(name);
-    if (const Done written = folder->writePrivate(path, *checked); !written)
+    if (const Done written = folder->writePrivate(path, *checked); !written) {
+        forgetIfGone(*folder, name);
         return fail(written.error());
+    }
     const ProgramResult raised = wgQuick("up", path);
     if (!raised.succeeded()) {
         deleteLink(name);
