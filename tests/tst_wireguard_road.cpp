@@ -2,8 +2,10 @@
 // retries and fallback, the tunnel start, and a disconnect in between.
 // The agent is the demo agent; the tunnel service records what it is asked.
 #include "core/build_settings.h"
+#include "core/notifications.h"
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 using namespace testing_support;
 
@@ -203,14 +205,31 @@ private slots:
         QVERIFY(!storedText(*m_fx.store, keys::fallbackWireguardConfig).isEmpty());
     }
 
-    // A start that the tunnel service refuses ends in disconnected.
+    // A start that the tunnel service refuses ends in disconnected; only a
+    // missing WireGuard for Windows, which the user can mend, is also told.
+    void refusedStartEndsDisconnected_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("told"); // the notification's title, or nothing
+        QTest::addRow("refused") << "start refused by the test" << "";
+        QTest::addRow("WireGuard missing") << QString::fromLatin1(tunnel::kWireguardMissing)
+                                           << "WireGuard for Windows is missing";
+    }
     void refusedStartEndsDisconnected()
     {
+        QFETCH(QString, reason);
+        QFETCH(QString, told);
+        QStringList titles;
+        const auto listening = connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
+                                       [&titles](MessageKind, const QString &title, const QString &) { titles << title; });
         m_fx.probe.failStart = true;
+        m_fx.probe.startFailure = reason;
         await(m_fx.vpn->connectWireguard(kAgent));
+        disconnect(listening);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->connectRequested());
-        QVERIFY(m_fx.log().contains("Error connecting WireGuard: start refused by the test"));
+        QVERIFY(m_fx.log().contains("Error connecting WireGuard: " + reason));
+        QCOMPARE(titles, told.isEmpty() ? QStringList() : QStringList{told});
     }
 
 private:

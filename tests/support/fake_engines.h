@@ -16,6 +16,7 @@ struct TunnelProbe {
     QString lastConfig;
     std::optional<WireguardStage> stage = WireguardStage::disconnected;
     bool failStart = false;
+    QString startFailure = QStringLiteral("start refused by the test");
     int startDelayMs = 0;
     int stopDelayMs = 0;
     int stageQueries = 0;
@@ -46,7 +47,7 @@ public:
             co_await QCoro::sleepFor(std::chrono::milliseconds(m_probe.startDelayMs));
         if (m_probe.failStart) {
             m_probe.stage = WireguardStage::disconnected;
-            co_return failure(QStringLiteral("start refused by the test"));
+            co_return failure(m_probe.startFailure);
         }
         m_probe.stage = WireguardStage::connected;
         co_return success();
