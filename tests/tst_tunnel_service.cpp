@@ -217,6 +217,21 @@ private slots:
         removeTunnel(other);
     }
 
+    // A caller that opens the pipe and sends nothing holds it no longer than
+    // the service's time limit; the window's next request is answered.
+    void aStalledCallerCannotHoldTheService()
+    {
+        const wintunnel::OpenedPipe stalled = wintunnel::openServicePipe(TunnelServiceClient::kPipe,
+                                                                         TunnelServiceClient::kService);
+        QCOMPARE(stalled.outcome, wintunnel::PipeOutcome::opened);
+        const auto close = qScopeGuard([&] { CloseHandle(stalled.handle); });
+        const auto down = await(TunnelServiceClient().down(kName), 40000);
+        QVERIFY(down && !down->ok());
+        QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
+                 qPrintable(down->error()));
+        QVERIFY(serviceLog().contains(QStringLiteral("refused a request: not a whole request in time")));
+    }
+
     void wireguardFailuresAreFailedConnects_data()
     {
         QTest::addColumn<QString>("setUp"); // refuse: wireguard.exe fails; missing: it is not there

@@ -18,16 +18,22 @@ namespace {
 // FILE_GENERIC_READ | FILE_WRITE_DATA, without the right to create another
 // instance of the pipe); SYSTEM and the Administrators everything.
 constexpr wchar_t kPipeAccess[] = L"D:P(D;;GA;;;NU)(A;;0x12008b;;;IU)(A;;GA;;;SY)(A;;GA;;;BA)";
-constexpr DWORD kIoLimitMs = 5000;
 constexpr DWORD kBuffer = 64 * 1024;
+// A caller has this long to send its request, and this long to read the
+// reply and close its end; one that trickles bytes cannot hold the service.
+constexpr ULONGLONG kRequestLimitMs = 10000;
+constexpr ULONGLONG kReplyLimitMs = 5000;
 
+// Overlapped reads and writes on the pipe, each ending by the deadline.
 class Waiter
 {
 public:
     Waiter(HANDLE pipe, HANDLE event) : m_pipe(pipe), m_event(event) {}
 
-    // Reads what has arrived, waiting up to the limit; false at the end of
-    // the caller's data, on an error or when the limit passed.
+    void allow(ULONGLONG milliseconds) { m_deadline = GetTickCount64() + milliseconds; }
+
+    // Reads what has arrived, waiting no later than the deadline; false at
+    // the end of the caller's data, on an error or when the time is up.
     bool read(char *buffer, DWORD size, DWORD &got) { return finish(ReadFile(m_pipe, buffer, size, nullptr, arm()), got); }
     bool write(const std::string &data)
     {
@@ -48,7 +54,9 @@ private:
         transferred = 0;
         if (!started && GetLastError() != ERROR_IO_PENDING)
             return false;
-        if (WaitForSingleObject(m_event, kIoLimitMs) != WAIT_OBJECT_0) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < m_deadline ? DWORD(m_deadline - now) : 0;
+        if (WaitForSingleObject(m_event, left) != WAIT_OBJECT_0) {
             CancelIo(m_pipe);
             GetOverlappedResult(m_pipe, &m_overlapped, &transferred, TRUE);
             return false;
@@ -59,6 +67,7 @@ private:
     HANDLE m_pipe;
     HANDLE m_event;
     OVERLAPPED m_overlapped{};
+    ULONGLONG m_deadline = 0;
 };
 
 // The caller's request frame, or why there is none.
@@ -111,7 +120,9 @@ tunnel::Reply answer(HANDLE pipe, Waiter &io)
 void serveCaller(HANDLE pipe, HANDLE event)
 {
     Waiter io(pipe, event);
+    io.allow(kRequestLimitMs);
     const tunnel::Reply reply = answer(pipe, io);
+    io.allow(kReplyLimitMs);
     if (io.write(tunnel::frame(tunnel::pipeReply(reply)))) {
         // The caller reads the whole reply, then closes its end; only then
         // may the pipe be disconnected, which drops anything unread.
