@@ -19,8 +19,12 @@ if [ "${1:-}" != "--qtest" ]; then
 fi
 shift
 report="$(mktemp --suffix=.txt)"
-trap 'rm -f "$report"' EXIT
+output="$(mktemp --suffix=.txt)"
+trap 'rm -f "$report" "$output"' EXIT
 status=0
-wine "$@" -o "Z:${report//\//\\},txt" || status=$?
-cat "$report"
+# Not on the caller's pipes: a Wine process the suite happens to start (and
+# that stays, as Wine's own services do) would hold them open, and CTest
+# would wait for their end long after the suite ended.
+wine "$@" -o "Z:${report//\//\\},txt" >"$output" 2>&1 </dev/null || status=$?
+cat "$output" "$report"
 exit "$status"
