@@ -52,7 +52,7 @@ wintunnel::ServiceState tunnelState(const QString &name = kName)
 
 void removeTunnel(const QString &name)
 {
-    std::wstring error;
+    std::string error;
     wintunnel::requestStop(name.toStdWString(), &error);
     wintunnel::deleteTunnelService(name.toStdWString(), &error);
 }
@@ -221,8 +221,14 @@ private slots:
     // the service's time limit; the window's next request is answered.
     void aStalledCallerCannotHoldTheService()
     {
-        const wintunnel::OpenedPipe stalled = wintunnel::openServicePipe(TunnelServiceClient::kPipe,
-                                                                         TunnelServiceClient::kService);
+        // The service may still be closing the last request's pipe.
+        wintunnel::OpenedPipe stalled;
+        for (int tries = 0; tries < 50; ++tries) {
+            stalled = wintunnel::openServicePipe(TunnelServiceClient::kPipe, TunnelServiceClient::kService);
+            if (stalled.outcome != wintunnel::PipeOutcome::busy)
+                break;
+            QTest::qWait(100);
+        }
         QCOMPARE(stalled.outcome, wintunnel::PipeOutcome::opened);
         const auto close = qScopeGuard([&] { CloseHandle(stalled.handle); });
         const auto down = await(TunnelServiceClient().down(kName), 40000);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 // The one shape of "this may fail": an operation answers its value, or the
@@ -26,6 +27,12 @@ struct Failure {
 inline Failure<QString> failure(QString reason)
 {
     return Failure<QString>{std::move(reason)};
+}
+
+// The same for the privileged halves, which speak std::string.
+inline Failure<std::string> refusal(std::string reason)
+{
+    return Failure<std::string>{std::move(reason)};
 }
 
 template <typename T = void, typename E = QString>

@@ -18,11 +18,6 @@ bool isRootFolder(const std::string &path)
         && !(info.st_mode & (S_IWGRP | S_IWOTH));
 }
 
-Failure<std::string> refusal(std::string reason)
-{
-    return Failure<std::string>{std::move(reason)};
-}
-
 Result<void, std::string> makeRootFolder(const std::string &path)
 {
     if (::mkdir(path.c_str(), 0711) != 0 && errno != EEXIST)

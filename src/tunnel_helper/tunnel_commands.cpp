@@ -70,11 +70,6 @@ void deleteLink(const std::string &name)
 // What a step of a command did: nothing, or why it failed.
 using Done = Result<void, std::string>;
 
-Failure<std::string> refusal(std::string reason)
-{
-    return Failure<std::string>{std::move(reason)};
-}
-
 Done runNft(const std::string &script)
 {
     const std::string nft = systemProgram("nft");

@@ -7,15 +7,6 @@
 
 namespace tunnel {
 
-namespace {
-
-Failure<std::string> refusal(std::string reason)
-{
-    return Failure<std::string>{std::move(reason)};
-}
-
-} // namespace
-
 std::string usage()
 {
     return "usage: brontavia-tunnel up [--kill-switch] NAME < config\n"

@@ -6,11 +6,6 @@ namespace callercheck {
 
 namespace {
 
-Failure<std::string> refusal(std::string reason)
-{
-    return Failure<std::string>{std::move(reason)};
-}
-
 std::wstring folderOf(const std::wstring &path)
 {
     const size_t slash = path.find_last_of(L"\\/");

@@ -1,5 +1,6 @@
 #include "tunnel_service/pipe_server.h"
 
+#include "engines/windows/win32_error.h"
 #include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_service/caller_check.h"
 #include "tunnel_service/service_commands.h"
@@ -81,40 +82,45 @@ Result<std::string, std::string> readRequestFrame(Waiter &io)
         case tunnel::FrameState::complete:
             return payload;
         case tunnel::FrameState::tooLong:
-            return Failure<std::string>{"refused WireGuard configuration: longer than 64 KiB"};
+            return refusal("refused WireGuard configuration: longer than 64 KiB");
         case tunnel::FrameState::broken:
-            return Failure<std::string>{tunnel::usage()};
+            return refusal(tunnel::usage());
         case tunnel::FrameState::incomplete:
             break;
         }
         DWORD got = 0;
         if (!io.read(buffer, sizeof buffer, got))
-            return Failure<std::string>{"not a whole request in time"};
+            return refusal("not a whole request in time");
         data.append(buffer, got);
     }
 }
 
 tunnel::Reply answer(HANDLE pipe, Waiter &io)
 {
+    // Opened once per caller: opening sets the folder's access list again.
+    const auto folder = servicefolder::open();
+    if (!folder)
+        return {tunnel::kFailed, folder.error()};
     const auto image = callercheck::callerImage(pipe);
-    const std::wstring folder = callercheck::ownFolder();
-    if (!image || !callercheck::isInFolder(*image, folder)) {
-        servicefolder::log("refused a caller: "
-                           + (image ? servicefolder::narrow(*image) + " is outside " + servicefolder::narrow(folder)
-                                    : image.error()));
+    const std::wstring ownFolder = callercheck::ownFolder();
+    if (!image || !callercheck::isInFolder(*image, ownFolder)) {
+        servicefolder::log(*folder, "refused a caller: "
+                                        + (image ? servicefolder::narrow(*image) + " is outside "
+                                                       + servicefolder::narrow(ownFolder)
+                                                 : image.error()));
         return {tunnel::kRefused, "refused: only Brontavia may use the tunnel service"};
     }
     const auto payload = readRequestFrame(io);
     if (!payload) {
-        servicefolder::log("refused a request: " + payload.error());
+        servicefolder::log(*folder, "refused a request: " + payload.error());
         return {tunnel::kRefused, payload.error()};
     }
     const auto request = tunnel::readPipePayload(*payload);
     if (!request) {
-        servicefolder::log("refused a request: " + request.error());
+        servicefolder::log(*folder, "refused a request: " + request.error());
         return {tunnel::kRefused, request.error()};
     }
-    return servicecommands::run(*request);
+    return servicecommands::run(*folder, *request);
 }
 
 void serveCaller(HANDLE pipe, HANDLE event)
@@ -153,7 +159,9 @@ bool serve(HANDLE stopEvent)
 {
     HANDLE pipe = createPipe();
     if (pipe == INVALID_HANDLE_VALUE) {
-        servicefolder::log("cannot make the pipe: error " + std::to_string(GetLastError()));
+        const std::string why = win32Failure("CreateNamedPipe");
+        if (const auto folder = servicefolder::open())
+            servicefolder::log(*folder, why);
         return false;
     }
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -17,15 +17,15 @@ Reply done(std::string text = {})
     return {tunnel::kDone, std::move(text)};
 }
 
-Reply failed(std::string text)
+Reply failed(const std::wstring &folder, std::string text)
 {
-    servicefolder::log("failed: " + text);
+    servicefolder::log(folder, "failed: " + text);
     return {tunnel::kFailed, std::move(text)};
 }
 
-Reply refused(std::string text)
+Reply refused(const std::wstring &folder, std::string text)
 {
-    servicefolder::log("refused: " + text);
+    servicefolder::log(folder, "refused: " + text);
     return {tunnel::kRefused, std::move(text)};
 }
 
@@ -51,9 +51,9 @@ tunnel::Link linkOf(wintunnel::ServiceState state)
 Result<void, std::string> takeDown(const std::wstring &folder, const std::string &name)
 {
     const std::wstring wideName = servicefolder::widen(name);
-    std::wstring error;
+    std::string error;
     if (!wintunnel::requestStop(wideName, &error))
-        return Failure<std::string>{servicefolder::narrow(error)};
+        return refusal(error);
     for (int i = 0; i < 100; ++i) {
         const auto state = wintunnel::queryTunnelService(wideName);
         if (state == wintunnel::ServiceState::Stopped || state == wintunnel::ServiceState::Missing)
@@ -61,7 +61,7 @@ Result<void, std::string> takeDown(const std::wstring &folder, const std::string
         Sleep(100);
     }
     if (!wintunnel::deleteTunnelService(wideName, &error))
-        return Failure<std::string>{servicefolder::narrow(error)};
+        return refusal(error);
     DeleteFileW(servicefolder::configPath(folder, name).c_str());
     DeleteFileW(servicefolder::raisedPath(folder, name).c_str());
     return {};
@@ -89,40 +89,40 @@ Reply up(const std::wstring &folder, const tunnel::Request &request)
 {
     const auto checked = tunnel::checkedConfiguration(request.config);
     if (!checked)
-        return refused(checked.error());
+        return refused(folder, checked.error());
     const std::wstring path = servicefolder::configPath(folder, request.name);
     const std::wstring wideName = servicefolder::widen(request.name);
     if (raisedByUs(folder, request.name)) {
         // A tunnel of ours from before would make wireguard.exe refuse.
         if (const auto down = takeDown(folder, request.name); !down)
-            return failed(down.error());
+            return failed(folder, down.error());
     } else if (wintunnel::queryTunnelService(wideName) != wintunnel::ServiceState::Missing) {
-        return refused("refused: " + request.name + " is a tunnel the Brontavia service did not raise");
+        return refused(folder, "refused: " + request.name + " is a tunnel the Brontavia service did not raise");
     }
     const auto program = wireguardprogram::find();
     if (!program)
-        return failed(program.error());
+        return failed(folder, program.error());
     // Recorded first, so a service stopped half-way still knows the name.
     if (const auto recorded = servicefolder::writeFile(servicefolder::raisedPath(folder, request.name), "raised\r\n");
         !recorded)
-        return failed(recorded.error());
+        return failed(folder, recorded.error());
     if (const auto written = servicefolder::writeFile(path, *checked); !written) {
         DeleteFileW(servicefolder::raisedPath(folder, request.name).c_str());
-        return failed(written.error());
+        return failed(folder, written.error());
     }
     const auto installed = wireguardprogram::run(*program, L"/installtunnelservice", path);
     if (!installed || *installed != 0) {
         (void)takeDown(folder, request.name);
-        return failed(installed ? "wireguard /installtunnelservice failed with exit code " + std::to_string(*installed)
+        return failed(folder, installed ? "wireguard /installtunnelservice failed with exit code " + std::to_string(*installed)
                                 : installed.error());
     }
     const auto started = waitForStart(wideName);
     DeleteFileW(path.c_str());
-    std::wstring error;
+    std::string error;
     if (started != wintunnel::ServiceState::Running || !wintunnel::setStartOnDemand(wideName, &error)) {
         (void)takeDown(folder, request.name);
-        return failed(error.empty() ? std::string("the WireGuard tunnel service did not start")
-                                    : servicefolder::narrow(error));
+        return failed(folder, error.empty() ? std::string("the WireGuard tunnel service did not start")
+                                    : error);
     }
     return done();
 }
@@ -130,12 +130,12 @@ Reply up(const std::wstring &folder, const tunnel::Request &request)
 Reply down(const std::wstring &folder, const std::string &name, bool cleanup)
 {
     if (!raisedByUs(folder, name))
-        return refused(notOurs(name));
+        return refused(folder, notOurs(name));
     if (const auto taken = takeDown(folder, name); !taken)
-        return failed(taken.error());
+        return failed(folder, taken.error());
     const auto state = wintunnel::queryTunnelService(servicefolder::widen(name));
     if (!cleanup && state != wintunnel::ServiceState::Missing && state != wintunnel::ServiceState::Stopped)
-        return failed("the tunnel is still up");
+        return failed(folder, "the tunnel is still up");
     return done();
 }
 
@@ -147,27 +147,24 @@ Reply status(const std::wstring &folder, const std::string &name)
 
 } // namespace
 
-Reply run(const tunnel::Request &request)
+Reply run(const std::wstring &folder, const tunnel::Request &request)
 {
-    const auto folder = servicefolder::open();
-    if (!folder)
-        return failed(folder.error());
     switch (request.command) {
     case tunnel::Command::up:
-        return up(*folder, request);
+        return up(folder, request);
     case tunnel::Command::down:
-        return down(*folder, request.name, false);
+        return down(folder, request.name, false);
     case tunnel::Command::cleanup:
-        return down(*folder, request.name, true);
+        return down(folder, request.name, true);
     case tunnel::Command::status:
-        return status(*folder, request.name);
+        return status(folder, request.name);
     case tunnel::Command::killSwitchOn:
     case tunnel::Command::killSwitchOff:
-        if (!raisedByUs(*folder, request.name))
-            return refused(notOurs(request.name));
+        if (!raisedByUs(folder, request.name))
+            return refused(folder, notOurs(request.name));
         return done();
     }
-    return refused(tunnel::usage());
+    return refused(folder, tunnel::usage());
 }
 
 } // namespace servicecommands

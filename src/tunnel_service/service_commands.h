@@ -2,6 +2,8 @@
 
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <string>
+
 // The service's side of each request, as the Linux helper's on the other
 // platform. It raises a tunnel only through WireGuard for Windows
 // ("wireguard.exe /installtunnelservice" on a file in the service's own
@@ -15,6 +17,7 @@
 // raised and reports "killSwitch": false.
 namespace servicecommands {
 
-tunnel::Reply run(const tunnel::Request &request);
+// folder is the service's own, as servicefolder::open() answered it.
+tunnel::Reply run(const std::wstring &folder, const tunnel::Request &request);
 
 } // namespace servicecommands

@@ -1,5 +1,7 @@
 #include "tunnel_service/service_folder.h"
 
+#include "engines/windows/win32_error.h"
+
 #include <windows.h>
 #include <aclapi.h>
 #include <knownfolders.h>
@@ -17,16 +19,6 @@ namespace {
 constexpr wchar_t kFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 constexpr LONGLONG kLogLimit = 1024 * 1024;
 
-Failure<std::string> refusal(std::string reason)
-{
-    return Failure<std::string>{std::move(reason)};
-}
-
-std::string lastError(const std::string &what)
-{
-    return what + " failed with error " + std::to_string(GetLastError());
-}
-
 Result<std::wstring, std::string> programData()
 {
     PWSTR path = nullptr;
@@ -41,7 +33,7 @@ Result<void, std::string> lockDown(const std::wstring &folder)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1, &descriptor, nullptr))
-        return refusal(lastError("ConvertStringSecurityDescriptorToSecurityDescriptor"));
+        return refusal(win32Failure("ConvertStringSecurityDescriptorToSecurityDescriptor"));
     const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, LocalFree);
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
@@ -86,7 +78,7 @@ Result<std::wstring, std::string> open()
     const std::wstring folder = *base + L"\\Brontavia";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1, &descriptor, nullptr))
-        return refusal(lastError("ConvertStringSecurityDescriptorToSecurityDescriptor"));
+        return refusal(win32Failure("ConvertStringSecurityDescriptorToSecurityDescriptor"));
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const bool made = CreateDirectoryW(folder.c_str(), &attributes);
     const DWORD madeError = GetLastError();
@@ -123,7 +115,7 @@ Result<void, std::string> writeFile(const std::wstring &path, const std::string 
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return refusal(lastError("CreateFile " + narrow(path)));
+        return refusal(win32Failure("CreateFile " + narrow(path)));
     DWORD written = 0;
     const bool ok = WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr)
         && written == content.size() && FlushFileBuffers(file);
@@ -135,12 +127,9 @@ Result<void, std::string> writeFile(const std::wstring &path, const std::string 
     return {};
 }
 
-void log(const std::string &line)
+void log(const std::wstring &folder, const std::string &line)
 {
-    const auto folder = open();
-    if (!folder)
-        return;
-    const std::wstring path = *folder + L"\\service.log";
+    const std::wstring path = folder + L"\\service.log";
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)
         && ((LONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > kLogLimit)

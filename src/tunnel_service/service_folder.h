@@ -26,8 +26,9 @@ bool exists(const std::wstring &path);
 // Replaces the file with content; it inherits the folder's access list.
 Result<void, std::string> writeFile(const std::wstring &path, const std::string &content);
 
-// One line, with its time, at the end of service.log (kept under 1 MiB).
-void log(const std::string &line);
+// One line, with its time, at the end of the folder's service.log (kept
+// under 1 MiB); folder is what open() answered.
+void log(const std::wstring &folder, const std::string &line);
 
 std::string narrow(const std::wstring &text);
 std::wstring widen(const std::string &text);

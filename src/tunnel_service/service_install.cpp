@@ -1,6 +1,7 @@
 #include "tunnel_service/service_install.h"
 
 #include "engines/windows/service_handle.h"
+#include "engines/windows/win32_error.h"
 #include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_service/service_commands.h"
 #include "tunnel_service/service_folder.h"
@@ -19,7 +20,7 @@ wchar_t kDescription[] = L"Raises and takes down the Brontavia VPN tunnel for th
 
 int complain(const char *what)
 {
-    std::fprintf(stderr, "%s failed with error %lu\n", what, GetLastError());
+    std::fprintf(stderr, "%s\n", win32Failure(what).c_str());
     return 1;
 }
 
@@ -122,7 +123,7 @@ int uninstall()
             tunnel::Request request;
             request.command = tunnel::Command::cleanup;
             request.name = name;
-            servicecommands::run(request);
+            servicecommands::run(*folder, request);
         }
     }
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));

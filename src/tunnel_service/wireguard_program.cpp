@@ -1,5 +1,6 @@
 #include "tunnel_service/wireguard_program.h"
 
+#include "engines/windows/win32_error.h"
 #include "tunnel_service/service_folder.h"
 
 #include <windows.h>
@@ -15,11 +16,6 @@ namespace {
 // as its Windows Installer package registers them.
 constexpr wchar_t kUpgradeCode[] = L"{5E5A1DA5-BA36-404D-92EC-41050D1C799C}";
 constexpr wchar_t kProgramComponent[] = L"{C3508D23-3362-47CE-9220-321BDB1A1ACC}";
-
-Failure<std::string> refusal(std::string reason)
-{
-    return Failure<std::string>{std::move(reason)};
-}
 
 bool isFile(const std::wstring &path)
 {
@@ -70,7 +66,7 @@ Result<unsigned long, std::string> run(const std::wstring &program, const std::w
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &process))
-        return refusal("wireguard.exe could not be started: error " + std::to_string(GetLastError()));
+        return refusal(win32Failure("CreateProcess wireguard.exe"));
     CloseHandle(process.hThread);
     const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
     DWORD code = 1;

@@ -59,7 +59,7 @@ QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request requ
         co_return failure(QStringLiteral("the Brontavia tunnel service is busy"));
     case wintunnel::PipeOutcome::failed:
         co_return failure(QStringLiteral("cannot reach the Brontavia tunnel service: ")
-                          + QString::fromStdWString(pipe.error));
+                          + QString::fromStdString(pipe.error));
     }
 
     auto socket = std::make_unique<QLocalSocket>();

@@ -1,18 +1,11 @@
 #include "tunnel_service_win32.h"
 
 #include "engines/windows/service_handle.h"
+#include "engines/windows/win32_error.h"
 
 #include <windows.h>
 
 namespace wintunnel {
-namespace {
-
-std::wstring lastErrorText(const wchar_t *what)
-{
-    return std::wstring(what) + L" failed with error " + std::to_wstring(GetLastError());
-}
-
-} // namespace
 
 std::wstring tunnelServiceName(const std::wstring &interfaceName)
 {
@@ -44,11 +37,11 @@ ServiceState queryTunnelService(const std::wstring &interfaceName)
     }
 }
 
-bool requestStop(const std::wstring &interfaceName, std::wstring *error)
+bool requestStop(const std::wstring &interfaceName, std::string *error)
 {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.handle) {
-        *error = lastErrorText(L"OpenSCManager");
+        *error = win32Failure("OpenSCManager");
         return false;
     }
     ServiceHandle service(OpenServiceW(manager.handle, tunnelServiceName(interfaceName).c_str(), SERVICE_STOP));
@@ -56,41 +49,41 @@ bool requestStop(const std::wstring &interfaceName, std::wstring *error)
         return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
     SERVICE_STATUS status{};
     if (!ControlService(service.handle, SERVICE_CONTROL_STOP, &status) && GetLastError() != ERROR_SERVICE_NOT_ACTIVE) {
-        *error = lastErrorText(L"ControlService");
+        *error = win32Failure("ControlService");
         return false;
     }
     return true;
 }
 
-bool setStartOnDemand(const std::wstring &interfaceName, std::wstring *error)
+bool setStartOnDemand(const std::wstring &interfaceName, std::string *error)
 {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.handle) {
-        *error = lastErrorText(L"OpenSCManager");
+        *error = win32Failure("OpenSCManager");
         return false;
     }
     ServiceHandle service(OpenServiceW(manager.handle, tunnelServiceName(interfaceName).c_str(), SERVICE_CHANGE_CONFIG));
     if (!service.handle || !ChangeServiceConfigW(service.handle, SERVICE_NO_CHANGE, SERVICE_DEMAND_START,
                                                  SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                  nullptr, nullptr)) {
-        *error = lastErrorText(L"ChangeServiceConfig");
+        *error = win32Failure("ChangeServiceConfig");
         return false;
     }
     return true;
 }
 
-bool deleteTunnelService(const std::wstring &interfaceName, std::wstring *error)
+bool deleteTunnelService(const std::wstring &interfaceName, std::string *error)
 {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.handle) {
-        *error = lastErrorText(L"OpenSCManager");
+        *error = win32Failure("OpenSCManager");
         return false;
     }
     ServiceHandle service(OpenServiceW(manager.handle, tunnelServiceName(interfaceName).c_str(), DELETE));
     if (!service.handle)
         return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
     if (!DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) {
-        *error = lastErrorText(L"DeleteService");
+        *error = win32Failure("DeleteService");
         return false;
     }
     return true;
@@ -126,7 +119,7 @@ OpenedPipe openServicePipe(const std::wstring &pipePath, const std::wstring &ser
         opened.outcome = error == ERROR_PIPE_BUSY                                         ? PipeOutcome::busy
                          : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PipeOutcome::missing
                                                                                           : PipeOutcome::failed;
-        opened.error = lastErrorText(L"CreateFile");
+        opened.error = win32Failure("CreateFile");
         return opened;
     }
     ULONG server = 0;

@@ -18,20 +18,20 @@ ServiceState queryTunnelService(const std::wstring &interfaceName);
 
 // Asks the service to stop; returns at once. True when the request was
 // accepted or there is nothing to stop.
-bool requestStop(const std::wstring &interfaceName, std::wstring *error);
+bool requestStop(const std::wstring &interfaceName, std::string *error);
 
 // Starts the service only when asked (not at boot).
-bool setStartOnDemand(const std::wstring &interfaceName, std::wstring *error);
+bool setStartOnDemand(const std::wstring &interfaceName, std::string *error);
 
 // Removes the stopped service. True when it is gone or marked for removal.
-bool deleteTunnelService(const std::wstring &interfaceName, std::wstring *error);
+bool deleteTunnelService(const std::wstring &interfaceName, std::string *error);
 
 // The window's end of the Brontavia tunnel service's pipe.
 enum class PipeOutcome { opened, busy, missing, impostor, failed };
 struct OpenedPipe {
     PipeOutcome outcome = PipeOutcome::failed;
     void *handle = nullptr; // for overlapped I/O, when opened
-    std::wstring error;
+    std::string error;
 };
 
 // Opens the pipe for reading and writing data only, lets its server act as
