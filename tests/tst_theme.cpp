@@ -1,11 +1,13 @@
 // The theme's bundled typefaces, icons and pictures load from the app's
 // resources.
 #include "ui/theme.h"
+#include "support/look_check.h"
 #include "ui/widgets/custom_textfield.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,12 +17,37 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 private slots:
-    void typefacesAreTheBundledOnes()
+    // Every weight the design names is a face of its own in one family: a
+    // weight that fell back to another face (or to a synthesised bold)
+    // would set a line as wide as its lighter neighbour.
+    void everyWeightIsItsOwnFace_data()
     {
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Poppins")));
-        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Inter")));
-        QCOMPARE(QFontInfo(theme::poppins(12, QFont::ExtraBold)).family(), QStringLiteral("Poppins"));
-        QCOMPARE(QFontInfo(theme::inter(12, QFont::Medium)).family(), QStringLiteral("Inter"));
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QList<int>>("weights");
+        QTest::addRow("Poppins") << "Poppins" << QList<int>{300, 400, 500, 600, 700, 800};
+        QTest::addRow("Inter") << "Inter" << QList<int>{400, 500, 600};
+    }
+    void everyWeightIsItsOwnFace()
+    {
+        QFETCH(QString, family);
+        QFETCH(QList<int>, weights);
+        const QString line = QStringLiteral("Brontavia VPN keeps you private");
+        qreal narrower = 0;
+        for (const int weight : weights) {
+            const QFont font = family == QLatin1String("Inter") ? theme::inter(12, QFont::Weight(weight))
+                                                                : theme::poppins(12, QFont::Weight(weight));
+            QCOMPARE(QFontInfo(font).family(), family);
+            const qreal width = QFontMetricsF(font).horizontalAdvance(line);
+            QVERIFY2(width > narrower, qPrintable(QStringLiteral("weight %1 is no wider than the one before").arg(weight)));
+            narrower = width;
+        }
+    }
+
+    // One widget style on every platform, so check boxes and scroll bars
+    // are the theme's and not the platform's.
+    void oneWidgetStyle()
+    {
+        QCOMPARE(lookcheck::widgetStyleName(), QStringLiteral("fusion"));
     }
 
     void iconsAreTinted()

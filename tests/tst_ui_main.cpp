@@ -79,6 +79,48 @@ private slots:
         QCOMPARE(qobject_cast<Server *>(frame->body())->selectedTab(), 0);
     }
 
+    // A click on the bottom bar or the power button, or focus that lands
+    // there when a screen is rebuilt, shows no focus frame; Tab reaches
+    // them and shows it, until the next click.
+    void focusFrameOnlyFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addRow("bottom bar entry") << "bottom bar entry";
+        QTest::addRow("power button") << "power button";
+    }
+    void focusFrameOnlyFromTheKeyboard()
+    {
+        QFETCH(QString, target);
+        f.setCatalogue(1);
+        auto *frame = f.show<Bottomnav>("Bottomnav");
+        auto *home = qobject_cast<Home *>(frame->body());
+        QVERIFY(home);
+        QWidget *widget = target == QLatin1String("power button") ? static_cast<QWidget *>(home->powerButton())
+                                                                  : frame->items().at(0);
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        const auto framed = [&] { return widget->grab().toImage() != unframed; };
+        unframed = widget->grab().toImage();
+
+        // Pressed, then released outside it: no focus, and no click.
+        QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(-5, -5));
+        QVERIFY(!widget->hasFocus());
+        QVERIFY(!framed());
+
+        widget->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!framed());
+        widget->clearFocus();
+
+        for (int step = 0; step < 60 && !widget->hasFocus(); ++step)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.window.get(), Qt::Key_Tab);
+        QVERIFY(widget->hasFocus());
+        QVERIFY(framed());
+
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(!framed());
+    }
+
     void choosingALocationReturnsToHome()
     {
         f.setCatalogue(3);
@@ -596,6 +638,7 @@ private:
     }
 
     ScreenFixture f;
+    QImage unframed; // the widget under test, as it looks without a focus frame
 };
 
 int main(int argc, char *argv[])

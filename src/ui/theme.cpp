@@ -1,10 +1,16 @@
 #include "ui/theme.h"
 
+#include "ui/keyboard_focus.h"
+
 #include <QApplication>
 #include <utility>
 #include <QFontDatabase>
+#include <QIconEngine>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainter>
 #include <QPalette>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 
 // The pictures, typefaces and icons are compiled into the app library;
@@ -56,24 +62,89 @@ QString styleSheet()
         .arg(inputFill.name(), surface.name(), accent.name(), css(disabledText), disabledFill.name());
 }
 
+// A transparent pixmap of logical × logical pixels with a pixel for every
+// device pixel of the sharpest screen. Its ratio is set so that the logical
+// size comes out exact, and layouts do not move by a pixel.
+QPixmap canvas(QSize logical)
+{
+    const qreal scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QSize pixels(qMax(1, qRound(logical.width() * scale)), qMax(1, qRound(logical.height() * scale)));
+    QPixmap pixmap(pixels);
+    pixmap.setDevicePixelRatio(logical.width() > 0 ? qreal(pixels.width()) / logical.width() : scale);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// The icon's vector drawn into box, every visible pixel in tint.
+void paintIcon(QPainter &painter, const QRect &box, const QString &name, const QColor &tint)
+{
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+    renderer.render(&painter, box);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(box, tint);
+}
+
+// Draws a tinted icon at the size (in device pixels) a button asks for;
+// greyed as the style greys any icon when the button is disabled.
+class TintedIconEngine : public QIconEngine
+{
+public:
+    TintedIconEngine(QString name, QColor tint) : m_name(std::move(name)), m_tint(std::move(tint)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = pixmap(rect.size() * scale, mode, state);
+        drawn.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect, drawn);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            paintIcon(painter, pixmap.rect(), m_name, m_tint);
+        }
+        if (mode == QIcon::Normal || mode == QIcon::Active || !qApp)
+            return pixmap;
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+    }
+
+    QIconEngine *clone() const override { return new TintedIconEngine(m_name, m_tint); }
+
+private:
+    QString m_name;
+    QColor m_tint;
+};
+
 } // namespace
 
 void apply(QApplication &app)
 {
     initAssets();
-    // The regular weight first: it names the family the others join.
-    poppinsFamily = loadFamily({QStringLiteral(":/fonts/poppins-latin-400-normal.woff"),
-                                QStringLiteral(":/fonts/poppins-latin-300-normal.woff"),
-                                QStringLiteral(":/fonts/poppins-latin-500-normal.woff"),
-                                QStringLiteral(":/fonts/poppins-latin-600-normal.woff"),
-                                QStringLiteral(":/fonts/poppins-latin-700-normal.woff"),
-                                QStringLiteral(":/fonts/poppins-latin-800-normal.woff")},
+    // TrueType, which every platform loads (Windows reads no WOFF), with
+    // every weight in one family, so "Poppins" at 500 finds the Medium face
+    // on Windows as under fontconfig (tools/fonts/make_ttf.py).
+    poppinsFamily = loadFamily({QStringLiteral(":/fonts/poppins-latin-400-normal.ttf"),
+                                QStringLiteral(":/fonts/poppins-latin-300-normal.ttf"),
+                                QStringLiteral(":/fonts/poppins-latin-500-normal.ttf"),
+                                QStringLiteral(":/fonts/poppins-latin-600-normal.ttf"),
+                                QStringLiteral(":/fonts/poppins-latin-700-normal.ttf"),
+                                QStringLiteral(":/fonts/poppins-latin-800-normal.ttf")},
                                QStringLiteral("Sans Serif"));
-    interFamily = loadFamily({QStringLiteral(":/fonts/inter-latin-400-normal.woff"),
-                              QStringLiteral(":/fonts/inter-latin-500-normal.woff"),
-                              QStringLiteral(":/fonts/inter-latin-600-normal.woff")},
+    interFamily = loadFamily({QStringLiteral(":/fonts/inter-latin-400-normal.ttf"),
+                              QStringLiteral(":/fonts/inter-latin-500-normal.ttf"),
+                              QStringLiteral(":/fonts/inter-latin-600-normal.ttf")},
                              poppinsFamily);
 
+    // One widget style everywhere: the native Windows style would draw its
+    // own white check boxes and hatched scroll bars under the style sheet.
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    keyboardfocus::watch(app);
     QPalette palette;
     palette.setColor(QPalette::Window, screenBackground);
     palette.setColor(QPalette::Base, inputFill);
@@ -108,31 +179,37 @@ QFont inter(qreal pointSize, QFont::Weight weight)
 
 QPixmap iconPixmap(const QString &name, const QColor &tint, int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+    QPixmap pixmap = canvas(QSize(size, size));
     QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), tint);
+    paintIcon(painter, QRect(0, 0, size, size), name, tint);
     return pixmap;
 }
 
 QPixmap tinted(const QPixmap &source, const QColor &tint, int size)
 {
-    QPixmap out(size, size);
-    out.fill(Qt::transparent);
+    QPixmap out = canvas(QSize(size, size));
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(out.rect(), source);
+    const QRect box(0, 0, size, size);
+    painter.drawPixmap(box, source);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), tint);
+    painter.fillRect(box, tint);
     return out;
 }
 
-QIcon icon(const QString &name, const QColor &tint, int size)
+QIcon icon(const QString &name, const QColor &tint)
 {
-    return QIcon(iconPixmap(name, tint, size));
+    return QIcon(new TintedIconEngine(name, tint));
+}
+
+QPixmap picture(const QString &path, QSize box)
+{
+    const QPixmap source(path);
+    const QSize logical = source.size().scaled(box, Qt::KeepAspectRatio);
+    const QPixmap sized = canvas(logical);
+    QPixmap scaled = source.scaled(sized.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(sized.devicePixelRatio());
+    return scaled;
 }
 
 QString disabledButtonRule(bool filled)

@@ -51,11 +51,18 @@ void apply(QApplication &app);
 QFont poppins(qreal pointSize, QFont::Weight weight = QFont::Normal);
 QFont inter(qreal pointSize, QFont::Weight weight = QFont::Normal);
 
-// A Material icon from the bundled set ("search", "public", ...), tinted.
-QIcon icon(const QString &name, const QColor &tint, int size = 24);
+// Pixmaps below have size × size logical pixels and a pixel for every
+// device pixel of the sharpest screen, so they stay sharp at 125 %, 150 %
+// and 200 %.
+
+// A Material icon from the bundled set ("search", "public", ...), tinted;
+// drawn from its vector at whatever size a button asks for.
+QIcon icon(const QString &name, const QColor &tint);
 QPixmap iconPixmap(const QString &name, const QColor &tint, int size);
 // A picture scaled to size × size with every visible pixel in tint.
 QPixmap tinted(const QPixmap &source, const QColor &tint, int size);
+// One of the bundled pictures, scaled to fit box, keeping its proportions.
+QPixmap picture(const QString &path, QSize box);
 
 // #RRGGBB with alpha as rgba() for style sheets.
 QString css(const QColor &color);

@@ -13,8 +13,7 @@ QVBoxLayout *makeAuthColumn(QWidget *screen)
     screen->setAutoFillBackground(true);
     QVBoxLayout *column = makeScrollColumn(screen, QMargins(0, 40, 0, 24), 14);
     auto *logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
-                        .scaled(115, 115, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::picture(QStringLiteral(":/assets/brontavia_logo.png"), QSize(115, 115)));
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(QObject::tr("Brontavia logo"));
     column->addWidget(logo);

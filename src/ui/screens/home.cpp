@@ -61,8 +61,7 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
-                        .scaled(45, 45, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::picture(QStringLiteral(":/assets/brontavia_logo.png"), QSize(45, 45)));
     logo->setAccessibleName(tr("Brontavia logo"));
     header->addWidget(logo);
     auto *titles = new QVBoxLayout;
@@ -126,9 +125,10 @@ QWidget *Home::buildServerCard()
         fastest->setAccessibleName(tr("Fastest Server"));
         fastest->setAccessibleDescription(tr("Automatic selection"));
         fastest->setCursor(Qt::PointingHandCursor);
+        fastest->setFocusPolicy(Qt::TabFocus);
         fastest->setMinimumHeight(66);
         fastest->setStyleSheet(theme::styled(QStringLiteral("#fastestServerCard { background: @glass; border-radius: 16px; border: none; }"
-                                              "#fastestServerCard:focus { border: 1px solid @accent; }")));
+                                              "#fastestServerCard[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
         auto *row = new QHBoxLayout(fastest);
         row->setContentsMargins(14, 10, 14, 10);
         row->addWidget(ImageUtils::serverImageWidget(QString(), 36));
@@ -304,11 +304,12 @@ QWidget *Home::buildFavoritesRow()
     for (const MainServerPtr &favorite : m_vpn.favoriteServers()) {
         auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("favoriteCard"));
+        button->setFocusPolicy(Qt::TabFocus);
         button->setAccessibleName(favorite->name);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedSize(170, 80);
         button->setStyleSheet(theme::styled(QStringLiteral("#favoriteCard { background: @surface; border-radius: 14px; border: none; }"
-                                             "#favoriteCard:focus { border: 1px solid @accent; }")));
+                                             "#favoriteCard[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
         auto *layout = new QHBoxLayout(button);
         layout->setContentsMargins(12, 8, 12, 8);
         layout->addWidget(ImageUtils::serverImageWidget(favorite->image, 36)); // an empty address: the globe

@@ -25,13 +25,14 @@ namespace {
 QPushButton *roundIconButton(const QString &icon, const QString &name)
 {
     auto *button = new QPushButton;
-    button->setIcon(theme::icon(icon, Qt::white, 20));
+    button->setIcon(theme::icon(icon, Qt::white));
     button->setIconSize({20, 20});
     button->setFixedSize(44, 44);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"
-                                         "QPushButton:focus { border: 1px solid @accent; }"))
+                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"))
                                          + theme::disabledButtonRule(true));
     return button;
 }
@@ -109,7 +110,7 @@ QWidget *Server::buildHeader()
     m_searchField->setAccessibleName(tr("Search servers"));
     m_searchField->setFixedHeight(46);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 23px; }"));
-    m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138), 20),
+    m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138)),
                              QLineEdit::LeadingPosition);
     m_searchField->setText(m_vpn.searchInput());
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -199,6 +200,7 @@ QWidget *Server::_buildTabButton(const QString &label, int index)
     pill->setObjectName(index == 0 ? QStringLiteral("allServersTab") : QStringLiteral("favoritesTab"));
     pill->setAccessibleName(label);
     pill->setCursor(Qt::PointingHandCursor);
+    pill->setFocusPolicy(Qt::TabFocus);
     pill->setFixedHeight(40);
     pill->setCheckable(true);
     connect(pill, &QPushButton::clicked, this, [this, index] { setSelectedTab(index); });
@@ -250,7 +252,7 @@ void Server::refreshTabs()
         m_tabs[index]->setChecked(on);
         const QString look = on ? theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 20px; font-weight: 600; }"))
                                 : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"
-                                                 "QPushButton:focus { border: 1px solid @accent; }"));
+                                                 "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"));
         m_tabs[index]->setStyleSheet(look + theme::disabledButtonRule(true));
     }
     m_listTitle->setText(m_selectedTab == 1 ? tr("Favorite Servers") : tr("All Servers"));

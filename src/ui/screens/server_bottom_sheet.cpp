@@ -30,11 +30,12 @@ ServerBottomSheet::ServerBottomSheet(const MainServerList &locations, QWidget *p
     top->addWidget(title, 1);
     auto *close = new QPushButton;
     close->setObjectName(QStringLiteral("closeSheetButton"));
-    close->setIcon(theme::icon(QStringLiteral("close"), Qt::white, 20));
+    close->setIcon(theme::icon(QStringLiteral("close"), Qt::white));
     close->setFixedSize(36, 36);
     close->setAccessibleName(tr("Close"));
+    close->setFocusPolicy(Qt::TabFocus);
     close->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 18px; }"
-                                        "QPushButton:focus { border: 1px solid @accent; }"))
+                                        "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"))
                                          + theme::disabledButtonRule(true));
     connect(close, &QPushButton::clicked, this, &ServerBottomSheet::closeRequested);
     top->addWidget(close);

@@ -73,9 +73,10 @@ QWidget *Serverreport::buildServerField()
     field->setObjectName(QStringLiteral("serverField"));
     field->setAccessibleName(tr("Select Server"));
     field->setCursor(Qt::PointingHandCursor);
+    field->setFocusPolicy(Qt::TabFocus);
     field->setFixedHeight(54);
     field->setStyleSheet(theme::styled(QStringLiteral("#serverField { background: @field; border: 1px solid @surface; border-radius: 12px; }"
-                                        "#serverField:focus { border: 1px solid @accent; }")));
+                                        "#serverField[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(14, 0, 14, 0);
     auto *serverIcon = new QLabel;
@@ -138,7 +139,7 @@ void Serverreport::buildNoteField()
     m_note->setAccessibleName(tr("Additional Notes"));
     m_note->setPlaceholderText(tr("Describe the issue in detail..."));
     m_note->setFixedHeight(54);
-    m_note->addAction(theme::icon(QStringLiteral("sticky_note_2"), QColor(255, 255, 255, 138), 20),
+    m_note->addAction(theme::icon(QStringLiteral("sticky_note_2"), QColor(255, 255, 255, 138)),
                       QLineEdit::LeadingPosition);
     connect(m_note, &QLineEdit::returnPressed, this, [this] { detached(this, &Serverreport::submit); });
 }

@@ -18,16 +18,17 @@ QPushButton *textButton(const QString &text)
 {
     auto *button = new QPushButton(text);
     button->setAccessibleName(text);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
-                                         "QPushButton:focus { border: 1px solid @accent; border-radius: 10px; }"))
+                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; border-radius: 10px; }"))
                                          + theme::disabledButtonRule(false));
     return button;
 }
 
 const QString redButtonStyle = theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
     "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"
-    "QPushButton:focus { border: 1px solid white; }"));
+    "QPushButton[keyboardFocus=\"true\"] { border: 1px solid white; }"));
 
 } // namespace
 
@@ -47,6 +48,7 @@ ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setAccessibleName(logout->text());
     logout->setStyleSheet(redButtonStyle);
+    logout->setFocusPolicy(Qt::TabFocus);
     logout->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(logout);
@@ -83,6 +85,7 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     m_delete->setAccessibleName(m_delete->text());
     m_delete->setStyleSheet(redButtonStyle);
+    m_delete->setFocusPolicy(Qt::TabFocus);
     m_delete->setEnabled(false);
     buttons->addWidget(cancel);
     buttons->addWidget(m_delete);

@@ -35,8 +35,7 @@ Splash::Splash(Vpncontroller &vpn, QWidget *parent) : QWidget(parent), m_vpn(vpn
     layout->setSpacing(12);
     layout->addStretch(1);
     auto *logo = new QLabel(this);
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
-                        .scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::picture(QStringLiteral(":/assets/brontavia_logo.png"), QSize(150, 150)));
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(tr("Brontavia logo"));
     layout->addWidget(logo);

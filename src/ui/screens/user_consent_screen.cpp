@@ -68,8 +68,7 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
     layout->setContentsMargins(20, 24, 20, 20);
     layout->setSpacing(12);
     auto *logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brontavia_logo.png"))
-                        .scaled(90, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setPixmap(theme::picture(QStringLiteral(":/assets/brontavia_logo.png"), QSize(90, 100)));
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(tr("Brontavia logo"));
     layout->addWidget(logo);

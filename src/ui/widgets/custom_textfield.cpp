@@ -31,7 +31,7 @@ CustomTextfield::CustomTextfield(const QString &label, const QString &hint, cons
     m_input->setAccessibleName(label);
     m_input->setFixedHeight(52);
     m_input->setProperty("role", QStringLiteral("customTextfield"));
-    m_input->addAction(theme::icon(iconName, iconTint, 20), QLineEdit::LeadingPosition);
+    m_input->addAction(theme::icon(iconName, iconTint), QLineEdit::LeadingPosition);
     layout->addWidget(m_label);
     layout->addWidget(m_input);
 }
@@ -43,7 +43,7 @@ CustomTextfiled1::CustomTextfiled1(AuthController &auth, QWidget *parent)
     bindText(m_input, &auth, &AuthController::passwordText, &AuthController::setPasswordText,
              &AuthController::passwordTextChanged);
     // The same eye-off icon in both states.
-    m_eye->setIcon(theme::icon(QStringLiteral("visibility_off"), iconTint, 18));
+    m_eye->setIcon(theme::icon(QStringLiteral("visibility_off"), iconTint));
     m_eye->setIconSize({18, 18});
     m_eye->setCursor(Qt::PointingHandCursor);
     m_eye->setAccessibleName(tr("Show or hide the password"));

@@ -1,5 +1,6 @@
 #include "ui/widgets/power_button.h"
 
+#include "ui/keyboard_focus.h"
 #include "ui/theme.h"
 #include "ui/widgets/connection_timer.h"
 #include "ui/widgets/status_style.h"
@@ -20,7 +21,7 @@ PowerButton::PowerButton(Store &store, QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
     m_fixedTime->setFont(theme::poppins(12, QFont::Bold));
     m_fixedTime->setAlignment(Qt::AlignCenter);
     m_fixedTime->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -96,7 +97,10 @@ void PowerButton::setStatus(ConnectionStatus status)
 
 void PowerButton::placeTime()
 {
-    const QRect line(0, height() / 2 + 28, width(), 22);
+    // As tall as the face needs (Poppins' line is taller than its digits),
+    // centred where the design puts the time.
+    const int lineHeight = m_fixedTime->sizeHint().height();
+    const QRect line(0, height() / 2 + 39 - lineHeight / 2, width(), lineHeight);
     m_fixedTime->setGeometry(line);
     if (m_timer)
         m_timer->setGeometry(line);
@@ -146,7 +150,7 @@ void PowerButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(centre, kFill / 2.0 + 14, kFill / 2.0 + 14);
     painter.setBrush(ring.darker(130));
     painter.drawEllipse(centre, kFill / 2.0, kFill / 2.0);
-    if (hasFocus()) {
+    if (keyboardfocus::hasKeyboardFocus(*this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
         painter.drawEllipse(centre, kFill / 2.0 + 2, kFill / 2.0 + 2);

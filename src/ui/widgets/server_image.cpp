@@ -19,9 +19,13 @@ void paintCovered(QPainter &painter, const QRect &box, const QPixmap &picture)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipPath(circle);
-    const QPixmap scaled = picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QPoint offset((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2);
-    painter.drawPixmap(box.topLeft(), scaled, QRect(offset, box.size()));
+    // Scaled for the screen's device pixels, so the picture stays sharp
+    // at 125 % to 200 %.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const QSize pixels = box.size() * scale;
+    const QPixmap scaled = picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPoint offset((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2);
+    painter.drawPixmap(QRectF(box), scaled, QRectF(QPointF(offset), QSizeF(pixels)));
     painter.restore();
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/widgets/settings_tile.h"
 
+#include "ui/keyboard_focus.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
     setMinimumHeight(72);
 
     auto *layout = new QHBoxLayout(this);
@@ -69,7 +70,7 @@ void SettingsTile::paintEvent(QPaintEvent *)
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     painter.fillPath(card, theme::surface);
-    if (hasFocus()) {
+    if (keyboardfocus::hasKeyboardFocus(*this)) {
         painter.setPen(QPen(theme::accent, 1));
         painter.drawPath(card);
     }

@@ -12,13 +12,14 @@ TitleBar::TitleBar(const QString &title, QWidget *parent) : QWidget(parent), m_b
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(14);
-    m_back->setIcon(theme::icon(QStringLiteral("arrow_back"), Qt::white, 20));
+    m_back->setIcon(theme::icon(QStringLiteral("arrow_back"), Qt::white));
     m_back->setIconSize({20, 20});
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(tr("Back"));
+    m_back->setFocusPolicy(Qt::TabFocus);
     m_back->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 20px; }"
-                                         "QPushButton:focus { border: 1px solid @accent; }")));
+                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
     connect(m_back, &QPushButton::clicked, this, [] { navigator().back(); });
     auto *label = new QLabel(title, this);
     label->setObjectName(QStringLiteral("screenTitle"));
