@@ -2,9 +2,15 @@
 """Compares two folders of screenshots pixel for pixel.
 
     tools/compare_screenshots.py BEFORE AFTER
+    tools/compare_screenshots.py --share LINUX WINDOWS
 
 Every PNG in BEFORE must exist in AFTER with the same size and the same
-pixels. Prints one line per picture and exits 1 when any differs. Reads the
+pixels. Prints one line per picture and exits 1 when any differs.
+
+With --share it only reports: for each picture, the share of pixels in
+which some colour differs by more than 10 % of its range. Two platforms'
+font rasterisers never agree on glyph edges, so a few per cent is normal;
+a share well above the others points at a screen to look at. Reads the
 PNGs the screenshot tool writes (8 bits per channel, grey, RGB or RGBA, not
 interlaced) with the standard library alone.
 """
@@ -69,7 +75,46 @@ def read_png(path):
     return width, height, colour, zlib.decompress(idat)
 
 
+def pixels(path):
+    """Rows of (r, g, b) bytes."""
+    width, height, colour, data = read_png(path)
+    channels = CHANNELS[colour]
+    rows = unfilter(data, width, height, channels)
+    if colour in (2, 6):
+        return width, height, [bytes(b for i, b in enumerate(row) if i % channels < 3) for row in rows]
+    return width, height, [bytes(v for v in row[::channels] for _ in range(3)) for row in rows]
+
+
+def share(linux, windows):
+    rows = []
+    for left in sorted(linux.glob("*.png")):
+        right = windows / left.name
+        if not right.exists():
+            rows.append((left.name, "missing"))
+            continue
+        w1, h1, a = pixels(left)
+        w2, h2, b = pixels(right)
+        if (w1, h1) != (w2, h2):
+            rows.append((left.name, f"{w1}x{h1} against {w2}x{h2}"))
+            continue
+        differing = 0
+        for row1, row2 in zip(a, b):
+            if row1 == row2:
+                continue
+            for x in range(0, len(row1), 3):
+                if (abs(row1[x] - row2[x]) > 25 or abs(row1[x + 1] - row2[x + 1]) > 25
+                        or abs(row1[x + 2] - row2[x + 2]) > 25):
+                    differing += 1
+        rows.append((left.name, f"{100.0 * differing / (w1 * h1):.1f} %"))
+    width = max(len(name) for name, _ in rows) if rows else 0
+    for name, result in rows:
+        print(f"{name:<{width}}  {result}")
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--share":
+        share(pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]))
+        return
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     before, after = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])

@@ -1,9 +1,15 @@
-// brontavia-screenshots OUTPUT_FOLDER
+// brontavia-screenshots [--check] OUTPUT_FOLDER
 //
-// Walks the client through its screens on the offscreen platform, against
-// the demo service on loopback, and saves a PNG of the window at each step.
-// The tunnel is a stand-in whose stage this tool sets, so no privileges are
-// needed and nothing leaves the machine.
+// Walks the client through its screens against the demo service on
+// loopback, and saves a PNG of the window at each step. The tunnel is a
+// stand-in whose stage this tool sets, so no privileges are needed and
+// nothing leaves the machine.
+//
+// It draws on the offscreen platform unless told otherwise (-platform
+// windows under Wine), at whatever scale QT_SCALE_FACTOR sets. With
+// --check it also writes NAME.layout, each widget's place on the screen,
+// and reports what breaks a screen outright (a fallback face, a clipped
+// text, another widget style); it then fails when anything does.
 #include "app/main_window.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
@@ -34,6 +40,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPainter>
 #include <QLineEdit>
@@ -41,6 +48,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include "support/look_check.h"
 #include "support/memory_vault.h"
 
 using namespace std::chrono_literals;
@@ -92,7 +100,10 @@ void await(QCoro::Task<void> task)
 class Shooter
 {
 public:
-    Shooter(MainWindow &window, QString folder) : m_window(window), m_folder(std::move(folder)) {}
+    Shooter(MainWindow &window, QString folder, bool checking)
+        : m_window(window), m_folder(std::move(folder)), m_checking(checking)
+    {
+    }
 
     void shoot(const QString &name)
     {
@@ -103,27 +114,54 @@ public:
         else
             std::printf("%s\n", qPrintable(file));
         ++m_count;
+        if (m_checking)
+            check(name);
     }
     int count() const { return m_count; }
+    int faults() const { return m_faults; }
 
 private:
+    void check(const QString &name)
+    {
+        QFile layout(QDir(m_folder).filePath(name + QStringLiteral(".layout")));
+        if (layout.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            layout.write(lookcheck::layout(m_window).toUtf8());
+        // Also kept in faults.txt: a Windows program's output under Wine
+        // does not always reach the script that started it.
+        QFile report(QDir(m_folder).filePath(QStringLiteral("faults.txt")));
+        if (!report.open(QIODevice::WriteOnly | QIODevice::Append))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(report.fileName()));
+        for (const QString &fault : lookcheck::faults(m_window)) {
+            const QString line = QStringLiteral("FAULT %1: %2\n").arg(name, fault);
+            std::printf("%s", qPrintable(line));
+            report.write(line.toUtf8());
+            ++m_faults;
+        }
+    }
+
     MainWindow &m_window;
     QString m_folder;
+    bool m_checking;
     int m_count = 0;
+    int m_faults = 0;
 };
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: brontavia-screenshots OUTPUT_FOLDER\n");
+    QStringList arguments = app.arguments().mid(1);
+    const bool checking = arguments.removeAll(QStringLiteral("--check")) > 0;
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: brontavia-screenshots [--check] OUTPUT_FOLDER\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = arguments.first();
     QDir().mkpath(folder);
+    QFile::remove(QDir(folder).filePath(QStringLiteral("faults.txt")));
     theme::apply(app);
     devlog::setEchoToStderr(false);
 
@@ -154,7 +192,7 @@ int main(int argc, char *argv[])
     MainWindow window;
     WindowNavigator navigation(&window, window.pages(), &createScreen);
     window.show();
-    Shooter shots(window, folder);
+    Shooter shots(window, folder, checking);
     const auto current = [&] {
         QWidget *screen = navigation.currentScreen();
         return screen ? screen->objectName() : QString();
@@ -273,6 +311,8 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(trayFile));
 
     std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 1 : 0), qPrintable(folder));
+    if (checking)
+        std::printf("%d faults\n", shots.faults());
     registry.clear();
-    return shots.count() == 19 && trayWritten ? 0 : 1;
+    return shots.count() == 19 && trayWritten && shots.faults() == 0 ? 0 : 1;
 }

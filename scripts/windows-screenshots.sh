@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Draws every screen with the Windows build, as a Windows program under Wine
+# on the `windows` platform (a private Xvfb display), into
+# docs/screenshots/windows/ or the folder given, and reports what breaks a
+# screen outright: a fallback face, a clipped text, another widget style.
+# Then sets each screen beside its Linux twin (drawn now by the native
+# build) and prints the share of pixels that differ; that table is a report
+# for a person to read, since GDI and FreeType never agree on glyph edges.
+# Fails only on a fault.
+#   windows-screenshots.sh [OUTPUT_FOLDER]
+# Needs scripts/build-windows.sh (and scripts/build.sh for the comparison).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="$(realpath -m "${1:-docs/screenshots/windows}")"
+tool="$PWD/build-windows/tools/screenshots/brontavia-screenshots.exe"
+native="$PWD/build/tools/screenshots/brontavia-screenshots"
+sdk="${BRONTAVIA_WINDOWS_SDK:-/opt/brontavia-win-sdk}"
+. scripts/wine-desktop.sh
+trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+wine_prefix_up
+
+rm -rf "$out"
+mkdir -p "$out"
+status=0
+WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform windows --check "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
+grep -v '\.png$' "$work/tool.log" || true
+cat "$out/faults.txt" 2>/dev/null || true
+rm -f "$out"/*.layout "$out/faults.txt"
+echo "Windows screenshots in $out (exit $status)"
+
+if [ -x "$native" ]; then
+  QT_QPA_PLATFORM=offscreen "$native" "$work/linux" >/dev/null 2>&1
+  echo "== pixels that differ from the Linux twin by more than 10 %"
+  python3 tools/compare_screenshots.py --share "$work/linux" "$out"
+fi
+exit "$status"
