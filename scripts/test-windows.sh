@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows stage of the test command: cross-builds everything
 # (scripts/build-windows.sh), runs the suites under Wine in a fresh prefix
-# of their own, packs the zip and the installer, and takes the installer
-# through its round trip (scripts/windows-install-check.sh).
+# of their own, draws every screen on the windows platform (and fails on a
+# fallback face, a clipped text or another widget style:
+# scripts/windows-screenshots.sh), packs the zip and the installer, and
+# takes the installer through its round trip (scripts/windows-install-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-windows.sh
@@ -21,6 +23,10 @@ wine cmd /c exit 0 # the first program of a prefix can hang once it ends
 # The slowest suite takes about 80 s under Wine.
 (cd build-windows && ctest --output-on-failure -j2 --timeout 180 --repeat after-timeout:2)
 wineserver -k
+
+echo "== Windows: every screen on the windows platform, at 100 % and 150 % =="
+scripts/windows-screenshots.sh "$work/screens"
+BRONTAVIA_SCALE=1.5 scripts/windows-screenshots.sh "$work/screens-150"
 
 scripts/package-windows.sh
 scripts/windows-install-check.sh

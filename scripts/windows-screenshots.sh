@@ -6,7 +6,8 @@
 # Then sets each screen beside its Linux twin (drawn now by the native
 # build) and prints the share of pixels that differ; that table is a report
 # for a person to read, since GDI and FreeType never agree on glyph edges.
-# Fails only on a fault.
+# Fails only on a fault. BRONTAVIA_SCALE (say 1.5) draws at that scale
+# factor, as a Windows laptop at 150 % would.
 #   windows-screenshots.sh [OUTPUT_FOLDER]
 # Needs scripts/build-windows.sh (and scripts/build.sh for the comparison).
 set -euo pipefail
@@ -18,18 +19,22 @@ sdk="${BRONTAVIA_WINDOWS_SDK:-/opt/brontavia-win-sdk}"
 . scripts/wine-desktop.sh
 trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 wine_prefix_up
+scale="${BRONTAVIA_SCALE:-1}"
+# Wine keeps QT_* variables away from Windows programs; the prefix's own
+# environment carries the scale factor.
+wine reg add 'HKCU\Environment' /v QT_SCALE_FACTOR /t REG_SZ /d "$scale" /f >/dev/null
 
 rm -rf "$out"
 mkdir -p "$out"
 status=0
 WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform windows --check "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
-grep -v '\.png$' "$work/tool.log" || true
+grep -av '\.png$' "$work/tool.log" || true
 cat "$out/faults.txt" 2>/dev/null || true
 rm -f "$out"/*.layout "$out/faults.txt"
 echo "Windows screenshots in $out (exit $status)"
 
 if [ -x "$native" ]; then
-  QT_QPA_PLATFORM=offscreen "$native" "$work/linux" >/dev/null 2>&1
+  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" "$native" "$work/linux" >/dev/null 2>&1
   echo "== pixels that differ from the Linux twin by more than 10 %"
   python3 tools/compare_screenshots.py --share "$work/linux" "$out"
 fi

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +49,30 @@ private slots:
     void oneWidgetStyle()
     {
         QCOMPARE(lookcheck::widgetStyleName(), QStringLiteral("fusion"));
+    }
+
+    // The look check names the face really drawn, not the one asked for.
+    void lookCheckFindsAFallbackFace_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("fault");
+        QTest::addRow("Poppins") << "Poppins" << false;
+        QTest::addRow("a face nobody has") << "No Such Face" << true;
+    }
+    void lookCheckFindsAFallbackFace()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, fault);
+        QWidget window;
+        auto *label = new QLabel(QStringLiteral("Connect"), &window);
+        QFont font(family);
+        font.setPointSize(12);
+        label->setFont(font);
+        label->adjustSize();
+        window.resize(200, 60);
+        window.show();
+        const QStringList faults = lookcheck::faults(window);
+        QCOMPARE(faults.filter(QStringLiteral("is drawn in")).size(), fault ? 1 : 0);
     }
 
     void iconsAreTinted()

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QRawFont>
 #include <QStyle>
 #include <QWidget>
 
@@ -19,6 +21,43 @@ QString describe(const QWidget &widget, const QString &text)
     QString name = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className())
                                                  : widget.objectName();
     return QStringLiteral("%1 \"%2\"").arg(name, text.left(40));
+}
+
+// The family of the face the platform really draws a font with, read from
+// that face's own name table: Windows' font mapper quietly substitutes
+// another face for one it cannot find, and QFontInfo then still names the
+// family that was asked for.
+QString drawnFamily(const QFont &font)
+{
+    static QHash<QString, QString> known;
+    const QString key = font.key();
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    const QByteArray table = QRawFont::fromFont(font).fontTable("name");
+    const auto word = [&](qsizetype at) -> quint16 {
+        return at + 2 <= table.size() ? quint16((quint8(table[at]) << 8) | quint8(table[at + 1])) : 0;
+    };
+    // Windows Unicode names; the typographic family (16) before the legacy
+    // one (1).
+    QString family, legacy;
+    const int count = word(2);
+    const int strings = word(4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + 12 * i;
+        const quint16 platform = word(record), id = word(record + 6), length = word(record + 8);
+        const qsizetype offset = strings + word(record + 10);
+        if (platform != 3 || (id != 1 && id != 16) || offset + length > table.size())
+            continue;
+        QString text;
+        for (int at = 0; at + 1 < length; at += 2)
+            text += QChar(word(offset + at));
+        (id == 16 ? family : legacy) = text;
+    }
+    if (family.isEmpty())
+        family = legacy;
+    // No name table to read (some engines do not hand theirs out): the
+    // family the font database matched.
+    return known[key] = family.isEmpty() ? QFontInfo(font).family() : family;
 }
 
 QString shownText(const QWidget &widget)
@@ -87,7 +126,7 @@ QStringList faults(const QWidget &window)
         const QString text = shownText(*widget).trimmed();
         if (text.isEmpty())
             continue;
-        const QString face = QFontInfo(widget->font()).family();
+        const QString face = drawnFamily(widget->font());
         if (!kThemeFaces.contains(face))
             found << describe(*widget, text) + QStringLiteral(" is drawn in %1").arg(face);
         if (clipped(*widget))
