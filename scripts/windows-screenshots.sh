@@ -6,8 +6,10 @@
 # Then sets each screen beside its Linux twin (drawn now by the native
 # build) and prints the share of pixels that differ; that table is a report
 # for a person to read, since GDI and FreeType never agree on glyph edges.
-# Fails only on a fault. BRONTAVIA_SCALE (say 1.5) draws at that scale
-# factor, as a Windows laptop at 150 % would.
+# Fails only on a fault, and with BRONTAVIA_REPORT_ONLY=1 never.
+# BRONTAVIA_SCALE (say 1.5) draws at that scale, as a Windows laptop at
+# 150 % does; BRONTAVIA_PLATFORM sets the platform and its options
+# (windows:fontengine=directwrite).
 #   windows-screenshots.sh [OUTPUT_FOLDER]
 # Needs scripts/build-windows.sh (and scripts/build.sh for the comparison).
 set -euo pipefail
@@ -20,15 +22,17 @@ sdk="${BRONTAVIA_WINDOWS_SDK:-/opt/brontavia-win-sdk}"
 trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 wine_prefix_up
 scale="${BRONTAVIA_SCALE:-1}"
-# Wine keeps QT_* variables away from Windows programs; the prefix's own
-# environment carries the scale factor.
-wine reg add 'HKCU\Environment' /v QT_SCALE_FACTOR /t REG_SZ /d "$scale" /f >/dev/null
+# As Windows itself runs at 150 %: the display's DPI (96 is 100 %), which
+# the window reads per monitor.
+dpi="$(python3 -c "print(round(96 * $scale))")"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
 
 rm -rf "$out"
 mkdir -p "$out"
 status=0
-WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform windows --check "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
-grep -av '\.png$' "$work/tool.log" || true
+WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform "${BRONTAVIA_PLATFORM:-windows}" --check "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
+# Faults from faults.txt; anything else the tool said from its log.
+grep -av -e '\.png$' -e '^FAULT ' "$work/tool.log" || true
 cat "$out/faults.txt" 2>/dev/null || true
 rm -f "$out"/*.layout "$out/faults.txt"
 echo "Windows screenshots in $out (exit $status)"
@@ -38,4 +42,5 @@ if [ -x "$native" ]; then
   echo "== pixels that differ from the Linux twin by more than 10 %"
   python3 tools/compare_screenshots.py --share "$work/linux" "$out"
 fi
+[ -n "${BRONTAVIA_REPORT_ONLY:-}" ] && exit 0
 exit "$status"

@@ -18,9 +18,9 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 private slots:
-    // Every weight the design names is a face of its own in one family: a
-    // weight that fell back to another face (or to a synthesised bold)
-    // would set a line as wide as its lighter neighbour.
+    // Every weight the design names is found as a face of its own: a weight
+    // that fell back to another face (or to a synthesised bold) would set a
+    // line as wide as its lighter neighbour.
     void everyWeightIsItsOwnFace_data()
     {
         QTest::addColumn<QString>("family");
@@ -37,7 +37,7 @@ private slots:
         for (const int weight : weights) {
             const QFont font = family == QLatin1String("Inter") ? theme::inter(12, QFont::Weight(weight))
                                                                 : theme::poppins(12, QFont::Weight(weight));
-            QCOMPARE(QFontInfo(font).family(), family);
+            QVERIFY2(QFontInfo(font).family().startsWith(family), qPrintable(QFontInfo(font).family()));
             const qreal width = QFontMetricsF(font).horizontalAdvance(line);
             QVERIFY2(width > narrower, qPrintable(QStringLiteral("weight %1 is no wider than the one before").arg(weight)));
             narrower = width;

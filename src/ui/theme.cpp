@@ -24,18 +24,60 @@ namespace theme {
 
 namespace {
 
-QString poppinsFamily = QStringLiteral("Poppins");
-QString interFamily = QStringLiteral("Inter");
-
-QString loadFamily(const QStringList &files, const QString &fallback)
-{
+// A bundled typeface: the family of its regular and bold faces, and the
+// weights it ships.
+struct Typeface {
     QString family;
-    for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFont(file);
-        if (id >= 0 && family.isEmpty())
-            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    QList<int> weights;
+    bool loaded = false;
+};
+
+Typeface poppinsFace{QStringLiteral("Poppins"), {300, 400, 500, 600, 700, 800}};
+Typeface interFace{QStringLiteral("Inter"), {400, 500, 600}};
+
+void load(Typeface &typeface, const QString &fileStem, const QString &fallback)
+{
+    typeface.loaded = true;
+    for (const int weight : typeface.weights) {
+        const QString file = QStringLiteral(":/fonts/%1-latin-%2-normal.ttf").arg(fileStem).arg(weight);
+        typeface.loaded = QFontDatabase::addApplicationFont(file) >= 0 && typeface.loaded;
     }
-    return family.isEmpty() ? fallback : family;
+    if (!typeface.loaded)
+        typeface.family = fallback;
+}
+
+QString styleName(int weight)
+{
+    switch (weight) {
+    case 300:
+        return QStringLiteral("Light");
+    case 500:
+        return QStringLiteral("Medium");
+    case 600:
+        return QStringLiteral("SemiBold");
+    case 800:
+        return QStringLiteral("ExtraBold");
+    default:
+        return {};
+    }
+}
+
+// The nearest weight the typeface ships. Windows' GDI keeps only a regular
+// and a bold face in a family (asked for 600 in "Poppins" it draws Bold),
+// so every other weight is asked for by the family of its own that the
+// font names it with ("Poppins SemiBold"); fontconfig knows those names too.
+QFont faceOf(const Typeface &typeface, qreal pointSize, int weight)
+{
+    int shipped = typeface.weights.first();
+    for (const int candidate : typeface.weights) {
+        if (qAbs(candidate - weight) < qAbs(shipped - weight))
+            shipped = candidate;
+    }
+    const QString style = typeface.loaded ? styleName(shipped) : QString();
+    QFont font(style.isEmpty() ? typeface.family : typeface.family + QLatin1Char(' ') + style);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Weight(shipped));
+    return font;
 }
 
 QString styleSheet()
@@ -126,20 +168,9 @@ private:
 void apply(QApplication &app)
 {
     initAssets();
-    // TrueType, which every platform loads (Windows reads no WOFF), with
-    // every weight in one family, so "Poppins" at 500 finds the Medium face
-    // on Windows as under fontconfig (tools/fonts/make_ttf.py).
-    poppinsFamily = loadFamily({QStringLiteral(":/fonts/poppins-latin-400-normal.ttf"),
-                                QStringLiteral(":/fonts/poppins-latin-300-normal.ttf"),
-                                QStringLiteral(":/fonts/poppins-latin-500-normal.ttf"),
-                                QStringLiteral(":/fonts/poppins-latin-600-normal.ttf"),
-                                QStringLiteral(":/fonts/poppins-latin-700-normal.ttf"),
-                                QStringLiteral(":/fonts/poppins-latin-800-normal.ttf")},
-                               QStringLiteral("Sans Serif"));
-    interFamily = loadFamily({QStringLiteral(":/fonts/inter-latin-400-normal.ttf"),
-                              QStringLiteral(":/fonts/inter-latin-500-normal.ttf"),
-                              QStringLiteral(":/fonts/inter-latin-600-normal.ttf")},
-                             poppinsFamily);
+    // TrueType, which every platform loads (Windows reads no WOFF).
+    load(poppinsFace, QStringLiteral("poppins"), QStringLiteral("Sans Serif"));
+    load(interFace, QStringLiteral("inter"), poppinsFace.family);
 
     // One widget style everywhere: the native Windows style would draw its
     // own white check boxes and hatched scroll bars under the style sheet.
@@ -163,18 +194,12 @@ void apply(QApplication &app)
 
 QFont poppins(qreal pointSize, QFont::Weight weight)
 {
-    QFont font(poppinsFamily);
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
+    return faceOf(poppinsFace, pointSize, weight);
 }
 
 QFont inter(qreal pointSize, QFont::Weight weight)
 {
-    QFont font(interFamily);
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
+    return faceOf(interFace, pointSize, weight);
 }
 
 QPixmap iconPixmap(const QString &name, const QColor &tint, int size)

@@ -48,6 +48,9 @@ QString disabledButtonRule(bool filled);
 // Loads the bundled typefaces and sets the palette and the style sheet.
 void apply(QApplication &app);
 
+// The typefaces at a weight they ship (the nearest one). Change a weight
+// only through these: each weight but regular and bold is a family of its
+// own, so QFont::setWeight() on one of these fonts would not find it.
 QFont poppins(qreal pointSize, QFont::Weight weight = QFont::Normal);
 QFont inter(qreal pointSize, QFont::Weight weight = QFont::Normal);
 

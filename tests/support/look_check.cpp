@@ -14,6 +14,7 @@ namespace lookcheck {
 
 namespace {
 
+// Poppins and Inter, and their weights' own families ("Poppins SemiBold").
 const QStringList kThemeFaces = {QStringLiteral("Poppins"), QStringLiteral("Inter")};
 
 QString describe(const QWidget &widget, const QString &text)
@@ -23,41 +24,65 @@ QString describe(const QWidget &widget, const QString &text)
     return QStringLiteral("%1 \"%2\"").arg(name, text.left(40));
 }
 
-// The family of the face the platform really draws a font with, read from
-// that face's own name table: Windows' font mapper quietly substitutes
-// another face for one it cannot find, and QFontInfo then still names the
-// family that was asked for.
-QString drawnFamily(const QFont &font)
+// A big-endian 16-bit number in a font table; 0 past its end.
+quint16 word(const QByteArray &table, qsizetype at)
 {
-    static QHash<QString, QString> known;
+    return at >= 0 && at + 2 <= table.size() ? quint16((quint8(table[at]) << 8) | quint8(table[at + 1])) : 0;
+}
+
+struct DrawnFace {
+    QString family;
+    int weight = 0; // 0: not told
+    QRawFont raw;
+};
+
+// The face the platform really draws a font with, read from that face's
+// own tables (its family from "name", its weight from "OS/2"): Windows'
+// font mapper quietly substitutes another face for one it cannot find, or
+// the nearest weight for a missing one, and QFontInfo then still names
+// what was asked for.
+DrawnFace drawnFace(const QFont &font)
+{
+    static QHash<QString, DrawnFace> known;
     const QString key = font.key();
     if (const auto found = known.constFind(key); found != known.constEnd())
         return *found;
-    const QByteArray table = QRawFont::fromFont(font).fontTable("name");
-    const auto word = [&](qsizetype at) -> quint16 {
-        return at + 2 <= table.size() ? quint16((quint8(table[at]) << 8) | quint8(table[at + 1])) : 0;
-    };
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray names = raw.fontTable("name");
     // Windows Unicode names; the typographic family (16) before the legacy
     // one (1).
     QString family, legacy;
-    const int count = word(2);
-    const int strings = word(4);
+    const int count = word(names, 2);
+    const int strings = word(names, 4);
     for (int i = 0; i < count; ++i) {
         const qsizetype record = 6 + 12 * i;
-        const quint16 platform = word(record), id = word(record + 6), length = word(record + 8);
-        const qsizetype offset = strings + word(record + 10);
-        if (platform != 3 || (id != 1 && id != 16) || offset + length > table.size())
+        const quint16 platform = word(names, record), id = word(names, record + 6);
+        const quint16 length = word(names, record + 8);
+        const qsizetype offset = strings + word(names, record + 10);
+        if (platform != 3 || (id != 1 && id != 16) || offset + length > names.size())
             continue;
         QString text;
         for (int at = 0; at + 1 < length; at += 2)
-            text += QChar(word(offset + at));
+            text += QChar(word(names, offset + at));
         (id == 16 ? family : legacy) = text;
     }
-    if (family.isEmpty())
-        family = legacy;
-    // No name table to read (some engines do not hand theirs out): the
-    // family the font database matched.
-    return known[key] = family.isEmpty() ? QFontInfo(font).family() : family;
+    DrawnFace face;
+    face.family = !family.isEmpty() ? family : !legacy.isEmpty() ? legacy : QFontInfo(font).family();
+    face.weight = word(raw.fontTable("OS/2"), 4);
+    face.raw = raw;
+    return known[key] = face;
+}
+
+// Whether the face has no glyph for some printed letter of text, which the
+// platform then takes from another face.
+bool lacksGlyphs(const QRawFont &face, const QString &text)
+{
+    QString printed;
+    for (const QChar c : text) {
+        if (c.isPrint() && !c.isSpace())
+            printed += c;
+    }
+    return face.isValid() && face.glyphIndexesForString(printed).contains(0u);
 }
 
 QString shownText(const QWidget &widget)
@@ -126,9 +151,14 @@ QStringList faults(const QWidget &window)
         const QString text = shownText(*widget).trimmed();
         if (text.isEmpty())
             continue;
-        const QString face = drawnFamily(widget->font());
-        if (!kThemeFaces.contains(face))
-            found << describe(*widget, text) + QStringLiteral(" is drawn in %1").arg(face);
+        const DrawnFace face = drawnFace(widget->font());
+        if (!kThemeFaces.contains(face.family.section(QLatin1Char(' '), 0, 0)))
+            found << describe(*widget, text) + QStringLiteral(" is drawn in %1").arg(face.family);
+        else if (lacksGlyphs(face.raw, text))
+            found << describe(*widget, text) + QStringLiteral(" has letters %1 cannot draw").arg(face.family);
+        else if (face.weight != 0 && face.weight != widget->font().weight())
+            found << describe(*widget, text)
+                         + QStringLiteral(" is drawn at weight %1, not %2").arg(face.weight).arg(widget->font().weight());
         if (clipped(*widget))
             found << describe(*widget, text)
                          + QStringLiteral(" is clipped: %1 x %2").arg(widget->width()).arg(widget->height());

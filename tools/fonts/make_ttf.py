@@ -3,18 +3,21 @@
 
     tools/fonts/make_ttf.py FONT...      (WOFF or TTF; needs python3-fonttools)
 
-Writes NAME.ttf beside each NAME.woff (a .ttf is rewritten in place) and
-names every weight as one family. The web builds give each weight a family
-of its own ("Poppins Medium"); Windows then finds no "Poppins" at weight
-500, and falls back to another face. Here every file says:
+Writes NAME.ttf beside each NAME.woff (a .ttf is rewritten in place).
 
-    family (1)               Poppins          typographic family (16)  Poppins
-    subfamily (2)            Regular or Bold  typographic style (17)   Medium
-    full name (4)            Poppins Medium   PostScript name (6)      kept
+Names. Windows' GDI groups faces into families of at most four styles
+(regular, italic, bold, bold italic); asked for another weight in such a
+family, it takes one of those four: "Poppins" at 600 comes out Bold. So,
+as the upstream fonts do, every weight other than 400 and 700 is a family
+of its own by its legacy name, and the application asks for
+"Poppins SemiBold" to get 600 (theme.cpp):
 
-and the weight class alone tells the weights apart, which is how both
-Windows and fontconfig pick a face for a weight. Only the 400 face is
-flagged Regular and only the 700 face Bold.
+    family (1)  Poppins SemiBold    subfamily (2)  Regular    full (4)  Poppins SemiBold
+
+(400 and 700 are "Poppins" Regular and Bold.) There are no typographic
+names (16, 17) that would gather all weights as "Poppins": Wine's GDI
+reads those, and then draws a Bold request with the SemiBold face. Weight
+classes and style flags stay as upstream made them.
 """
 
 import pathlib
@@ -24,27 +27,18 @@ from fontTools.ttLib import TTFont
 
 STYLES = {300: "Light", 400: "Regular", 500: "Medium", 600: "SemiBold",
           700: "Bold", 800: "ExtraBold"}
-REGULAR, BOLD, USE_TYPO_METRICS = 1 << 6, 1 << 5, 1 << 7
-
-
-def family_of(font):
-    full = font["name"].getDebugName(4) or font["name"].getDebugName(1)
-    return full.split()[0]
 
 
 def rename(font):
-    weight = font["OS/2"].usWeightClass
-    family, style = family_of(font), STYLES[weight]
     names = font["name"]
+    weight = font["OS/2"].usWeightClass
+    family, style = names.getDebugName(4).split()[0], STYLES[weight]
+    legacy = family if weight in (400, 700) else f"{family} {style}"
+    for name_id, text in ((1, legacy), (2, "Bold" if weight == 700 else "Regular"),
+                          (4, f"{family} {style}")):
+        names.setName(text, name_id, 3, 1, 0x409)
     names.removeNames(nameID=16)
     names.removeNames(nameID=17)
-    for name_id, text in ((1, family), (2, "Bold" if weight == 700 else "Regular"),
-                          (4, f"{family} {style}"), (16, family), (17, style)):
-        names.setName(text, name_id, 3, 1, 0x409)
-    selection = font["OS/2"].fsSelection & USE_TYPO_METRICS
-    selection |= BOLD if weight == 700 else REGULAR if weight == 400 else 0
-    font["OS/2"].fsSelection = selection
-    font["head"].macStyle = 1 if weight == 700 else 0
 
 
 def main(paths):

@@ -284,6 +284,7 @@ int main(int argc, char *argv[])
     showCustomSnackBar(MessageKind::success, QStringLiteral("Success"), QStringLiteral("Feedback submitted successfully"));
     pump(700);
     shots.shoot(QStringLiteral("17-feedback-notification"));
+    pumpUntil([&] { return !navigation.currentSnackBar(); }, 5000);
     navigation.pop();
     navigation.push(QStringLiteral("PrivacyPolicyScreen"));
     shots.shoot(QStringLiteral("18-privacy-policy"));

@@ -149,12 +149,10 @@ PlainMessageView::PlainMessageView(const PlainMessage &shown, QWidget *window)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(4);
-    QFont titleFont = theme::poppins(12);
+    QFont titleFont = theme::poppins(12, QFont::ExtraBold);
     titleFont.setPixelSize(16);
-    titleFont.setWeight(QFont::ExtraBold);
-    QFont messageFont = theme::poppins(10);
+    QFont messageFont = theme::poppins(10, QFont::Light);
     messageFont.setPixelSize(14);
-    messageFont.setWeight(QFont::Light);
     layout->addWidget(textLabel(m_title, titleFont, QStringLiteral("color: white;"), this));
     layout->addWidget(textLabel(m_message, messageFont, QStringLiteral("color: white;"), this));
 

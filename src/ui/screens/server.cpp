@@ -250,10 +250,11 @@ void Server::refreshTabs()
     for (int index = 0; index < 2; ++index) {
         const bool on = index == m_selectedTab;
         m_tabs[index]->setChecked(on);
-        const QString look = on ? theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 20px; font-weight: 600; }"))
+        const QString look = on ? theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 20px; }"))
                                 : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"
                                                  "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"));
         m_tabs[index]->setStyleSheet(look + theme::disabledButtonRule(true));
+        m_tabs[index]->setFont(theme::poppins(10, on ? QFont::DemiBold : QFont::Normal));
     }
     m_listTitle->setText(m_selectedTab == 1 ? tr("Favorite Servers") : tr("All Servers"));
 }

@@ -26,7 +26,7 @@ QPushButton *textButton(const QString &text)
     return button;
 }
 
-const QString redButtonStyle = theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 10px; padding: 8px 16px; font-weight: 600; }"
+const QString redButtonStyle = theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 10px; padding: 8px 16px; }"
     "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"
     "QPushButton[keyboardFocus=\"true\"] { border: 1px solid white; }"));
 
@@ -48,6 +48,7 @@ ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
     logout->setObjectName(QStringLiteral("logoutButton"));
     logout->setAccessibleName(logout->text());
     logout->setStyleSheet(redButtonStyle);
+    logout->setFont(theme::poppins(10, QFont::DemiBold));
     logout->setFocusPolicy(Qt::TabFocus);
     logout->setDefault(true);
     buttons->addWidget(cancel);
@@ -85,6 +86,7 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     m_delete->setAccessibleName(m_delete->text());
     m_delete->setStyleSheet(redButtonStyle);
+    m_delete->setFont(theme::poppins(10, QFont::DemiBold));
     m_delete->setFocusPolicy(Qt::TabFocus);
     m_delete->setEnabled(false);
     buttons->addWidget(cancel);

@@ -1,5 +1,7 @@
 #include "ui/widgets/document_style.h"
 
+#include "ui/theme.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -51,7 +53,10 @@ void styleFragments(QTextDocument &document, const QTextBlock &block, const Bloc
         format.clearProperty(QTextFormat::FontSizeAdjustment);
         format.clearProperty(QTextFormat::FontPointSize);
         format.setProperty(QTextFormat::FontPixelSize, style.pixelSize);
-        format.setFontWeight(strong ? 600 : style.weight);
+        // The weight's own face (SemiBold is a family of its own).
+        const QFont face = theme::poppins(12, QFont::Weight(strong ? 600 : style.weight));
+        format.setFontFamilies(QStringList{face.family()});
+        format.setFontWeight(face.weight());
         format.setForeground(strong ? white : style.color);
         QTextCursor cursor(&document);
         cursor.setPosition(fragment.position());
