@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 class TestTheme : public QObject
 {
     Q_OBJECT
@@ -32,11 +34,13 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(QList<int>, weights);
-        const QString line = QStringLiteral("Brontavia VPN keeps you private");
+        // Large, so that rasterisers that round advances to whole pixels
+        // still tell neighbouring weights apart.
+        const QString line = QStringLiteral("Brontavia VPN keeps your connection private");
         qreal narrower = 0;
         for (const int weight : weights) {
-            const QFont font = family == QLatin1String("Inter") ? theme::inter(12, QFont::Weight(weight))
-                                                                : theme::poppins(12, QFont::Weight(weight));
+            const QFont font = family == QLatin1String("Inter") ? theme::inter(48, QFont::Weight(weight))
+                                                                : theme::poppins(48, QFont::Weight(weight));
             QVERIFY2(QFontInfo(font).family().startsWith(family), qPrintable(QFontInfo(font).family()));
             const qreal width = QFontMetricsF(font).horizontalAdvance(line);
             QVERIFY2(width > narrower, qPrintable(QStringLiteral("weight %1 is no wider than the one before").arg(weight)));
@@ -63,6 +67,11 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(bool, fault);
+        const QStringList families = QFontDatabase::families();
+        if (fault && std::all_of(families.begin(), families.end(), [](const QString &name) {
+                return name.startsWith(QLatin1String("Poppins")) || name.startsWith(QLatin1String("Inter"));
+            }))
+            QSKIP("no face but ours to fall back to here (Qt's offscreen platform on Windows)");
         QWidget window;
         auto *label = new QLabel(QStringLiteral("Connect"), &window);
         QFont font(family);
