@@ -3,21 +3,25 @@
 #include "core/devlog.h"
 #include "core/json_read.h"
 
-#include <exception>
-#include <stdexcept>
+#include <type_traits>
 
 using namespace jsonread;
 
 namespace {
 
-// Reads every object element of an array as R; a failing element is left out
-// with its log line, anything that is not an array gives an empty list.
 // A record the reader skips; kept out of line, off the readers' hot loops.
-[[gnu::cold, gnu::noinline]] void logSkipped(const char *errorLine, const std::exception &e)
+[[gnu::cold, gnu::noinline]] void logSkipped(const char *errorLine, const QString &reason)
 {
-    devlog::warn(lcCatalogue(), QString::fromLatin1(errorLine) + QString::fromUtf8(e.what()));
+    devlog::warn(lcCatalogue(), QString::fromLatin1(errorLine) + reason);
 }
 
+template <typename>
+inline constexpr bool isResult = false;
+template <typename T>
+inline constexpr bool isResult<Result<T>> = true;
+
+// Reads every object element of an array as R; an element R refuses is left
+// out with its log line, anything that is not an array gives an empty list.
 template <typename R>
 std::vector<R> readList(const Json &value, const char *errorLine)
 {
@@ -28,10 +32,14 @@ std::vector<R> readList(const Json &value, const char *errorLine)
     for (const Json &element : value) {
         if (!element.is_object())
             continue;
-        try {
+        if constexpr (isResult<decltype(R::fromJson(element))>) {
+            Result<R> read = R::fromJson(element);
+            if (read)
+                out.push_back(std::move(*read));
+            else
+                logSkipped(errorLine, read.error());
+        } else {
             out.push_back(R::fromJson(element));
-        } catch (const std::exception &e) {
-            logSkipped(errorLine, e);
         }
     }
     return out;
@@ -53,7 +61,7 @@ bool platformSwitch(const Json &v)
 
 } // namespace
 
-Group Group::fromJson(const Json &json)
+Result<Group> Group::fromJson(const Json &json)
 {
     Group g;
     g.id = jsonread::id(member(json, "id"));
@@ -64,7 +72,7 @@ Group Group::fromJson(const Json &json)
         g.pivotRole = text(pivotRole);
     } else if (!pivot.is_null()) {
         if (!pivot.is_object())
-            throw std::runtime_error("pivot is not an object");
+            return failure(QStringLiteral("pivot is not an object"));
         g.pivotRole = text(member(pivot, "role"));
     }
     return g;
@@ -247,11 +255,7 @@ MainServerList readLocationList(const Json &array)
     for (const Json &element : array) {
         if (!element.is_object())
             continue;
-        try {
-            out.append(std::make_shared<MainServer>(MainServer::fromJson(element)));
-        } catch (const std::exception &e) {
-            logSkipped("Error parsing server item: ", e);
-        }
+        out.append(std::make_shared<MainServer>(MainServer::fromJson(element)));
     }
     return out;
 }

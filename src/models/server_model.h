@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/result.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +21,8 @@ struct Group {
     QString name;
     QString pivotRole;
 
-    static Group fromJson(const Json &json); // throws std::runtime_error on a bad pivot
+    // Refuses a "pivot" that is not an object.
+    static Result<Group> fromJson(const Json &json);
     Json toJson() const;
     bool operator==(const Group &) const = default;
 };

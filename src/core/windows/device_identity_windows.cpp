@@ -1,15 +1,8 @@
 #include "core/device_identity.h"
 
-#include <QFile>
-#include <QSysInfo>
-
-#ifdef Q_OS_WIN
 #include <windows.h>
-#endif
 
 namespace device {
-
-#ifdef Q_OS_WIN
 
 Result<QString> machineId()
 {
@@ -35,29 +28,5 @@ Result<QString> computerName()
     }
     return QString::fromWCharArray(name, int(length));
 }
-
-#else
-
-Result<QString> machineId()
-{
-    QFile file(QStringLiteral("/etc/machine-id"));
-    if (!file.exists())
-        return QString();
-    if (!file.open(QIODevice::ReadOnly)) {
-        return failure(QStringLiteral("/etc/machine-id: ") + file.errorString());
-    }
-    return QString::fromLatin1(file.readAll()).trimmed();
-}
-
-Result<QString> computerName()
-{
-    const QString name = QSysInfo::machineHostName();
-    if (name.isEmpty()) {
-        return failure(QStringLiteral("the system reports no computer name"));
-    }
-    return name;
-}
-
-#endif
 
 } // namespace device
