@@ -1,31 +1,19 @@
 #include "controller/auth_controller.h"
 
-#include "core/detached.h"
 #include "api/api_message.h"
-
+#include "controller/user_messages.h"
 #include "controller/vpn_controller.h"
-#include "core/build_settings.h"
-#include "core/device_identity.h"
+#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/navigation.h"
-#include "core/notifications.h"
+#include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
-using namespace std::chrono_literals;
+using usermessage::show;
 
 namespace {
-
-void showError(const QString &title, const QString &message)
-{
-    showErrorSnackBar(title, message);
-}
-
-void showSuccess(const QString &message)
-{
-    showCustomSnackBar(MessageKind::success, QStringLiteral("Success"), message);
-}
 
 bool isTrue(const Json &value)
 {
@@ -37,13 +25,11 @@ QList<QPair<QString, QString>> feedbackFields(const QString &subject, const QStr
     return {{QStringLiteral("subject"), subject}, {QStringLiteral("email"), email}, {QStringLiteral("message"), message}};
 }
 
-const QString kFormatError = QStringLiteral("FormatException: the reply is not JSON");
-
 // The reply as JSON, or the failure's description (no answer, a time-out, a
 // body that is not JSON).
 Result<Json> decodeReply(const HttpResponse &response)
 {
-    return response.json(kFormatError);
+    return response.json(QStringLiteral("FormatException: the reply is not JSON"));
 }
 
 } // namespace
@@ -53,33 +39,52 @@ AuthController::AuthController(Store &store, Vpncontroller &vpn, QObject *parent
       m_store(store),
       m_vpnController(&vpn),
       m_http(this),
-      m_api(store, m_http)
+      m_api(store, m_http),
+      m_device(m_http)
 {
 }
 
 // --- editable texts and flags -------------------------------------------------
 
-#define BRONTAVIA_TEXT_SETTER(setter, member, signal) \
-    void AuthController::setter(const QString &text)  \
-    {                                                 \
-        if (member == text)                           \
-            return;                                   \
-        member = text;                                \
-        emit signal();                                \
-    }
-BRONTAVIA_TEXT_SETTER(setEmailText, m_emailText, emailTextChanged)
-BRONTAVIA_TEXT_SETTER(setPasswordText, m_passwordText, passwordTextChanged)
-BRONTAVIA_TEXT_SETTER(setUsernameText, m_usernameText, usernameTextChanged)
-BRONTAVIA_TEXT_SETTER(setSubjectText, m_subjectText, subjectTextChanged)
-BRONTAVIA_TEXT_SETTER(setMessageText, m_messageText, messageTextChanged)
-#undef BRONTAVIA_TEXT_SETTER
+void AuthController::setEmailText(const QString &text)
+{
+    assignAndNotify(m_emailText, text, this, &AuthController::emailTextChanged);
+}
+
+void AuthController::setPasswordText(const QString &text)
+{
+    assignAndNotify(m_passwordText, text, this, &AuthController::passwordTextChanged);
+}
+
+void AuthController::setUsernameText(const QString &text)
+{
+    assignAndNotify(m_usernameText, text, this, &AuthController::usernameTextChanged);
+}
+
+void AuthController::setSubjectText(const QString &text)
+{
+    assignAndNotify(m_subjectText, text, this, &AuthController::subjectTextChanged);
+}
+
+void AuthController::setMessageText(const QString &text)
+{
+    assignAndNotify(m_messageText, text, this, &AuthController::messageTextChanged);
+}
 
 void AuthController::setIsLoading(bool loading)
 {
-    if (m_isLoading == loading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
+    assignAndNotify(m_isLoading, loading, this, &AuthController::isLoadingChanged);
+}
+
+AuthController::Loading::Loading(AuthController &owner) : m_owner(&owner)
+{
+    owner.setIsLoading(true);
+}
+
+void AuthController::Loading::done()
+{
+    if (m_owner)
+        std::exchange(m_owner, nullptr)->setIsLoading(false);
 }
 
 void AuthController::toggleObscure()
@@ -88,82 +93,24 @@ void AuthController::toggleObscure()
     emit obscurePasswordChanged();
 }
 
-// --- device identity ------------------------------------------------------------
-
-Result<QString> AuthController::getDeviceId()
-{
-    return device::machineId();
-}
-
-QString AuthController::getDeviceName()
-{
-    const Result<QString> name = device::computerName();
-    if (!name) {
-        devlog::warn(lcAccount(), QStringLiteral("Error getting device name: ") + name.error());
-        return QStringLiteral("Unknown Device");
-    }
-    return *name;
-}
-
-QCoro::Task<QString> AuthController::getIpAddress()
-{
-    HttpRequest request;
-    request.url = settings::publicIpUrl();
-    request.timeout = 5s;
-    request.timeoutText = QStringLiteral("IP lookup timed out");
-    const HttpResponse response = co_await m_http.send(std::move(request));
-    if (!response.received || response.status == 200) {
-        const Result<Json> body = response.json(kFormatError);
-        if (!body) {
-            devlog::warn(lcAccount(), QStringLiteral("Error getting IP from API: ") + body.error());
-        } else if (body->is_object()) {
-            const QString address = jsonread::textForm(jsonread::member(*body, "query"));
-            if (!address.isEmpty()) {
-                devlog::write(lcAccount(), QStringLiteral("IP Address from API: ") + address);
-                co_return address;
-            }
-        }
-    }
-    devlog::write(lcAccount(), QStringLiteral("Using fallback static IP"));
-    co_return QStringLiteral("0.0.0.0");
-}
-
-QCoro::Task<Result<Json>> AuthController::deviceFields()
-{
-    const Result<QString> id = getDeviceId();
-    if (!id)
-        co_return failure(id.error());
-    const QString name = getDeviceName();
-    const QString type = getDeviceType();
-    const QString address = co_await getIpAddress();
-    Json fields = Json::object();
-    fields["device_id"] = toStd(*id);
-    fields["device_name"] = toStd(name);
-    fields["platform"] = "windows";
-    fields["device_type"] = toStd(type);
-    fields["ip_address"] = toStd(address);
-    co_return fields;
-}
-
 // --- login and logout -------------------------------------------------------------
 
 QCoro::Task<void> AuthController::loginUser()
 {
-    setIsLoading(true);
+    Loading loading(*this);
     if (m_emailText.isEmpty() || m_passwordText.isEmpty()) {
-        showError(QStringLiteral("Error"), QStringLiteral("Email and password are required"));
-        setIsLoading(false);
+        show(usermessage::emailAndPasswordRequired());
         co_return;
     }
-    // A failure's description is both the title and the message.
-    auto fail = [this](const QString &description) {
-        setIsLoading(false);
-        showError(description, description);
+    // Here a failure's description is both the title and the message.
+    auto fail = [&loading](const UserMessage &message) {
+        loading.done();
+        show(usermessage::describedFailure(message.text));
     };
 
-    const Result<Json> device = co_await deviceFields();
+    const Result<Json> device = co_await m_device.fields();
     if (!device) {
-        fail(QStringLiteral("Exception: the machine identifier cannot be read: ") + device.error());
+        fail(usermessage::machineUnreadable(device.error()));
         co_return;
     }
     const QString password = m_passwordText;
@@ -176,23 +123,23 @@ QCoro::Task<void> AuthController::loginUser()
     const HttpResponse response = co_await m_api.login(body);
     const Result<Json> reply = decodeReply(response);
     if (!reply) {
-        fail(reply.error());
+        fail(usermessage::error(reply.error()));
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {
         const Json &message = jsonread::member(*reply, "message");
         if (!message.is_string()) {
-            fail(QStringLiteral("TypeError: the reply's message is not a text"));
+            fail(usermessage::replyMessageNotText());
             co_return;
         }
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), fromStd(message.get<std::string>()));
+        loading.done();
+        show(usermessage::error(fromStd(message.get<std::string>())));
         co_return;
     }
 
     const Json &user = jsonread::member(*reply, "user");
     if (!user.is_null() && !user.is_object()) {
-        fail(QStringLiteral("TypeError: the reply's user is not an object"));
+        fail(usermessage::replyUserNotObject());
         co_return;
     }
     co_await keepSession(*reply, password);
@@ -200,8 +147,8 @@ QCoro::Task<void> AuthController::loginUser()
     setEmailText(QString());
     setPasswordText(QString());
     m_vpnController->setTabIndex(0);
-    setIsLoading(false);
-    showSuccess(QStringLiteral("Logged in successfully"));
+    loading.done();
+    show(usermessage::loggedIn());
     navigator().replaceAll(QStringLiteral("Bottomnav"));
     m_vpnController->startStatusMonitoring();
     detached(this, &AuthController::postLoginFetch);
@@ -275,14 +222,11 @@ QCoro::Task<void> AuthController::logout()
 
 QCoro::Task<void> AuthController::registerUser()
 {
-    setIsLoading(true);
-    auto fail = [this](const QString &description) {
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), description);
-    };
-    const Result<Json> device = co_await deviceFields();
+    Loading loading(*this);
+    const Result<Json> device = co_await m_device.fields();
     if (!device) {
-        fail(QStringLiteral("Exception: the machine identifier cannot be read: ") + device.error());
+        loading.done();
+        show(usermessage::machineUnreadable(device.error()));
         co_return;
     }
     Json body = Json::object();
@@ -295,46 +239,47 @@ QCoro::Task<void> AuthController::registerUser()
     const HttpResponse response = co_await m_api.signup(body);
     const Result<Json> reply = decodeReply(response);
     if (!reply) {
-        fail(reply.error());
+        loading.done();
+        show(usermessage::error(reply.error()));
         co_return;
     }
-    if (isTrue(jsonread::member(*reply, "status"))) {
-        navigator().back();
-        navigator().back();
-        const Json &message = jsonread::member(*reply, "message");
-        if (!message.is_string()) {
-            fail(QStringLiteral("TypeError: the reply's message is not a text"));
-            co_return;
-        }
-        showSuccess(fromStd(message.get<std::string>()));
-    } else {
-        showError(QStringLiteral("Error"), QStringLiteral("The email is already taken"));
+    if (!isTrue(jsonread::member(*reply, "status"))) {
+        show(usermessage::emailTaken());
+        co_return;
     }
-    setIsLoading(false);
+    // Sign-up sits two screens above Login (Login, Forget password or
+    // Login, Signup): two steps back land on Login.
+    navigator().back();
+    navigator().back();
+    const Json &message = jsonread::member(*reply, "message");
+    if (!message.is_string()) {
+        loading.done();
+        show(usermessage::replyMessageNotText());
+        co_return;
+    }
+    show(usermessage::success(fromStd(message.get<std::string>())));
 }
 
 QCoro::Task<void> AuthController::forgotPassword()
 {
-    setIsLoading(true);
+    Loading loading(*this);
     Json body = Json::object();
     body["email"] = toStd(m_emailText);
     const HttpResponse response = co_await m_api.forgotPassword(body);
     const Result<Json> reply = decodeReply(response);
+    loading.done();
     if (!reply) {
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), reply.error());
+        show(usermessage::error(reply.error()));
         co_return;
     }
-    if (isTrue(jsonread::member(*reply, "status"))) {
-        setIsLoading(false);
-        navigator().back();
-        navigator().back();
-        showSuccess(QStringLiteral("Password reset link sent successfully"));
-        setEmailText(QString());
-    } else {
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), QStringLiteral("Failed to send password reset link"));
+    if (!isTrue(jsonread::member(*reply, "status"))) {
+        show(usermessage::resetLinkFailed());
+        co_return;
     }
+    navigator().back();
+    navigator().back();
+    show(usermessage::resetLinkSent());
+    setEmailText(QString());
 }
 
 // --- account deletion -----------------------------------------------------------------
@@ -346,44 +291,42 @@ QString AuthController::parseApiMessage(const Json &message)
 
 QCoro::Task<void> AuthController::deleteUser(QString confirmation)
 {
-    setIsLoading(true);
+    Loading loading(*this);
     const HttpResponse response = co_await m_api.deleteUser(confirmation);
     if (response.received)
         devlog::write(lcAccount(), QStringLiteral("Delete User Response: ") + response.summary());
     const Result<Json> reply = decodeReply(response);
+    loading.done();
     if (!reply) {
-        setIsLoading(false);
         devlog::warn(lcAccount(), QStringLiteral("Error in deleteUser: ") + reply.error());
-        showError(QStringLiteral("Error"), QStringLiteral("Failed to delete user"));
+        show(usermessage::deleteFailed());
         co_return;
     }
-    if (isTrue(jsonread::member(*reply, "status"))) {
-        setIsLoading(false);
-        showSuccess(QStringLiteral("User deleted successfully"));
-        co_await logout();
+    if (!isTrue(jsonread::member(*reply, "status"))) {
+        show(usermessage::error(parseApiMessage(jsonread::member(*reply, "message"))));
         co_return;
     }
-    setIsLoading(false);
-    showError(QStringLiteral("Error"), parseApiMessage(jsonread::member(*reply, "message")));
+    show(usermessage::userDeleted());
+    co_await logout();
 }
 
 // --- feedback ----------------------------------------------------------------------------
 
 QCoro::Task<void> AuthController::sendFeedback()
 {
-    setIsLoading(true);
+    Loading loading(*this);
     if (m_subjectText.isEmpty() || m_emailText.isEmpty() || m_messageText.isEmpty()) {
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), QStringLiteral("All fields are required"));
+        loading.done();
+        show(usermessage::allFieldsRequired());
         co_return;
     }
     const HttpResponse response =
         co_await m_api.feedbackStore(feedbackFields(m_subjectText, m_emailText, m_messageText));
     const Result<Json> reply = decodeReply(response);
+    loading.done();
     if (!reply) {
         devlog::warn(lcAccount(), QStringLiteral("Error in feedbackStore: ") + reply.error());
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
+        show(usermessage::feedbackFailed());
         co_return;
     }
     // An error status or "status": false is a refusal, not a success: the
@@ -392,13 +335,11 @@ QCoro::Task<void> AuthController::sendFeedback()
     if (reply->is_null() || refused) {
         if (refused)
             devlog::warn(lcAccount(), QStringLiteral("Error in feedbackStore: refused, ") + response.summary());
-        setIsLoading(false);
-        showError(QStringLiteral("Error"), QStringLiteral("Failed to send feedback"));
+        show(usermessage::feedbackFailed());
         co_return;
     }
     setSubjectText(QString());
     setEmailText(QString());
     setMessageText(QString());
-    setIsLoading(false);
-    showSuccess(QStringLiteral("Feedback submitted successfully"));
+    show(usermessage::feedbackSent());
 }

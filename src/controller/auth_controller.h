@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/device_description.h"
 #include "api/http_client.h"
 #include "api/service_api.h"
 #include "core/json.h"
@@ -58,10 +59,10 @@ public:
     static QString parseApiMessage(const Json &message);
 
     // The machine, as login and sign-up describe it.
-    Result<QString> getDeviceId();
-    QString getDeviceName();
-    QString getDeviceType() const { return QStringLiteral("Windows"); }
-    QCoro::Task<QString> getIpAddress();
+    Result<QString> getDeviceId() const { return m_device.deviceId(); }
+    QString getDeviceName() const { return m_device.deviceName(); }
+    QString getDeviceType() const { return m_device.deviceType(); }
+    QCoro::Task<QString> getIpAddress() { return m_device.publicIpAddress(); }
 
 signals:
     void emailTextChanged();
@@ -73,10 +74,23 @@ signals:
     void obscurePasswordChanged();
 
 private:
+    // The account busy flag for one request: set while the guard lives, or
+    // until done() where the flag must drop before a navigation or a
+    // notification.
+    class Loading
+    {
+    public:
+        explicit Loading(AuthController &owner);
+        ~Loading() { done(); }
+        Loading(const Loading &) = delete;
+        Loading &operator=(const Loading &) = delete;
+        void done();
+
+    private:
+        AuthController *m_owner;
+    };
+
     void setIsLoading(bool loading);
-    // The five device fields; fails when the machine identifier cannot be
-    // read.
-    QCoro::Task<Result<Json>> deviceFields();
     // The signed-in session from a login reply: token, user and password.
     QCoro::Task<void> keepSession(Json reply, QString password);
     QCoro::Task<void> postLoginFetch();
@@ -86,6 +100,7 @@ private:
     Vpncontroller *m_vpnController;
     HttpClient m_http;
     ServiceApi m_api;
+    DeviceDescription m_device;
     QString m_emailText;
     QString m_passwordText;
     QString m_usernameText;

@@ -4,6 +4,7 @@
 #include "engines/wireguard_config.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -77,9 +78,9 @@ QCoro::Task<Result<>> WgQuickTunnel::startVpn(QString serverAddress, WireguardCo
         co_return failure(QStringLiteral("the tunnel is busy"));
 
     m_busy = Busy::Starting;
+    const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     const bool killSwitch = m_killSwitch;
     const Result<> up = co_await m_helper.up(m_name, config.toText().toUtf8(), killSwitch);
-    m_busy = Busy::None;
     // A failed start takes the tunnel and its rules down.
     m_killSwitchHolding = up.ok() && killSwitch;
     co_return up;
@@ -93,8 +94,8 @@ QCoro::Task<Result<>> WgQuickTunnel::stopVpn()
     if (!interfaceExists() && !m_killSwitchHolding)
         co_return success();
     m_busy = Busy::Stopping;
+    const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     const Result<> down = co_await m_helper.down(m_name);
-    m_busy = Busy::None;
     if (down.ok())
         m_killSwitchHolding = false;
     co_return down;

@@ -1,0 +1,58 @@
+#include "controller/user_messages.h"
+
+namespace usermessage {
+
+namespace {
+UserMessage titled(const QString &title, const QString &text)
+{
+    return {MessageKind::error, title, text};
+}
+const QString kError = QStringLiteral("Error");
+const QString kConnectionError = QStringLiteral("Connection Error");
+const QString kServerReport = QStringLiteral("Server Report");
+} // namespace
+
+UserMessage emailAndPasswordRequired() { return error(QStringLiteral("Email and password are required")); }
+UserMessage allFieldsRequired() { return error(QStringLiteral("All fields are required")); }
+UserMessage machineUnreadable(const QString &reason)
+{
+    return error(QStringLiteral("Exception: the machine identifier cannot be read: ") + reason);
+}
+UserMessage replyMessageNotText() { return error(QStringLiteral("TypeError: the reply's message is not a text")); }
+UserMessage replyUserNotObject() { return error(QStringLiteral("TypeError: the reply's user is not an object")); }
+UserMessage describedFailure(const QString &description) { return titled(description, description); }
+UserMessage error(const QString &text) { return titled(kError, text); }
+UserMessage success(const QString &text) { return {MessageKind::success, QStringLiteral("Success"), text}; }
+UserMessage loggedIn() { return success(QStringLiteral("Logged in successfully")); }
+UserMessage emailTaken() { return error(QStringLiteral("The email is already taken")); }
+UserMessage resetLinkSent() { return success(QStringLiteral("Password reset link sent successfully")); }
+UserMessage resetLinkFailed() { return error(QStringLiteral("Failed to send password reset link")); }
+UserMessage userDeleted() { return success(QStringLiteral("User deleted successfully")); }
+UserMessage deleteFailed() { return error(QStringLiteral("Failed to delete user")); }
+UserMessage feedbackSent() { return success(QStringLiteral("Feedback submitted successfully")); }
+UserMessage feedbackFailed() { return error(QStringLiteral("Failed to send feedback")); }
+
+UserMessage wireguardMissing()
+{
+    return titled(QStringLiteral("WireGuard for Windows is missing"),
+                  QStringLiteral("Brontavia VPN connects through WireGuard for Windows. Install it "
+                                 "from wireguard.com/install, then connect again."));
+}
+UserMessage hostNotResponding() { return titled(kConnectionError, QStringLiteral("Failed to connect: server is not responding!")); }
+UserMessage credentialsMissing() { return titled(kConnectionError, QStringLiteral("Username or password is missing")); }
+UserMessage connectFailed(const QString &reason) { return titled(kConnectionError, QStringLiteral("Failed to connect: ") + reason); }
+UserMessage disconnectFailed(const QString &reason)
+{
+    return titled(QStringLiteral("Disconnection Error"), QStringLiteral("Error while disconnecting: ") + reason);
+}
+
+UserMessage reportSent() { return {MessageKind::success, kServerReport, QStringLiteral("Server report sent successfully")}; }
+UserMessage reportRefused() { return titled(kServerReport, QStringLiteral("Failed to send server report")); }
+UserMessage reportError() { return titled(kServerReport, QStringLiteral("Error sending server report")); }
+
+void show(const UserMessage &message)
+{
+    showCustomSnackBar(message.kind, message.title, message.text);
+}
+
+} // namespace usermessage

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/notifications.h"
+
+#include <QString>
+
+// Every text the controllers show the user is built here, with its title
+// and kind; the reasons behind a failure go to the log, where they differ.
+struct UserMessage {
+    MessageKind kind = MessageKind::error;
+    QString title;
+    QString text;
+};
+
+namespace usermessage {
+
+// The account forms.
+UserMessage emailAndPasswordRequired();
+UserMessage allFieldsRequired();
+UserMessage machineUnreadable(const QString &reason);
+UserMessage replyMessageNotText();
+UserMessage replyUserNotObject();
+// A failure that is its own title (a login that got no usable reply).
+UserMessage describedFailure(const QString &description);
+// A failure under the title "Error": the service's words or a reply's fault.
+UserMessage error(const QString &text);
+UserMessage success(const QString &text);
+UserMessage loggedIn();
+UserMessage emailTaken();
+UserMessage resetLinkSent();
+UserMessage resetLinkFailed();
+UserMessage userDeleted();
+UserMessage deleteFailed();
+UserMessage feedbackSent();
+UserMessage feedbackFailed();
+
+// The connection.
+UserMessage wireguardMissing();
+UserMessage hostNotResponding();
+UserMessage credentialsMissing();
+UserMessage connectFailed(const QString &reason);
+UserMessage disconnectFailed(const QString &reason);
+
+// The server report (shown as a plain message at the bottom).
+UserMessage reportSent();
+UserMessage reportRefused();
+UserMessage reportError();
+
+// Shows the message as a notification.
+void show(const UserMessage &message);
+
+} // namespace usermessage
