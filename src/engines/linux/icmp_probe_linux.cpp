@@ -1,9 +1,10 @@
 #include "engines/icmp_probe.h"
 
+#include "engines/echo_target.h"
+
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -46,8 +47,6 @@ public:
     }
     ~EchoExchange() override
     {
-        if (m_lookupId >= 0)
-            QHostInfo::abortHostLookup(m_lookupId);
         m_notifier.reset();
         if (m_fd >= 0)
             ::close(m_fd);
@@ -56,21 +55,11 @@ public:
     void start()
     {
         m_deadline.start(m_options.wait);
-        const QHostAddress literal(m_host);
-        if (!literal.isNull()) {
-            // Queued so the caller is listening before anything finishes.
-            QTimer::singleShot(0, this, [this, literal] { sendTo(literal); });
-            return;
-        }
-        m_lookupId = QHostInfo::lookupHost(m_host, this, [this](const QHostInfo &info) {
-            m_lookupId = -1;
-            for (const QHostAddress &address : info.addresses()) {
-                if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                    sendTo(address);
-                    return;
-                }
-            }
-            finish(std::nullopt);
+        m_target.find(m_host, this, [this](std::optional<QHostAddress> address) {
+            if (address)
+                sendTo(*address);
+            else
+                finish(std::nullopt);
         });
     }
 
@@ -164,7 +153,7 @@ private:
     QTimer m_deadline;
     QElapsedTimer m_clock;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    int m_lookupId = -1;
+    EchoTarget m_target;
     int m_fd = -1;
     bool m_raw = false;
     bool m_done = false;

@@ -1,9 +1,10 @@
 #include "engines/icmp_probe.h"
 
+#include "engines/echo_target.h"
+
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QObject>
 #include <QTimer>
 #include <QWinEventNotifier>
@@ -41,8 +42,6 @@ public:
     }
     ~EchoExchange() override
     {
-        if (m_lookupId >= 0)
-            QHostInfo::abortHostLookup(m_lookupId);
         if (m_icmp != INVALID_HANDLE_VALUE)
             IcmpCloseHandle(m_icmp);
         if (m_event)
@@ -52,19 +51,11 @@ public:
     void start()
     {
         m_deadline.start(m_options.wait + std::chrono::milliseconds(500));
-        const QHostAddress literal(m_host);
-        if (!literal.isNull()) {
-            // Queued so the caller is listening before anything finishes.
-            QTimer::singleShot(0, this, [this, literal] { sendTo(literal); });
-            return;
-        }
-        m_lookupId = QHostInfo::lookupHost(m_host, this, [this](const QHostInfo &info) {
-            m_lookupId = -1;
-            for (const QHostAddress &address : info.addresses()) {
-                if (address.protocol() == QAbstractSocket::IPv4Protocol)
-                    return sendTo(address);
-            }
-            finishWithoutRequest();
+        m_target.find(m_host, this, [this](std::optional<QHostAddress> address) {
+            if (address)
+                sendTo(*address);
+            else
+                finishWithoutRequest();
         });
     }
 
@@ -142,7 +133,7 @@ private:
     HANDLE m_event = nullptr;
     std::array<char, 16> m_payload{};
     std::vector<char> m_replies;
-    int m_lookupId = -1;
+    EchoTarget m_target;
     bool m_reported = false;
 };
 
