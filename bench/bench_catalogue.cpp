@@ -1,6 +1,7 @@
 // Reading and writing a 5,000-location catalogue (3 sub-locations of 2 hosts
 // each) and one store save of it.
 //   build/bench/bench_catalogue
+#include "models/catalogue_reply.h"
 #include "controller/vpn_controller.h"
 #include "core/devlog.h"
 #include "core/store.h"
@@ -27,7 +28,7 @@ void BM_ReadCatalogue(benchmark::State &state)
     const QByteArray &text = catalogueText();
     for (auto _ : state) {
         const std::optional<Json> json = parseJson(text);
-        ServerResponse r = ServerResponse::fromJson(*json);
+        ServerResponse r = CatalogueReply::fromJson(*json).response;
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
@@ -35,7 +36,7 @@ void BM_ReadCatalogue(benchmark::State &state)
 
 void BM_WriteCatalogue(benchmark::State &state)
 {
-    const ServerResponse r = ServerResponse::fromJson(*parseJson(catalogueText()));
+    const ServerResponse r = CatalogueReply::fromJson(*parseJson(catalogueText())).response;
     int64_t bytes = 0;
     for (auto _ : state) {
         const std::string out = writeLocationList(r.servers).dump();
@@ -50,7 +51,7 @@ void BM_StoreSaveOfCatalogue(benchmark::State &state)
     QTemporaryDir dir;
     Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
     QEventLoop loop;
-    const ServerResponse r = ServerResponse::fromJson(*parseJson(catalogueText()));
+    const ServerResponse r = CatalogueReply::fromJson(*parseJson(catalogueText())).response;
     const std::string cached = writeLocationList(r.servers).dump();
     int generation = 0;
     for (auto _ : state) {
@@ -71,7 +72,7 @@ void BM_FilterServersPerKeystroke(benchmark::State &state)
     QTemporaryDir dir;
     Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
     Vpncontroller vpn(store);
-    vpn.setCatalogue(ServerResponse::fromJson(*parseJson(catalogueText())));
+    vpn.setCatalogue(CatalogueReply::fromJson(*parseJson(catalogueText())).response);
     const QStringList keystrokes{"G", "Ge", "Ger", "Germ", "Germa", "German", "Germany", "Germa", "Ger", "G", ""};
     qsizetype i = 0;
     for (auto _ : state) {

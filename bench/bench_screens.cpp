@@ -1,5 +1,6 @@
 // Opening the server list over a large catalogue, and the Home screen, as
 // the window shows them (built, laid out and painted once), offscreen.
+#include "models/catalogue_reply.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/controller_registry.h"
@@ -45,7 +46,7 @@ struct Client {
         // Images from a closed loopback port fail at once: the globe.
         const std::string envelope(demo::catalogue(locations, QStringLiteral("127.0.0.1"),
                                                    QStringLiteral("http://127.0.0.1:9/")).constData());
-        vpn->setCatalogue(ServerResponse::fromJson(Json::parse(envelope)));
+        vpn->setCatalogue(CatalogueReply::fromJson(Json::parse(envelope)).response);
     }
     ~Client() { ControllerRegistry::instance().clear(); }
 };

@@ -1,4 +1,5 @@
 // Tolerant reading of the catalogue records and their JSON round trip.
+#include "models/catalogue_reply.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "demo_data.h"
@@ -119,7 +120,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, status);
         QFETCH(int, locations);
-        const ServerResponse r = ServerResponse::fromJson(Json::parse(body.toStdString()));
+        const ServerResponse r = CatalogueReply::fromJson(Json::parse(body.toStdString())).response;
         QCOMPARE(r.status, status);
         QCOMPARE(int(r.servers.size()), locations);
     }
@@ -190,11 +191,11 @@ private slots:
     void wholeCatalogueRoundTrip()
     {
         const Json envelope = Json::parse(demo::catalogue(40, "127.0.0.1", "http://127.0.0.1/images/").toStdString());
-        ServerResponse first = ServerResponse::fromJson(envelope);
+        ServerResponse first = CatalogueReply::fromJson(envelope).response;
         QCOMPARE(first.servers.size(), 40);
         first.servers[3]->subServers[1].vpsGroup.servers[0].latency = 23;
         const Json written = first.toJson();
-        const ServerResponse second = ServerResponse::fromJson(written);
+        const ServerResponse second = CatalogueReply::fromJson(written).response;
         QVERIFY(sameLocations(first.servers, second.servers));
         QCOMPARE(second.toJson().dump(), written.dump());
         // The cache form (a bare array) reads back the same way.

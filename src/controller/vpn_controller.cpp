@@ -3,6 +3,7 @@
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
@@ -23,8 +24,27 @@ Vpncontroller::Vpncontroller(Store &store, VpnEngines engines, QObject *parent)
       m_agent(m_http),
       m_engines(std::move(engines)),
       m_ovpnEngine(std::move(m_engines.openVpn)),
-      m_ikev2Engine(store, *m_engines.hostChannel)
+      m_ikev2Engine(store, *m_engines.hostChannel),
+      m_provisioning(store, m_agent),
+      m_wireguardRoad(store, m_agent, m_provisioning),
+      m_catalogue(store, m_api)
 {
+    forwardCatalogueSignals();
+}
+
+void Vpncontroller::forwardCatalogueSignals()
+{
+    const std::pair<void (ServerCatalogue::*)(), void (Vpncontroller::*)()> forwards[] = {
+        {&ServerCatalogue::serverResponseChanged, &Vpncontroller::serverResponseChanged},
+        {&ServerCatalogue::filteredServersChanged, &Vpncontroller::filteredServersChanged},
+        {&ServerCatalogue::favoriteServersChanged, &Vpncontroller::favoriteServersChanged},
+        {&ServerCatalogue::isLoadingServersChanged, &Vpncontroller::isLoadingServersChanged},
+        {&ServerCatalogue::searchTextChanged, &Vpncontroller::searchTextChanged},
+        {&ServerCatalogue::isSearchingChanged, &Vpncontroller::isSearchingChanged},
+        {&ServerCatalogue::searchInputChanged, &Vpncontroller::searchInputChanged},
+    };
+    for (const auto &[from, to] : forwards)
+        connect(&m_catalogue, from, this, to);
 }
 
 Vpncontroller::~Vpncontroller() = default;
@@ -50,82 +70,52 @@ QCoro::Task<void> Vpncontroller::restoreSavedChoices()
 
 void Vpncontroller::setTabIndex(int index)
 {
-    if (m_tabIndex == index)
-        return;
-    m_tabIndex = index;
-    emit tabIndexChanged();
+    assignAndNotify(m_tabIndex, index, this, &Vpncontroller::tabIndexChanged);
 }
 
 void Vpncontroller::setSelectedServerIndex(int index)
 {
-    if (m_selectedServerIndex == index)
-        return;
-    m_selectedServerIndex = index;
-    emit selectedServerIndexChanged();
+    assignAndNotify(m_selectedServerIndex, index, this, &Vpncontroller::selectedServerIndexChanged);
 }
 
 void Vpncontroller::setSelectedSubServerIndex(int index)
 {
-    if (m_selectedSubServerIndex == index)
-        return;
-    m_selectedSubServerIndex = index;
-    emit selectedSubServerIndexChanged();
-}
-
-void Vpncontroller::setConnectionStatus(ConnectionStatus status)
-{
-    if (m_connectionStatus == status)
-        return;
-    m_connectionStatus = status;
-    emit connectionStatusChanged();
+    assignAndNotify(m_selectedSubServerIndex, index, this, &Vpncontroller::selectedSubServerIndexChanged);
 }
 
 void Vpncontroller::setProtocol(Protocol protocol)
 {
-    if (m_protocol == protocol)
-        return;
-    m_protocol = protocol;
-    emit protocolChanged();
-}
-
-void Vpncontroller::setIsConnecting(bool connecting)
-{
-    if (m_isConnecting == connecting)
-        return;
-    m_isConnecting = connecting;
-    emit isConnectingChanged();
-}
-
-void Vpncontroller::setConnectRequested(bool requested)
-{
-    if (m_connectRequested == requested)
-        return;
-    m_connectRequested = requested;
-    emit connectRequestedChanged();
+    assignAndNotify(m_protocol, protocol, this, &Vpncontroller::protocolChanged);
 }
 
 void Vpncontroller::setPingMs(int ms)
 {
-    if (m_pingMs == ms)
-        return;
-    m_pingMs = ms;
-    emit pingMsChanged();
+    assignAndNotify(m_pingMs, ms, this, &Vpncontroller::pingMsChanged);
 }
 
 void Vpncontroller::setReportServerId(int id)
 {
-    if (m_reportServerId == id)
-        return;
-    m_reportServerId = id;
-    emit reportServerIdChanged();
+    assignAndNotify(m_reportServerId, id, this, &Vpncontroller::reportServerIdChanged);
 }
 
 void Vpncontroller::setReportSubServerId(int id)
 {
-    if (m_reportSubServerId == id)
-        return;
-    m_reportSubServerId = id;
-    emit reportSubServerIdChanged();
+    assignAndNotify(m_reportSubServerId, id, this, &Vpncontroller::reportSubServerIdChanged);
+}
+
+void Vpncontroller::enterPhase(ConnectionPhase phase)
+{
+    const ConnectionView before = viewOf(m_phase);
+    const ConnectionView after = viewOf(phase);
+    m_phase = phase;
+    // The request before the status: a listener that sees a dropped tunnel
+    // already knows whether the user asked for the drop.
+    if (before.isConnecting != after.isConnecting)
+        emit isConnectingChanged();
+    if (before.connectRequested != after.connectRequested)
+        emit connectRequestedChanged();
+    if (before.status != after.status)
+        emit connectionStatusChanged();
 }
 
 // --- start-up ----------------------------------------------------------------
@@ -210,8 +200,8 @@ bool Vpncontroller::isStatusMonitoringActive() const
 
 QCoro::Task<void> Vpncontroller::checkConnectionStatus()
 {
-    if (m_connectionStatus == ConnectionStatus::connected)
-        devlog::write(lcConnection(), QStringLiteral("Connection status: ") + toText(m_connectionStatus));
+    if (m_phase == ConnectionPhase::up)
+        devlog::write(lcConnection(), QStringLiteral("Connection status: ") + toText(connectionStatus()));
     co_return;
 }
 
@@ -224,8 +214,5 @@ void Vpncontroller::resetStateOnLogout()
     m_privacyPolicyText.clear();
     m_aboutUsText.clear();
     emit documentsChanged();
-    // The next account starts with no favourites: its first toggle must not
-    // write the previous user's into the store.
-    m_favoriteServers.clear();
-    emit favoriteServersChanged();
+    m_catalogue.forgetFavorites();
 }

@@ -3,6 +3,10 @@
 #include "api/agent_api.h"
 #include "api/http_client.h"
 #include "api/service_api.h"
+#include "controller/agent_provisioning.h"
+#include "controller/connection_phase.h"
+#include "controller/server_catalogue.h"
+#include "controller/wireguard_road.h"
 #include "engines/vpn_engines.h"
 #include "models/protocol_model.h"
 #include "models/server_model.h"
@@ -16,8 +20,12 @@
 class QTimer;
 class Store;
 
-// The controller of the server catalogue and of the VPN connection. One
-// instance lives for the whole process; logout resets its state.
+// The controller of the server catalogue and of the VPN connection: the
+// front the screens and the tray see. It holds the connection's phase and
+// hands each job to a helper: the catalogue (ServerCatalogue), provisioning
+// on a host's agent (AgentProvisioning) and the WireGuard configuration
+// (WireguardRoad). One instance lives for the whole process; logout resets
+// its state.
 class Vpncontroller : public QObject
 {
     Q_OBJECT
@@ -64,41 +72,43 @@ public:
     QCoro::Task<void> restoreSavedChoices();
 
     // The catalogue and the service's documents.
-    const ServerResponse &serverResponse() const { return m_serverResponse; }
+    const ServerResponse &serverResponse() const { return m_catalogue.serverResponse(); }
     // Replaces the catalogue; the search result shows all of it again.
-    void setCatalogue(ServerResponse response);
-    const MainServerList &filteredServers() const { return m_filteredServers; }
-    bool isLoadingServers() const { return m_isLoadingServers; }
+    void setCatalogue(ServerResponse response) { m_catalogue.setCatalogue(std::move(response)); }
+    const MainServerList &filteredServers() const { return m_catalogue.filteredServers(); }
+    bool isLoadingServers() const { return m_catalogue.isLoadingServers(); }
     QString tosText() const { return m_tosText; }
     QString privacyPolicyText() const { return m_privacyPolicyText; }
     QString aboutUsText() const { return m_aboutUsText; }
-    QCoro::Task<void> getServers();
+    QCoro::Task<void> getServers() { return m_catalogue.getServers(); }
     QCoro::Task<void> getOptions();
     void loadOptionsFromCache();
 
     // Favourites and search.
-    const MainServerList &favoriteServers() const { return m_favoriteServers; }
-    QString searchText() const { return m_searchText; }
-    bool isSearching() const { return m_isSearching; }
-    void toggleFavorite(const MainServerPtr &location);
-    void loadFavorites();
-    void setSearchText(const QString &text);
-    void filterServers();
+    const MainServerList &favoriteServers() const { return m_catalogue.favoriteServers(); }
+    QString searchText() const { return m_catalogue.searchText(); }
+    bool isSearching() const { return m_catalogue.isSearching(); }
+    void toggleFavorite(const MainServerPtr &location) { m_catalogue.toggleFavorite(location); }
+    void loadFavorites() { m_catalogue.loadFavorites(); }
+    void setSearchText(const QString &text) { m_catalogue.setSearchText(text); }
+    void filterServers() { m_catalogue.filterServers(); }
     // The server list's search field: its open state and its text live here
     // so that they outlast the screen.
-    void setIsSearching(bool searching);
-    QString searchInput() const { return m_searchInput; }
-    void setSearchInput(const QString &text);
+    void setIsSearching(bool searching) { m_catalogue.setIsSearching(searching); }
+    QString searchInput() const { return m_catalogue.searchInput(); }
+    void setSearchInput(const QString &text) { m_catalogue.setSearchInput(text); }
     // The search field's close button: empty field, no search mode, the
     // whole catalogue listed; the last search text is kept.
-    void closeSearch();
+    void closeSearch() { m_catalogue.closeSearch(); }
 
     // The connection.
-    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
+    // The connection's observables, read off its phase.
+    ConnectionPhase phase() const { return m_phase; }
+    ConnectionStatus connectionStatus() const { return viewOf(m_phase).status; }
+    bool isConnecting() const { return viewOf(m_phase).isConnecting; }
+    bool connectRequested() const { return viewOf(m_phase).connectRequested; }
     Protocol protocol() const { return m_protocol; }
     void setProtocol(Protocol protocol);
-    bool isConnecting() const { return m_isConnecting; }
-    bool connectRequested() const { return m_connectRequested; }
     int pingMs() const { return m_pingMs; }
     int reportServerId() const { return m_reportServerId; }
     void setReportServerId(int id);
@@ -126,13 +136,14 @@ public:
 
     // Provisioning on a host's VPS agent; each answers whether the user may
     // go on (a plain yes or no: the reasons are in the log).
-    QCoro::Task<bool> registerUserInVPS(QString baseUrl);
-    QCoro::Task<bool> ruinvps(QString baseUrl);
-    QCoro::Task<bool> registerUserInikv2(QString baseUrl);
+    QCoro::Task<bool> registerUserInVPS(QString baseUrl) { return m_provisioning.registerUserInVPS(baseUrl); }
+    QCoro::Task<bool> ruinvps(QString baseUrl) { return m_provisioning.ruinvps(baseUrl); }
+    QCoro::Task<bool> registerUserInikv2(QString baseUrl) { return m_provisioning.registerUserInikv2(baseUrl); }
 
     // The WireGuard road.
     QCoro::Task<void> initWireguard();
     QCoro::Task<void> connectWireguard(QString domain);
+    // The host's checked configuration text, or "" (the reason is in the log).
     QCoro::Task<QString> getSelectedWireguardVpnConfig(QString baseUrl);
     QCoro::Task<void> disconnectWireguard();
     QCoro::Task<void> listenWireguardStatus();
@@ -195,9 +206,8 @@ signals:
     void isSendingReportChanged();
 
 private:
-    void setConnectionStatus(ConnectionStatus status);
-    void setIsConnecting(bool connecting);
-    void setConnectRequested(bool requested);
+    // The one writer of connectionStatus, isConnecting and connectRequested.
+    void enterPhase(ConnectionPhase phase);
     void setPingMs(int ms);
     void setKillSwitchEnabled(bool enabled);
     void setAutoConnectEnabled(bool enabled);
@@ -205,13 +215,7 @@ private:
     void setIsSendingReport(bool sending);
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
-    void setIsLoadingServers(bool loading);
-    // The steps of getSelectedWireguardVpnConfig.
-    QCoro::Task<Result<QString>> fetchWireguardConfig(QString baseUrl, QString userName);
-    QCoro::Task<Result<QString>> retryAfterEmptyConfig(QString baseUrl, QString userName);
-    QCoro::Task<Result<QString>> retryAfterMissingClient(QString baseUrl, QString userName);
-    QCoro::Task<Result<QString>> keepWireguardConfig(QString baseUrl, Json answer);
-    void restoreServersFromCache();
+    void forwardCatalogueSignals();
 
     Store &m_store;
     HttpClient m_http;
@@ -220,6 +224,9 @@ private:
     VpnEngines m_engines;
     OVPNEngine m_ovpnEngine;
     Ikeav2EngineAndIpSec m_ikev2Engine;
+    AgentProvisioning m_provisioning;
+    WireguardRoad m_wireguardRoad;
+    ServerCatalogue m_catalogue;
     QTimer *m_statusTimer = nullptr;
     QTimer *m_stagePoll = nullptr;
 
@@ -227,22 +234,12 @@ private:
     int m_selectedServerIndex = 0;
     int m_selectedSubServerIndex = 0;
 
-    ServerResponse m_serverResponse;
-    MainServerList m_filteredServers;
-    QStringList m_searchableNames; // lower-cased names, in catalogue order
-    MainServerList m_favoriteServers;
-    bool m_isLoadingServers = false;
     QString m_tosText;
     QString m_privacyPolicyText;
     QString m_aboutUsText;
-    QString m_searchText;
-    bool m_isSearching = false;
-    QString m_searchInput;
 
-    ConnectionStatus m_connectionStatus = ConnectionStatus::disconnected;
+    ConnectionPhase m_phase = ConnectionPhase::idle;
     Protocol m_protocol = Protocol::wireguard;
-    bool m_isConnecting = false;
-    bool m_connectRequested = false;
     int m_pingMs = 25;
     bool m_killSwitchEnabled = false;
     bool m_autoConnectEnabled = false;

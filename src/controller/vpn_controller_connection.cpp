@@ -1,4 +1,5 @@
-// Vpncontroller: the power button, the location change and the host choice.
+// Vpncontroller: the power button, the location change, the host choice
+// and the latency probes.
 #include "controller/vpn_controller.h"
 
 #include "core/detached.h"
@@ -14,19 +15,16 @@
 using namespace std::chrono_literals;
 
 namespace {
-bool isUp(ConnectionStatus status)
-{
-    return status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
+constexpr int kNoMeasurement = 999;
 }
-} // namespace
 
 QCoro::Task<void> Vpncontroller::toggleVpn()
 {
     if (m_protocol == Protocol::ikev2) {
-        if (isUp(m_connectionStatus)) {
+        if (isUnderWay(m_phase)) {
             co_await disconnectIkeav2();
             co_await m_store.remove(QString(keys::connectTime));
-        } else if (m_connectionStatus == ConnectionStatus::disconnected) {
+        } else if (isDown(m_phase)) {
             const QString domain = getRandomServerDomain();
             devlog::write(lcConnection(), QStringLiteral("Selected server domain for IKEv2: ") + domain);
             co_await connectIkeav2(domain);
@@ -37,11 +35,11 @@ QCoro::Task<void> Vpncontroller::toggleVpn()
 
     const QString domain = getRandomServerDomain();
     devlog::write(lcConnection(), QStringLiteral("Selected server domain for WireGuard: ") + domain);
-    if (isUp(m_connectionStatus)) {
+    if (isUnderWay(m_phase)) {
         devlog::write(lcConnection(), QStringLiteral("Disconnecting WireGuard VPN"));
         co_await disconnectWireguard();
         co_await m_store.remove(QString(keys::connectTime));
-    } else if (m_connectionStatus == ConnectionStatus::disconnected) {
+    } else if (isDown(m_phase)) {
         devlog::write(lcConnection(), QStringLiteral("Connecting WireGuard VPN"));
         co_await connectWireguard(domain);
         detached(this, &Vpncontroller::pingAllServers);
@@ -61,7 +59,7 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     co_await QCoro::sleepFor(700ms);
     if (!self)
         co_return;
-    if (isUp(m_connectionStatus)) {
+    if (isUnderWay(m_phase)) {
         devlog::write(lcConnection(), QStringLiteral("Disconnecting VPN before changing server"));
         detached(this, &Vpncontroller::toggleVpn);
         co_await QCoro::sleepFor(1000ms);
@@ -73,7 +71,7 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
 
 void Vpncontroller::chooseLocation(qint64 id)
 {
-    const MainServerList &servers = m_serverResponse.servers;
+    const MainServerList &servers = m_catalogue.serverResponse().servers;
     for (int i = 0; i < servers.size(); ++i) {
         if (servers.at(i)->id == id) {
             detached(this, &Vpncontroller::changeCountry, i);
@@ -85,7 +83,7 @@ void Vpncontroller::chooseLocation(qint64 id)
 
 QString Vpncontroller::getRandomServerDomain()
 {
-    const MainServerList &locations = m_serverResponse.servers;
+    const MainServerList &locations = m_catalogue.serverResponse().servers;
     if (locations.isEmpty() || m_selectedServerIndex < 0 || m_selectedServerIndex >= locations.size()) {
         devlog::write(lcConnection(), QStringLiteral("No servers available or index out of bounds"));
         return {};
@@ -100,4 +98,15 @@ QString Vpncontroller::getRandomServerDomain()
     std::uniform_int_distribution<size_t> pick(0, location->subServers.size() - 1);
     const auto &hosts = location->subServers.at(pick(generator)).vpsGroup.servers;
     return hosts.empty() ? QString() : hosts.front().domain;
+}
+
+QCoro::Task<int> Vpncontroller::pingIPAddress(QString address)
+{
+    const auto roundTrip = co_await m_engines.echo(std::move(address));
+    co_return roundTrip ? int(roundTrip->count() / 1000) : kNoMeasurement;
+}
+
+QCoro::Task<void> Vpncontroller::pingAllServers()
+{
+    return m_catalogue.pingAllServers([this](QString address) { return pingIPAddress(std::move(address)); });
 }

@@ -4,43 +4,35 @@
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
+#include "controller/user_messages.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
-#include "core/notifications.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "engines/server_address.h"
-
-namespace {
-const QString kConnectionError = QStringLiteral("Connection Error");
-}
 
 QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
 {
     devlog::write(lcTunnel(), QStringLiteral("Connecting to IKEv2 VPN at ") + domain);
     co_await m_store.waitUntilOpen();
-    setConnectionStatus(ConnectionStatus::connecting);
-    setIsConnecting(true);
-    setConnectRequested(true);
+    enterPhase(ConnectionPhase::fetching);
 
-    auto giveUp = [this](const QString &message) {
-        setConnectionStatus(ConnectionStatus::disconnected);
-        setIsConnecting(false);
-        setConnectRequested(false);
-        showErrorSnackBar(kConnectionError, message);
+    auto giveUp = [this](const UserMessage &message) {
+        enterPhase(ConnectionPhase::idle);
+        usermessage::show(message);
     };
 
     // The domain goes into URLs and to the native host, as on the
     // WireGuard road.
     if (!isAcceptableServerDomain(domain)) {
         devlog::warn(lcTunnel(), QStringLiteral("Not a valid server address: \"") + domain + u'"');
-        giveUp(QStringLiteral("Failed to connect: server is not responding!"));
+        giveUp(usermessage::hostNotResponding());
         co_return;
     }
 
     if (!co_await registerUserInikv2(AgentApi::baseUrlFor(domain))) {
         devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
-        giveUp(QStringLiteral("Failed to connect: server is not responding!"));
+        giveUp(usermessage::hostNotResponding());
         co_return;
     }
     writeConnectTime();
@@ -50,12 +42,12 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
     const QString password = jsonread::text(storedPassword);
     if (storedPassword.is_string() && password.isEmpty()) {
         devlog::write(lcTunnel(), QStringLiteral("Username or password is missing"));
-        giveUp(QStringLiteral("Username or password is missing"));
+        giveUp(usermessage::credentialsMissing());
         co_return;
     }
-    setIsConnecting(false);
-    if (!m_connectRequested)
-        co_return;
+    if (m_phase != ConnectionPhase::fetching)
+        co_return; // a disconnect came meanwhile
+    enterPhase(ConnectionPhase::starting);
 
     const bool killSwitch = jsonread::flag(m_store.read(QString(keys::killSwitchEnabled)));
     const Json dns = m_store.read(QString(keys::dnsServers));
@@ -64,7 +56,7 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
         co_await m_ikev2Engine.connectTheIKEAV2(domain, userName, password, killSwitch, dnsText);
     if (!connected.ok()) {
         devlog::warn(lcTunnel(), QStringLiteral("Error connecting IKEv2: ") + connected.error());
-        giveUp(QStringLiteral("Failed to connect: ") + connected.error());
+        giveUp(usermessage::connectFailed(connected.error()));
         co_return;
     }
     devlog::write(lcTunnel(), QStringLiteral("IKEv2 VPN connection initiated"));
@@ -79,22 +71,20 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
 QCoro::Task<void> Vpncontroller::disconnectIkeav2()
 {
     devlog::write(lcTunnel(), QStringLiteral("Disconnecting IKEv2"));
-    setConnectionStatus(ConnectionStatus::disconnecting);
-    setIsConnecting(false);
-    setConnectRequested(false);
+    enterPhase(ConnectionPhase::stopping);
     const Result<> result = co_await m_ikev2Engine.disconnect();
-    setConnectionStatus(ConnectionStatus::disconnected);
+    enterPhase(ConnectionPhase::idle);
     if (!result.ok()) {
         devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting IKEv2: ") + result.error());
-        showErrorSnackBar(QStringLiteral("Disconnection Error"), QStringLiteral("Error while disconnecting: ") + result.error());
+        usermessage::show(usermessage::disconnectFailed(result.error()));
         co_return;
     }
     devlog::write(lcTunnel(), QStringLiteral("IKEv2 disconnected successfully"));
 }
 
+// The native host channel reports no stage: the phase stands as the road
+// left it.
 QCoro::Task<void> Vpncontroller::listenIkeav2Status()
 {
-    if (m_isConnecting)
-        setConnectionStatus(ConnectionStatus::connecting);
     co_return;
 }

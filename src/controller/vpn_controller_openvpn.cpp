@@ -6,19 +6,16 @@
 
 QCoro::Task<void> Vpncontroller::disconnectOpenvpn()
 {
-    setIsConnecting(false);
-    setConnectRequested(false);
+    enterPhase(ConnectionPhase::stopping);
     co_await m_ovpnEngine.stopVpn();
     devlog::write(lcTunnel(), QStringLiteral("OpenVPN disconnected successfully"));
-    setConnectionStatus(ConnectionStatus::disconnected);
+    enterPhase(ConnectionPhase::idle);
 }
 
 QCoro::Task<void> Vpncontroller::listenStage()
 {
-    if (m_isConnecting) {
-        setConnectionStatus(ConnectionStatus::connecting);
+    if (m_phase == ConnectionPhase::fetching)
         co_return;
-    }
     const std::optional<QString> stage = co_await m_ovpnEngine.openEngine->stage();
     updateOpenVpnStatus(stage ? openVpnStageFromName(*stage) : OpenVpnStage::disconnected);
 }
@@ -26,5 +23,5 @@ QCoro::Task<void> Vpncontroller::listenStage()
 void Vpncontroller::updateOpenVpnStatus(OpenVpnStage stage)
 {
     devlog::write(lcTunnel(), QStringLiteral("OpenVPN Stage Event: ") + openVpnStageName(stage));
-    setConnectionStatus(connectionStatusFor(stage));
+    enterPhase(phaseShowing(connectionStatusFor(stage), m_phase));
 }

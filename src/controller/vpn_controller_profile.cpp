@@ -3,15 +3,13 @@
 
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
 void Vpncontroller::setUserProfile(std::optional<UserProfileResponse> profile)
 {
-    if (m_userProfile == profile)
-        return;
-    m_userProfile = std::move(profile);
-    emit userProfileChanged();
+    assignAndNotify(m_userProfile, std::move(profile), this, &Vpncontroller::userProfileChanged);
 }
 
 QCoro::Task<void> Vpncontroller::getProfile()

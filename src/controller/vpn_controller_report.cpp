@@ -1,20 +1,23 @@
 // Vpncontroller: the server report.
 #include "controller/vpn_controller.h"
 
+#include "controller/user_messages.h"
+
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/observable.h"
 #include "core/navigation.h"
 #include "core/notifications.h"
 #include "core/store.h"
 
 namespace {
 
-void showReportMessage(const QString &message, bool success)
+void showReportMessage(const UserMessage &message)
 {
     PlainMessage plain;
-    plain.title = QStringLiteral("Server Report");
-    plain.message = message;
-    plain.kind = success ? MessageKind::success : MessageKind::error;
+    plain.title = message.title;
+    plain.message = message.text;
+    plain.kind = message.kind;
     plain.place = MessagePlace::bottom;
     navigator().showPlainMessage(plain);
 }
@@ -33,10 +36,7 @@ Json reportBody(const QString &issue, int serverId, int subServerId, const QStri
 
 void Vpncontroller::setIsSendingReport(bool sending)
 {
-    if (m_isSendingReport == sending)
-        return;
-    m_isSendingReport = sending;
-    emit isSendingReportChanged();
+    assignAndNotify(m_isSendingReport, sending, this, &Vpncontroller::isSendingReportChanged);
 }
 
 QCoro::Task<bool> Vpncontroller::sendServerReport(QString issue, QString note, int serverId, int subServerId)
@@ -50,17 +50,17 @@ QCoro::Task<bool> Vpncontroller::sendServerReport(QString issue, QString note, i
     if (!reply) {
         setIsSendingReport(false);
         devlog::warn(lcCatalogue(), QStringLiteral("Error sending server report: ") + reply.error());
-        showReportMessage(QStringLiteral("Error sending server report"), false);
+        showReportMessage(usermessage::reportError());
         co_return false;
     }
     setIsSendingReport(false);
     const Json &status = jsonread::member(*reply, "status");
     if (status.is_boolean() && status.get<bool>()) {
         devlog::write(lcCatalogue(), QStringLiteral("Server report sent successfully"));
-        showReportMessage(QStringLiteral("Server report sent successfully"), true);
+        showReportMessage(usermessage::reportSent());
         co_return true;
     }
     devlog::warn(lcCatalogue(), QStringLiteral("Failed to send server report: ") + response.summary());
-    showReportMessage(QStringLiteral("Failed to send server report"), false);
+    showReportMessage(usermessage::reportRefused());
     co_return false;
 }

@@ -4,6 +4,7 @@
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
@@ -11,18 +12,12 @@
 
 void Vpncontroller::setKillSwitchEnabled(bool enabled)
 {
-    if (m_killSwitchEnabled == enabled)
-        return;
-    m_killSwitchEnabled = enabled;
-    emit killSwitchEnabledChanged();
+    assignAndNotify(m_killSwitchEnabled, enabled, this, &Vpncontroller::killSwitchEnabledChanged);
 }
 
 void Vpncontroller::setAutoConnectEnabled(bool enabled)
 {
-    if (m_autoConnectEnabled == enabled)
-        return;
-    m_autoConnectEnabled = enabled;
-    emit autoConnectEnabledChanged();
+    assignAndNotify(m_autoConnectEnabled, enabled, this, &Vpncontroller::autoConnectEnabledChanged);
 }
 
 QCoro::Task<void> Vpncontroller::killSwitch()

@@ -279,35 +279,6 @@ bool sameLocations(const MainServerList &a, const MainServerList &b)
     return true;
 }
 
-namespace {
-// Where an envelope keeps its locations: "servers", "data" or "server",
-// possibly nested one level under "servers".
-const Json &locationsMember(const Json &json)
-{
-    const Json *value = &member(json, "servers");
-    if (value->is_null())
-        value = &member(json, "data");
-    if (value->is_null())
-        value = &member(json, "server");
-    if (value->is_object() && !member(*value, "servers").is_null())
-        value = &member(*value, "servers");
-    return *value;
-}
-} // namespace
-
-ServerResponse ServerResponse::fromJson(const Json &json)
-{
-    ServerResponse r;
-    r.servers = readLocationList(locationsMember(json));
-    r.status = flag(member(json, "status"));
-    return r;
-}
-
-bool ServerResponse::holdsCatalogue(const Json &json)
-{
-    return locationsMember(json).is_array();
-}
-
 Json ServerResponse::toJson() const
 {
     Json j = Json::object();

@@ -115,16 +115,12 @@ struct MainServer {
 using MainServerPtr = std::shared_ptr<MainServer>;
 using MainServerList = QList<MainServerPtr>;
 
+// The catalogue: the locations, and the service's "status" beside them.
+// CatalogueReply reads it from the service's answer.
 struct ServerResponse {
     bool status = true;
     MainServerList servers;
 
-    // Reads the envelope: the location array under `servers`, `data` or
-    // `server`, possibly nested one level under a `servers` member.
-    static ServerResponse fromJson(const Json &json);
-    // True when the envelope holds a location list where fromJson looks
-    // for one.
-    static bool holdsCatalogue(const Json &json);
     Json toJson() const;
 };
 

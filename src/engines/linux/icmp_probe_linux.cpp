@@ -55,7 +55,7 @@ public:
     void start()
     {
         m_deadline.start(m_options.wait);
-        m_target.find(m_host, this, [this](std::optional<QHostAddress> address) {
+        m_lookup.find(m_host, this, [this](std::optional<QHostAddress> address) {
             if (address)
                 sendTo(*address);
             else
@@ -153,7 +153,7 @@ private:
     QTimer m_deadline;
     QElapsedTimer m_clock;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    EchoTarget m_target;
+    EchoTarget m_lookup;
     int m_fd = -1;
     bool m_raw = false;
     bool m_done = false;

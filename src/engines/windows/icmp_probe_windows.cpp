@@ -51,7 +51,7 @@ public:
     void start()
     {
         m_deadline.start(m_options.wait + std::chrono::milliseconds(500));
-        m_target.find(m_host, this, [this](std::optional<QHostAddress> address) {
+        m_lookup.find(m_host, this, [this](std::optional<QHostAddress> address) {
             if (address)
                 sendTo(*address);
             else
@@ -133,7 +133,7 @@ private:
     HANDLE m_event = nullptr;
     std::array<char, 16> m_payload{};
     std::vector<char> m_replies;
-    EchoTarget m_target;
+    EchoTarget m_lookup;
     bool m_reported = false;
 };
 

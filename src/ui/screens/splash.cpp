@@ -1,7 +1,7 @@
 #include "ui/screens/splash.h"
 
 #include "core/detached.h"
-#include "app/startup_sequence.h"
+#include "controller/startup_sequence.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
 #include "core/store.h"

@@ -1,4 +1,4 @@
-#include "app/startup_sequence.h"
+#include "controller/startup_sequence.h"
 
 #include "controller/vpn_controller.h"
 #include "core/devlog.h"

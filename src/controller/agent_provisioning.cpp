@@ -1,7 +1,7 @@
-// Vpncontroller: making sure the user exists as a client on a host's agent.
 // No line written here may carry the password.
-#include "controller/vpn_controller.h"
+#include "controller/agent_provisioning.h"
 
+#include "api/agent_api.h"
 #include "api/agent_clients.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
@@ -122,7 +122,7 @@ QCoro::Task<Result<Json>> generateIkev2(AgentApi &agent, QString baseUrl, Json b
 
 } // namespace
 
-QCoro::Task<bool> Vpncontroller::registerUserInVPS(QString baseUrl)
+QCoro::Task<bool> AgentProvisioning::registerUserInVPS(QString baseUrl)
 {
     co_await m_store.waitUntilOpen();
     const Json name = m_store.read(QString(keys::name));
@@ -147,7 +147,7 @@ QCoro::Task<bool> Vpncontroller::registerUserInVPS(QString baseUrl)
     co_return true;
 }
 
-QCoro::Task<bool> Vpncontroller::ruinvps(QString baseUrl)
+QCoro::Task<bool> AgentProvisioning::ruinvps(QString baseUrl)
 {
     co_await m_store.waitUntilOpen();
     devlog::write(lcAgent(), QStringLiteral("Registering user in VPS at ") + baseUrl);
@@ -189,7 +189,7 @@ QCoro::Task<bool> Vpncontroller::ruinvps(QString baseUrl)
     co_return true;
 }
 
-QCoro::Task<bool> Vpncontroller::registerUserInikv2(QString baseUrl)
+QCoro::Task<bool> AgentProvisioning::registerUserInikv2(QString baseUrl)
 {
     devlog::write(lcAgent(), QStringLiteral("🔵 Registering user for IKEv2 in VPS server: ") + baseUrl);
     co_await m_store.waitUntilOpen();

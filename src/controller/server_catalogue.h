@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/server_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class ServiceApi;
+class Store;
+
+// The server catalogue: fetched from the service and cached in the store,
+// searched by name, with the user's favourites and the latency of one host
+// per sub-location. Vpncontroller shows it; its signals reach the screens
+// through Vpncontroller's.
+class ServerCatalogue : public QObject
+{
+    Q_OBJECT
+public:
+    // The round trip to an address in milliseconds (999: no measurement).
+    using Probe = std::function<QCoro::Task<int>(QString address)>;
+
+    ServerCatalogue(Store &store, ServiceApi &api, QObject *parent = nullptr);
+
+    const ServerResponse &serverResponse() const { return m_serverResponse; }
+    // Replaces the catalogue; the search result shows all of it again.
+    void setCatalogue(ServerResponse response);
+    const MainServerList &filteredServers() const { return m_filteredServers; }
+    bool isLoadingServers() const { return m_isLoadingServers; }
+
+    // Fetches the catalogue; when the service gives none, the cached one
+    // stays or comes back.
+    QCoro::Task<void> getServers();
+
+    // Favourites.
+    const MainServerList &favoriteServers() const { return m_favoriteServers; }
+    void toggleFavorite(const MainServerPtr &location);
+    void loadFavorites();
+    // The next account starts with none: its first toggle must not write
+    // the previous user's into the store.
+    void forgetFavorites();
+
+    // Search.
+    QString searchText() const { return m_searchText; }
+    bool isSearching() const { return m_isSearching; }
+    void setSearchText(const QString &text);
+    void filterServers();
+    void setIsSearching(bool searching);
+    QString searchInput() const { return m_searchInput; }
+    void setSearchInput(const QString &text);
+    void closeSearch();
+
+    // Latency: probes the first host of every sub-location, in turn.
+    QCoro::Task<void> pingAllServers(Probe probe);
+
+signals:
+    void serverResponseChanged();
+    void filteredServersChanged();
+    void favoriteServersChanged();
+    void isLoadingServersChanged();
+    void searchTextChanged();
+    void isSearchingChanged();
+    void searchInputChanged();
+
+private:
+    void setIsLoadingServers(bool loading);
+    void showAll();
+    void restoreFromCache();
+
+    Store &m_store;
+    ServiceApi &m_api;
+    ServerResponse m_serverResponse;
+    MainServerList m_filteredServers;
+    QStringList m_searchableNames; // lower-cased names, in catalogue order
+    MainServerList m_favoriteServers;
+    bool m_isLoadingServers = false;
+    QString m_searchText;
+    bool m_isSearching = false;
+    QString m_searchInput;
+};
