@@ -114,10 +114,35 @@ private slots:
     }
 
     // The shared text fields' hints are #ADAEBC.
-    void fieldHints()
+    // The hint of an empty field is drawn in the design's grey, #ADAEBC:
+    // whatever the palette says, a style sheet or the widget style could
+    // draw it otherwise. The pixel of the hint farthest from the field's own
+    // fill is a fully covered one, drawn in the hint's colour.
+    void fieldHintIsDrawnInTheDesignGrey()
     {
         CustomTextfield field(QStringLiteral("Email"), QStringLiteral("Enter your email"), QStringLiteral("mail"));
-        QCOMPARE(field.findChild<QLineEdit *>()->palette().color(QPalette::PlaceholderText), QColor(0xAD, 0xAE, 0xBC));
+        field.resize(430, 90);
+        field.show();
+        QLineEdit *input = field.findChild<QLineEdit *>();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        const QImage drawn = input->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect text = input->rect().adjusted(input->textMargins().left(), 0, 0, 0);
+        const QColor fill = drawn.pixelColor(text.right() - 2, text.center().y());
+        auto distance = [&fill](QColor c) {
+            return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue());
+        };
+        QColor farthest = fill;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (distance(c) > distance(farthest))
+                    farthest = c;
+            }
+        }
+        const QColor designGrey(0xAD, 0xAE, 0xBC);
+        const int off = std::abs(farthest.red() - designGrey.red()) + std::abs(farthest.green() - designGrey.green())
+            + std::abs(farthest.blue() - designGrey.blue());
+        QVERIFY2(off <= 12, qPrintable(QStringLiteral("the hint is drawn in %1").arg(farthest.name())));
     }
 
     void picturesAreThere_data()

@@ -177,6 +177,23 @@ private slots:
                  qPrintable(log));
     }
 
+    // A configuration the allow-list refuses is not kept: neither as the
+    // current one nor as the fallback a later connect would fall back on.
+    void refusedConfigurationIsNotKeptAsTheFallback()
+    {
+        const QString fallback = QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n");
+        await(m_fx.store->write(QString(keys::fallbackWireguardConfig), toStd(fallback)));
+        await(m_fx.store->write(QString(keys::fallbackWireguardServerUrl), toStd(m_fx.baseUrl())));
+        m_fx.agent->switches().extraConfigLine = QStringLiteral("PostUp = touch /tmp/owned");
+
+        await(m_fx.vpn->connectWireguard(kAgent));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QCOMPARE(m_fx.probe.calls, QStringList{"initialize Brontavia"});
+        QCOMPARE(storedText(*m_fx.store, keys::fallbackWireguardConfig), fallback);
+        QVERIFY(!storedText(*m_fx.store, keys::currentWireguardConfig).contains("PostUp"));
+        QVERIFY(m_fx.log().contains("Error connecting WireGuard: refused WireGuard configuration: key PostUp is not allowed"));
+    }
+
     // An https domain keeps its scheme for the configuration request, while
     // the registration puts "http://" before the whole domain.
     void httpsDomainKeepsItsScheme()

@@ -211,7 +211,9 @@ DevResponse DevAgent::getClient(const QString &name)
     const auto found = m_clients.constFind(name);
     if (found == m_clients.constEnd() || name == m_switches.missingClient)
         return error(404, "client not found");
-    const QString config = m_switches.emptyConfig ? QString() : configFor(*found, m_serverPublicKey, m_endpoint);
+    QString config = m_switches.emptyConfig ? QString() : configFor(*found, m_serverPublicKey, m_endpoint);
+    if (!config.isEmpty() && !m_switches.extraConfigLine.isEmpty())
+        config += m_switches.extraConfigLine + u'\n';
     Json body = Json::object();
     body["config"] = toStd(config);
     body["ip_address"] = toStd(found->address);

@@ -35,6 +35,7 @@ public:
         bool htmlAnswers = false;   // every answer is an HTML error page
         bool successAsText = false; // a good generate answers "success": "true"
         QString missingClient;      // GET answers 404 for this client, made or not
+        QString extraConfigLine;    // appended to every configuration GET answers
     };
 
     explicit DevAgent(QObject *parent = nullptr);
