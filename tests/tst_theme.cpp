@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QTest>
 
@@ -114,35 +115,26 @@ private slots:
     }
 
     // The shared text fields' hints are #ADAEBC.
-    // The hint of an empty field is drawn in the design's grey, #ADAEBC:
-    // whatever the palette says, a style sheet or the widget style could
-    // draw it otherwise. The pixel of the hint farthest from the field's own
-    // fill is a fully covered one, drawn in the hint's colour.
+    // The hint of an empty field is drawn in the design's grey, #ADAEBC,
+    // as the field first shows and after the style is worked out again (as
+    // a keyboard focus does): style sheets give hints the text's colour.
+    // Drawn without antialiasing, every pixel of a glyph is the hint's
+    // colour.
     void fieldHintIsDrawnInTheDesignGrey()
     {
         CustomTextfield field(QStringLiteral("Email"), QStringLiteral("Enter your email"), QStringLiteral("mail"));
         field.resize(430, 90);
         field.show();
         QLineEdit *input = field.findChild<QLineEdit *>();
+        QFont solid = input->font();
+        solid.setStyleStrategy(QFont::NoAntialias);
+        input->setFont(solid);
         QVERIFY(QTest::qWaitForWindowExposed(&field));
-        const QImage drawn = input->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect text = input->rect().adjusted(input->textMargins().left(), 0, 0, 0);
-        const QColor fill = drawn.pixelColor(text.right() - 2, text.center().y());
-        auto distance = [&fill](QColor c) {
-            return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue());
-        };
-        QColor farthest = fill;
-        for (int y = text.top(); y <= text.bottom(); ++y) {
-            for (int x = text.left(); x <= text.right(); ++x) {
-                const QColor c = drawn.pixelColor(x, y);
-                if (distance(c) > distance(farthest))
-                    farthest = c;
-            }
-        }
         const QColor designGrey(0xAD, 0xAE, 0xBC);
-        const int off = std::abs(farthest.red() - designGrey.red()) + std::abs(farthest.green() - designGrey.green())
-            + std::abs(farthest.blue() - designGrey.blue());
-        QVERIFY2(off <= 12, qPrintable(QStringLiteral("the hint is drawn in %1").arg(farthest.name())));
+        QCOMPARE(hintColourDrawn(input), designGrey.name());
+        input->style()->unpolish(input);
+        input->style()->polish(input);
+        QCOMPARE(hintColourDrawn(input), designGrey.name());
     }
 
     void picturesAreThere_data()
@@ -156,6 +148,31 @@ private slots:
     {
         QFETCH(QString, path);
         QVERIFY(!QImage(path).isNull());
+    }
+
+private:
+    // The colour of the hint's pixels farthest from the field's fill, in
+    // the hint's own box (clear of the outline and of the text cursor).
+    static QString hintColourDrawn(QLineEdit *input)
+    {
+        const QImage drawn = input->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QFontMetrics metrics(input->font());
+        const QRect cursor = input->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect text(cursor.right() + 3, cursor.center().y() - metrics.ascent() / 2,
+                         metrics.horizontalAdvance(input->placeholderText()) - 6, metrics.ascent());
+        const QColor fill = drawn.pixelColor(text.right() + 20, text.center().y());
+        auto distance = [&fill](QColor c) {
+            return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue());
+        };
+        QColor farthest = fill;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (distance(c) > distance(farthest))
+                    farthest = c;
+            }
+        }
+        return farthest.name();
     }
 };
 

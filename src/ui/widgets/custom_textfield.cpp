@@ -5,6 +5,7 @@
 #include "ui/widgets/text_binding.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,33 @@
 
 namespace {
 const QColor iconTint(255, 255, 255, 138); // white at 54 %
-}
+
+// Style sheets work out a field's palette each time they polish it (once
+// at first, again at every keyboard focus) and give the hint the text's
+// colour at half strength. Each palette change sets the hint's own grey
+// back.
+class HintColour : public QObject
+{
+public:
+    explicit HintColour(QLineEdit *field) : QObject(field) { field->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish)
+            apply(static_cast<QLineEdit *>(watched));
+        return false;
+    }
+
+    static void apply(QLineEdit *field)
+    {
+        if (field->palette().color(QPalette::PlaceholderText) == theme::hint)
+            return;
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::PlaceholderText, theme::hint);
+        field->setPalette(palette);
+    }
+};
+} // namespace
 
 CustomTextfield::CustomTextfield(const QString &label, const QString &hint, const QString &iconName, QWidget *parent)
     : QWidget(parent), m_label(new QLabel(label, this)), m_input(new QLineEdit(this))
@@ -25,9 +52,7 @@ CustomTextfield::CustomTextfield(const QString &label, const QString &hint, cons
     m_label->setFont(theme::poppins(9));
     m_label->setBuddy(m_input);
     m_input->setPlaceholderText(hint);
-    QPalette hints = m_input->palette();
-    hints.setColor(QPalette::PlaceholderText, theme::hint);
-    m_input->setPalette(hints);
+    new HintColour(m_input);
     m_input->setAccessibleName(label);
     m_input->setFixedHeight(52);
     m_input->setProperty("role", QStringLiteral("customTextfield"));
