@@ -247,8 +247,9 @@ QCoro::Task<void> AuthController::registerUser()
         show(usermessage::emailTaken());
         co_return;
     }
-    // Sign-up sits two screens above Login (Login, Forget password or
-    // Login, Signup): two steps back land on Login.
+    // A back step closes a notification still showing from an earlier try
+    // before it removes a screen: two reach Login either way (see
+    // ARCHITECTURE.md).
     navigator().back();
     navigator().back();
     const Json &message = jsonread::member(*reply, "message");
