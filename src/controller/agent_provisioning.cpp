@@ -122,16 +122,25 @@ QCoro::Task<Result<Json>> generateIkev2(AgentApi &agent, QString baseUrl, Json b
 
 } // namespace
 
-QCoro::Task<bool> AgentProvisioning::registerUserInVPS(QString baseUrl)
+std::optional<AgentProvisioning::PlatformUser> AgentProvisioning::platformUser() const
 {
-    co_await m_store.waitUntilOpen();
     const Json name = m_store.read(QString(keys::name));
     const Json password = m_store.read(QString(keys::password));
     if (name.is_null() || password.is_null()) {
         devlog::warn(lcAgent(), QStringLiteral("❌ Name or password is missing"));
-        co_return false;
+        return std::nullopt;
     }
-    const QString clientName = agentclient::platformClient(jsonread::text(name));
+    return PlatformUser{agentclient::platformClient(jsonread::text(name)), password};
+}
+
+QCoro::Task<bool> AgentProvisioning::registerUserInVPS(QString baseUrl)
+{
+    co_await m_store.waitUntilOpen();
+    const std::optional<PlatformUser> user = platformUser();
+    if (!user)
+        co_return false;
+    const QString &clientName = user->clientName;
+    const Json &password = user->password;
 
     const HttpResponse wireguard = co_await m_agent.generateClient(baseUrl, nameBody(clientName));
     if (wireguard.received)
@@ -193,13 +202,11 @@ QCoro::Task<bool> AgentProvisioning::registerUserInikv2(QString baseUrl)
 {
     devlog::write(lcAgent(), QStringLiteral("🔵 Registering user for IKEv2 in VPS server: ") + baseUrl);
     co_await m_store.waitUntilOpen();
-    const Json name = m_store.read(QString(keys::name));
-    const Json password = m_store.read(QString(keys::password));
-    if (name.is_null() || password.is_null()) {
-        devlog::warn(lcAgent(), QStringLiteral("❌ Name or password is missing"));
+    const std::optional<PlatformUser> user = platformUser();
+    if (!user)
         co_return false;
-    }
-    const QString clientName = agentclient::platformClient(jsonread::text(name));
+    const QString &clientName = user->clientName;
+    const Json &password = user->password;
     const QString failurePrefix =
         QStringLiteral("❌ Exception during IKEv2 registration on ") + baseUrl + QStringLiteral(": ");
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/json.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
+
+#include <optional>
 
 class AgentApi;
 class Store;
@@ -24,6 +28,14 @@ public:
     QCoro::Task<bool> registerUserInikv2(QString baseUrl);
 
 private:
+    // The platform client's name and the stored password, once the store is
+    // open; nothing (logged) when either is missing.
+    struct PlatformUser {
+        QString clientName;
+        Json password;
+    };
+    std::optional<PlatformUser> platformUser() const;
+
     Store &m_store;
     AgentApi &m_agent;
 };
