@@ -122,21 +122,21 @@ QCoro::Task<Result<Json>> generateIkev2(AgentApi &agent, QString baseUrl, Json b
 
 } // namespace
 
-std::optional<AgentProvisioning::PlatformUser> AgentProvisioning::platformUser() const
+QCoro::Task<std::optional<AgentProvisioning::PlatformUser>> AgentProvisioning::platformUser()
 {
+    co_await m_store.waitUntilOpen();
     const Json name = m_store.read(QString(keys::name));
     const Json password = m_store.read(QString(keys::password));
     if (name.is_null() || password.is_null()) {
         devlog::warn(lcAgent(), QStringLiteral("❌ Name or password is missing"));
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return PlatformUser{agentclient::platformClient(jsonread::text(name)), password};
+    co_return PlatformUser{agentclient::platformClient(jsonread::text(name)), password};
 }
 
 QCoro::Task<bool> AgentProvisioning::registerUserInVPS(QString baseUrl)
 {
-    co_await m_store.waitUntilOpen();
-    const std::optional<PlatformUser> user = platformUser();
+    const std::optional<PlatformUser> user = co_await platformUser();
     if (!user)
         co_return false;
     const QString &clientName = user->clientName;
@@ -201,8 +201,7 @@ QCoro::Task<bool> AgentProvisioning::ruinvps(QString baseUrl)
 QCoro::Task<bool> AgentProvisioning::registerUserInikv2(QString baseUrl)
 {
     devlog::write(lcAgent(), QStringLiteral("🔵 Registering user for IKEv2 in VPS server: ") + baseUrl);
-    co_await m_store.waitUntilOpen();
-    const std::optional<PlatformUser> user = platformUser();
+    const std::optional<PlatformUser> user = co_await platformUser();
     if (!user)
         co_return false;
     const QString &clientName = user->clientName;

@@ -34,7 +34,7 @@ private:
         QString clientName;
         Json password;
     };
-    std::optional<PlatformUser> platformUser() const;
+    QCoro::Task<std::optional<PlatformUser>> platformUser();
 
     Store &m_store;
     AgentApi &m_agent;
