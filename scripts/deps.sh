@@ -10,6 +10,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libbenchmark-dev
   dbus gnome-keyring
   wireguard-tools wireguard-go iproute2 nftables pkexec g++-mingw-w64-x86-64-posix
+  dnsmasq-base udhcpc
   clang libclang-rt-14-dev
   xvfb xauth
 )

@@ -399,11 +399,46 @@ private slots:
         QCOMPARE(!endpoints, rules == "refused");
         if (!endpoints)
             return;
-        const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", *endpoints));
+        const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", *endpoints, {}));
         QVERIFY(script.startsWith("add table inet brontavia\ndelete table inet brontavia\n"));
         QVERIFY(script.contains("policy drop;\n\t\toifname \"lo\" accept\n\t\toifname \"Brontavia\" accept\n"));
         QCOMPARE(script.count("daddr"), rules.isEmpty() ? 0 : 1);
         QVERIFY(script.contains(rules));
+    }
+
+    // Only the tunnel's own packets may reach the endpoint: those wg-quick
+    // marks in a full tunnel, else those sent from the tunnel's port.
+    void killSwitchMatchesTheTunnelsOwnPackets_data()
+    {
+        QTest::addColumn<QString>("fwmark");     // what wg show prints
+        QTest::addColumn<QString>("listenPort"); // what wg show prints
+        QTest::addColumn<QString>("rule");       // the endpoint's accept line, or "refused"
+        QTest::addRow("full tunnel") << "0xca6c\n" << "41414\n" << "ip daddr 10.77.0.1 udp dport 51820 meta mark 0xca6c accept";
+        QTest::addRow("decimal mark") << "51820\n" << "41414\n" << "ip daddr 10.77.0.1 udp dport 51820 meta mark 0xca6c accept";
+        QTest::addRow("split tunnel") << "off\n" << "41414\n" << "ip daddr 10.77.0.1 udp dport 51820 udp sport 41414 accept";
+        QTest::addRow("mark not a number") << "0xzz\n" << "41414\n" << "refused";
+        QTest::addRow("port out of range") << "off\n" << "70000\n" << "refused";
+        QTest::addRow("nft syntax in the mark") << "1 accept ; flush ruleset\n" << "41414\n" << "refused";
+    }
+    void killSwitchMatchesTheTunnelsOwnPackets()
+    {
+        QFETCH(QString, fwmark);
+        QFETCH(QString, listenPort);
+        QFETCH(QString, rule);
+        const auto mark = killswitch::parseWgFwmark(fwmark.toStdString());
+        const auto port = killswitch::parseWgListenPort(listenPort.toStdString());
+        QCOMPARE(!mark || !port, rule == "refused");
+        if (!mark || !port)
+            return;
+        const std::vector<killswitch::Endpoint> endpoints{{"10.77.0.1", false, 51820}};
+        const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", endpoints, {*mark, *port}));
+        QVERIFY2(script.contains("\t\t" + rule + "\n"), qPrintable(script));
+        // What keeps the machine on its link is there whatever the tunnel.
+        QVERIFY(script.contains("meta nfproto ipv4 udp sport 68 udp dport 67 accept\n"));
+        QVERIFY(script.contains("meta nfproto ipv6 udp sport 546 udp dport 547 accept\n"));
+        QVERIFY(script.contains("icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, "
+                                "nd-neighbor-advert } ip6 hoplimit 255 accept\n"));
+        QCOMPARE(script.count(" accept\n"), 6);
     }
 #endif
 

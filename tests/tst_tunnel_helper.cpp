@@ -22,8 +22,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,51 @@ bool echoes(const QString &host)
 {
     const auto reply = await(icmpEcho(host), 5000);
     return reply && reply->has_value();
+}
+
+// Sends one UDP datagram from fromPort and waits up to waitMs for an answer.
+bool answers(const QHostAddress &to, quint16 toPort, const QByteArray &datagram, quint16 fromPort = 0, int waitMs = 2000)
+{
+    QUdpSocket socket;
+    if (!socket.bind(to.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4,
+                     fromPort))
+        return false;
+    socket.writeDatagram(datagram, to, toPort);
+    return socket.waitForReadyRead(waitMs);
+}
+
+// A DNS query for lab.test's address.
+QByteArray dnsQuery()
+{
+    return QByteArray::fromHex("123401000001000000000000036c616204746573740000010001");
+}
+
+bool fileSays(const QString &path, const QByteArray &word, int waitMs)
+{
+    QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().split('\n').contains(word))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// The link-local address of the server's end of the outside link, once
+// duplicate address detection is done with it.
+QString serverLinkLocal(const TunnelLab &lab)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QByteArray shown;
+        runCommand({"ip", "-n", lab.serverNs, "-6", "-o", "addr", "show", "dev", lab.serverVeth, "scope", "link"}, &shown);
+        const QRegularExpressionMatch found = QRegularExpression("inet6 (fe80::[0-9a-f:]+)/64").match(QString::fromLatin1(shown));
+        if (found.hasMatch() && !shown.contains("tentative"))
+            return found.captured(1);
+        QTest::qWait(100);
+    }
+    return {};
 }
 
 } // namespace
@@ -288,6 +335,80 @@ private slots:
         QVERIFY(echoes(m_lab.serverAddress));
         QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
         QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":false,"killSwitch":false})"));
+    }
+
+    // With the switch on and the tunnel up, the machine keeps its place on
+    // its own link: a DHCP lease is got and renewed from a server outside,
+    // and the IPv6 router's neighbour entry is resolved. An echo and a DNS
+    // query to the outside stay blocked, and the tunnel carries traffic.
+    void killSwitchKeepsTheLink()
+    {
+        for (const char *tool : {"dnsmasq", "udhcpc"})
+            QVERIFY2(!findSystemProgram(tool).isEmpty(), "the DHCP part of the lab needs dnsmasq and udhcpc (scripts/deps.sh)");
+        // A DHCP and DNS server on the outside link.
+        QProcess dnsmasq;
+        dnsmasq.setProcessChannelMode(QProcess::MergedChannels);
+        dnsmasq.start("ip", {"netns", "exec", m_lab.serverNs, findSystemProgram("dnsmasq"), "--no-daemon", "--user=root",
+                             "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--bind-interfaces",
+                             "--interface=" + m_lab.serverVeth, "--address=/lab.test/10.9.9.9",
+                             "--dhcp-range=" + m_lab.subnet + "100," + m_lab.subnet + "150,2m",
+                             "--dhcp-leasefile=" + m_dir.filePath("leases"), "--pid-file="});
+        const auto stopServers = qScopeGuard([&dnsmasq] {
+            dnsmasq.kill();
+            dnsmasq.waitForFinished(5000);
+        });
+        QVERIFY(dnsmasq.waitForStarted());
+        const QHostAddress outside(m_lab.serverAddress);
+        QTRY_VERIFY_WITH_TIMEOUT(answers(outside, 53, dnsQuery()), 10000); // the lab answers before the switch
+        const QString router = serverLinkLocal(m_lab);
+        QVERIFY(!router.isEmpty());
+
+        const Json stored = m_store->read(QString(keys::currentWireguardConfig));
+        QVERIFY2(stored.is_string(), "an earlier connect keeps the configuration");
+        QCOMPARE(runHelper({"up", "--kill-switch", "Brontavia"}, stored.get<std::string>().c_str()), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QByteArray table;
+        QVERIFY(runCommand({"nft", "list", "table", "inet", "brontavia"}, &table));
+        qInfo().noquote() << "the kill switch of a running tunnel:\n" + QString::fromUtf8(table);
+
+        // A lease, then its renewal, which goes to the server itself.
+        const QString events = m_dir.filePath("dhcp-events");
+        const QString script = m_dir.filePath("dhcp-script");
+        writeFile(script, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n"
+                                         "case \"$1\" in bound|renew) ip addr replace \"$ip/24\" dev \"$interface\" ;; esac\n")
+                              .arg(events).toUtf8());
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcess udhcpc;
+        udhcpc.setProcessChannelMode(QProcess::MergedChannels);
+        udhcpc.start(findSystemProgram("udhcpc"), {"-f", "-i", m_lab.clientVeth, "-s", script, "-t", "5", "-T", "1"});
+        const auto stopClient = qScopeGuard([&udhcpc] {
+            udhcpc.kill();
+            udhcpc.waitForFinished(5000);
+        });
+        QVERIFY2(fileSays(events, "bound", 15000), udhcpc.readAll().constData());
+        // A renewal goes to the server itself through the firewall; one the
+        // switch drops, the client retries as a broadcast that bypasses it.
+        // A chain after the switch's counts what got past it.
+        QVERIFY(runCommand({"nft", "add table ip brontavia_lab"}));
+        const auto dropCounter = qScopeGuard([] { runCommand({"nft", "delete table ip brontavia_lab"}); });
+        QVERIFY(runCommand({"nft", "add chain ip brontavia_lab passed { type filter hook output priority 10 ; policy accept ; }"}));
+        QVERIFY(runCommand({"nft", "add rule ip brontavia_lab passed ip daddr " + m_lab.serverAddress + " udp dport 67 counter"}));
+        ::kill(pid_t(udhcpc.processId()), SIGUSR1);
+        QVERIFY2(fileSays(events, "renew", 10000), udhcpc.readAll().constData());
+        QByteArray passed;
+        QVERIFY(runCommand({"nft", "list table ip brontavia_lab"}, &passed));
+        QVERIFY2(!passed.contains("counter packets 0 "), passed.constData());
+
+        // The router's neighbour entry, resolved for a packet that may leave.
+        QVERIFY(!answers(QHostAddress(router + "%" + m_lab.clientVeth), 547, "solicit", 546, 500));
+        QByteArray neighbour;
+        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"ip", "-6", "neigh", "show", router, "dev", m_lab.clientVeth}, &neighbour)
+                                     && neighbour.contains("lladdr"),
+                                 5000);
+
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QVERIFY(!answers(outside, 53, dnsQuery()));
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
     }
 
     void cleanupTestCase()

@@ -34,7 +34,34 @@ std::optional<Endpoint> parseEndpoint(const std::string &text)
     return endpoint;
 }
 
+std::string trimmedLine(const std::string &output)
+{
+    const size_t end = output.find_last_not_of(" \t\r\n");
+    return end == std::string::npos ? std::string() : output.substr(0, end + 1);
+}
+
 } // namespace
+
+std::optional<unsigned> parseWgFwmark(const std::string &output)
+{
+    const std::string text = trimmedLine(output);
+    if (text == "off")
+        return 0u;
+    const QString value = QString::fromStdString(text);
+    if (value.startsWith(QLatin1String("0x"))) {
+        bool ok = false;
+        const uint mark = value.mid(2).toUInt(&ok, 16);
+        return ok && value.size() > 2 && value.size() <= 10 ? std::optional(unsigned(mark)) : std::nullopt;
+    }
+    const auto mark = strict::decimal(value, 0xffffffffLL);
+    return mark ? std::optional(unsigned(*mark)) : std::nullopt;
+}
+
+std::optional<unsigned> parseWgListenPort(const std::string &output)
+{
+    const auto port = strict::decimal(QString::fromStdString(trimmedLine(output)), 65535);
+    return port ? std::optional(unsigned(*port)) : std::nullopt;
+}
 
 std::optional<std::vector<Endpoint>> parseWgEndpoints(const std::string &output)
 {
@@ -58,8 +85,14 @@ std::optional<std::vector<Endpoint>> parseWgEndpoints(const std::string &output)
     return endpoints;
 }
 
-std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints)
+std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
+                    const TunnelTraffic &traffic)
 {
+    std::ostringstream own;
+    if (traffic.fwmark != 0)
+        own << " meta mark 0x" << std::hex << traffic.fwmark << std::dec;
+    else if (traffic.listenPort != 0)
+        own << " udp sport " << traffic.listenPort;
     std::ostringstream nft;
     // Adding first makes the delete valid when the table is not there yet.
     nft << "add table " << kTable << "\n"
@@ -71,8 +104,15 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
         << "\t\toifname \"" << interfaceName << "\" accept\n";
     for (const Endpoint &endpoint : endpoints)
         nft << "\t\t" << (endpoint.ipv6 ? "ip6" : "ip") << " daddr " << endpoint.address << " udp dport "
-            << endpoint.port << " accept\n";
-    nft << "\t}\n}\n";
+            << endpoint.port << own.str() << " accept\n";
+    // The machine keeps its address (a DHCP renewal is sent to the server
+    // itself) and finds its router and neighbours; all of it stays on the
+    // link.
+    nft << "\t\tmeta nfproto ipv4 udp sport 68 udp dport 67 accept\n"
+        << "\t\tmeta nfproto ipv6 udp sport 546 udp dport 547 accept\n"
+        << "\t\ticmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
+           " ip6 hoplimit 255 accept\n"
+        << "\t}\n}\n";
     return nft.str();
 }
 

@@ -6,9 +6,12 @@
 
 // The kill switch's nftables rules: one table of our own ("inet brontavia")
 // whose output chain drops every packet that does not leave through the
-// tunnel. Loopback and the UDP to the tunnel's endpoints are the exceptions.
-// The interface is matched by name (oifname), so the rules stay valid, and
-// keep blocking, after the interface is gone.
+// tunnel. The exceptions: loopback; the tunnel's own encrypted packets to
+// its endpoints; and what keeps the machine on its own link, DHCP (v4 and
+// v6) and IPv6 router and neighbour discovery. DNS to a resolver outside
+// the tunnel stays blocked like everything else. The interface is matched by
+// name (oifname), so the rules stay valid, and keep blocking, after the
+// interface is gone.
 namespace killswitch {
 
 struct Endpoint {
@@ -22,8 +25,23 @@ struct Endpoint {
 // that form.
 std::optional<std::vector<Endpoint>> parseWgEndpoints(const std::string &output);
 
+// What tells the tunnel's own packets to an endpoint from anyone else's: the
+// firewall mark wg-quick gives them in a full tunnel, else the port the
+// tunnel sends from. Zero: not known.
+struct TunnelTraffic {
+    unsigned fwmark = 0;
+    unsigned listenPort = 0;
+};
+
+// `wg show <interface> fwmark` ("off" or a number, 0x-prefixed hex or
+// decimal); 0 for off, nothing when the output is neither.
+std::optional<unsigned> parseWgFwmark(const std::string &output);
+// `wg show <interface> listen-port`; nothing when it is not a port.
+std::optional<unsigned> parseWgListenPort(const std::string &output);
+
 // An nft script that replaces our table in one transaction.
-std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints);
+std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
+                    const TunnelTraffic &traffic);
 
 // An nft script that removes our table (whether it is there or not).
 std::string removal();

@@ -100,7 +100,14 @@ Done applyKillSwitch(const RunFolder &folder, const std::string &name)
     const auto endpoints = killswitch::parseWgEndpoints(shown.output);
     if (!endpoints)
         return refusal("cannot read the tunnel's endpoints");
-    if (Done installed = runNft(killswitch::ruleset(name, *endpoints)); !installed)
+    const ProgramResult mark = runProgram({systemProgram("wg"), "show", name, "fwmark"});
+    const ProgramResult port = runProgram({systemProgram("wg"), "show", name, "listen-port"});
+    const auto fwmark = mark.succeeded() ? killswitch::parseWgFwmark(mark.output) : std::nullopt;
+    const auto listenPort = port.succeeded() ? killswitch::parseWgListenPort(port.output) : std::nullopt;
+    if (!fwmark || !listenPort)
+        return refusal("cannot read how the tunnel marks its own packets");
+    const killswitch::TunnelTraffic traffic{*fwmark, *listenPort};
+    if (Done installed = runNft(killswitch::ruleset(name, *endpoints, traffic)); !installed)
         return installed;
     if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
         return marked;

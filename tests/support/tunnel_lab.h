@@ -40,9 +40,9 @@ public:
         const int pid = ::getpid();
         serverNs = QStringLiteral("brt-s%1").arg(pid);
         clientNs = QStringLiteral("brt-c%1").arg(pid);
-        const QString serverVeth = QStringLiteral("bes%1").arg(pid % 100000);
-        const QString clientVeth = QStringLiteral("bec%1").arg(pid % 100000);
-        const QString subnet = QStringLiteral("10.77.%1.").arg(1 + pid % 250);
+        serverVeth = QStringLiteral("bes%1").arg(pid % 100000);
+        clientVeth = QStringLiteral("bec%1").arg(pid % 100000);
+        subnet = QStringLiteral("10.77.%1.").arg(1 + pid % 250);
         serverAddress = subnet + QStringLiteral("1");
         m_made = true;
 
@@ -125,6 +125,9 @@ public:
 
     QString serverNs;
     QString clientNs;
+    QString serverVeth; // the outside link's two ends
+    QString clientVeth;
+    QString subnet; // "10.77.N.": .1 the server side, .2 the client side
     QString serverAddress;
 
 private:
