@@ -144,6 +144,34 @@ private slots:
         QVERIFY(m_fx.log().contains("Selected server domain for WireGuard: " + kAgent));
     }
 
+    // At start-up the client connects to the saved location only when the
+    // user asked for it and is signed in; otherwise start-up is as before.
+    void connectOnStart_data()
+    {
+        QTest::addColumn<QString>("autoConnect"); // the stored value as JSON; "" none
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("connects");
+        QTest::addRow("asked, signed in") << "true" << true << true;
+        QTest::addRow("asked, signed out") << "true" << false << false;
+        QTest::addRow("not asked") << "false" << true << false;
+        QTest::addRow("never set") << "" << true << false;
+        QTest::addRow("not a boolean") << "\"yes\"" << true << false;
+    }
+    void connectOnStart()
+    {
+        QFETCH(QString, autoConnect);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, connects);
+        if (!autoConnect.isEmpty())
+            await(m_fx.store->write(QString(keys::autoConnect), Json::parse(autoConnect.toStdString())));
+        if (signedIn)
+            await(m_fx.store->write(QString(keys::token), "a-token"));
+        await(m_fx.vpn->connectOnStart());
+        QCOMPARE(m_fx.probe.calls.contains("start " + kAgent + " com.brontavia.wireguard"), connects);
+        QCOMPARE(m_fx.vpn->connectionStatus(), connects ? ConnectionStatus::connected : ConnectionStatus::disconnected);
+        QCOMPARE(m_fx.vpn->autoConnectEnabled(), autoConnect == "true");
+    }
+
     void toggleWithAnEmptyCatalogue()
     {
         m_fx.vpn->setCatalogue(makeCatalogue({}));

@@ -4,6 +4,8 @@
 // is up and a tray is there, and a second start raises the first (two real
 // processes).
 #include "app/main_window.h"
+#include "core/login_start.h"
+#include "support/files.h"
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
 #include "ui/tray/system_tray.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -152,6 +155,71 @@ private slots:
     }
 
     // Two real processes: the second finds the first, raises it and exits.
+    // The menu's two start options write their settings however they are
+    // operated (toggle() is what the accessible action does) and show what
+    // holds.
+    void startOptions()
+    {
+        QTemporaryDir config; // the user's config folder, for the autostart entry
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QAction *atLogin = actionNamed(tr("Start at login"));
+        QAction *onStart = actionNamed(tr("Connect on start"));
+        QVERIFY(atLogin && onStart);
+        QVERIFY(atLogin->isCheckable() && !atLogin->isChecked());
+        QVERIFY(onStart->isCheckable() && !onStart->isChecked());
+
+        onStart->toggle();
+        QTRY_VERIFY(m_fx.store->read(QString(keys::autoConnect)) == Json(true));
+        QVERIFY(m_fx.vpn->autoConnectEnabled());
+
+        atLogin->toggle();
+        QVERIFY(loginstart::isEnabled());
+        QVERIFY(atLogin->isChecked());
+#ifndef Q_OS_WIN
+        const QString entry = readTextFile(config.filePath("autostart/brontavia.desktop"));
+        QVERIFY2(entry.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\" --in-tray\n"),
+                 qPrintable(entry));
+#endif
+        atLogin->toggle();
+        QVERIFY(!loginstart::isEnabled());
+        onStart->toggle();
+        QTRY_VERIFY(m_fx.store->read(QString(keys::autoConnect)) == Json(false));
+        QVERIFY(!onStart->isChecked());
+    }
+
+#ifndef Q_OS_WIN
+    // The autostart entry's Exec line: the program's path quoted and
+    // escaped as the desktop entry format wants, whatever it holds.
+    void autostartEntryQuotesTheProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec"); // the Exec line, or "refused"
+        QTest::addRow("plain") << "/usr/bin/brontavia" << "Exec=\"/usr/bin/brontavia\" --in-tray";
+        QTest::addRow("space") << "/opt/my apps/brontavia" << "Exec=\"/opt/my apps/brontavia\" --in-tray";
+        // In the file each of $ ` " \ takes a backslash inside the quotes,
+        // and every backslash is doubled again as a string value.
+        QTest::addRow("reserved characters") << "/tmp/a$b`c\"d\\e"
+                                             << "Exec=\"/tmp/a\\\\$b\\\\`c\\\\\"d\\\\\\\\e\" --in-tray";
+        QTest::addRow("field code") << "/tmp/100%/brontavia" << "Exec=\"/tmp/100%%/brontavia\" --in-tray";
+        QTest::addRow("line break") << "/tmp/a\nExec=/bin/evil" << "refused";
+    }
+    void autostartEntryQuotesTheProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const Result<> made = loginstart::setEnabled(true, program);
+        QCOMPARE(made.ok(), exec != "refused");
+        if (!made) {
+            QVERIFY(!loginstart::isEnabled());
+            return;
+        }
+        const QStringList lines = readTextFile(config.filePath("autostart/brontavia.desktop")).split('\n');
+        QVERIFY2(lines.contains(exec), qPrintable(lines.join('\n')));
+    }
+#endif
+
     void aSecondStartRaisesTheFirst()
     {
         const QString name = QStringLiteral("brontavia-test-%1").arg(QCoreApplication::applicationPid());
@@ -172,6 +240,15 @@ private slots:
     }
 
 private:
+    QAction *actionNamed(const QString &text) const
+    {
+        for (QAction *action : m_tray->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
     ConnectionFixture m_fx{kAgent};
     QWidget m_window;
     std::unique_ptr<TrayModel> m_model;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "core/controller_registry.h"
+#include "core/login_start.h"
 #include "core/store.h"
 #include "ui/theme.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
         return 0;
     theme::apply(app);
     AppRuntime runtime;
+    runtime.startInTray = app.arguments().contains(loginstart::kInTrayArgument);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&runtime] {
         if (runtime.window)
             runtime.window->showAndFocus();

@@ -61,9 +61,15 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     // The window applies its options and is shown, then focused, as soon as
     // the event loop runs; the steps below do not wait for it.
     runtime.window = std::make_unique<MainWindow>();
-    QTimer::singleShot(0, runtime.window.get(), &MainWindow::showAndFocus);
+    // Started with the session, only the tray shows; without a tray the
+    // window is the only way in.
+    const bool inTray = runtime.startInTray && SystemTray::available();
+    if (!inTray)
+        QTimer::singleShot(0, runtime.window.get(), &MainWindow::showAndFocus);
 
     devlog::setFile(AppPaths::logFile());
+    if (inTray)
+        devlog::write(lcApp(), QStringLiteral("Started in the tray"));
     devlog::addSecret(settings::vpsAgentToken());
     runtime.store = std::make_unique<Store>(AppPaths::storeFile(), std::make_shared<KeychainVault>());
     co_await runtime.store->open();

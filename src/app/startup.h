@@ -17,6 +17,8 @@ struct AppRuntime {
     std::unique_ptr<MyApp> root;
     std::unique_ptr<TrayModel> tray;
     std::unique_ptr<SystemTray> systemTray; // only where the desktop has a tray
+    // Started with the session: only the tray shows, where there is one.
+    bool startInTray = false;
 
     AppRuntime();
     ~AppRuntime();

@@ -1,6 +1,7 @@
 #include "controller/startup_sequence.h"
 
 #include "controller/vpn_controller.h"
+#include "core/detached.h"
 #include "core/devlog.h"
 
 QCoro::Task<void> runStartupSequence(Vpncontroller &vpn)
@@ -11,4 +12,6 @@ QCoro::Task<void> runStartupSequence(Vpncontroller &vpn)
     devlog::write(lcApp(), QStringLiteral("Saved Protocol: ") + toText(protocol));
     vpn.loadOptionsFromCache();
     co_await vpn.getServers();
+    // Not awaited: the splash moves on while the tunnel comes up.
+    detached(&vpn, &Vpncontroller::connectOnStart);
 }

@@ -176,6 +176,11 @@ public:
     QCoro::Task<void> killSwitch();
     QCoro::Task<void> toggleKillSwitchState();
     QCoro::Task<void> autoConnect();
+    // Writes the auto-connect setting (the tray's "Connect on start").
+    QCoro::Task<void> setAutoConnect(bool enabled);
+    // At start-up, once the catalogue is there: connects to the saved
+    // location when auto-connect is on and a user is signed in.
+    QCoro::Task<void> connectOnStart();
 
     Store &store() { return m_store; }
     ServiceApi &api() { return m_api; }

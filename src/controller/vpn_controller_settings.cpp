@@ -51,3 +51,24 @@ QCoro::Task<void> Vpncontroller::autoConnect()
     co_await m_store.waitUntilOpen();
     setAutoConnectEnabled(jsonread::flag(m_store.read(QString(keys::autoConnect))));
 }
+
+QCoro::Task<void> Vpncontroller::setAutoConnect(bool enabled)
+{
+    setAutoConnectEnabled(enabled);
+    devlog::write(lcConnection(), QStringLiteral("Connect on start set to: ") + (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    co_await m_store.write(QString(keys::autoConnect), enabled);
+}
+
+QCoro::Task<void> Vpncontroller::connectOnStart()
+{
+    co_await autoConnect();
+    const Json token = m_store.read(QString(keys::token));
+    const bool signedIn = token.is_string() && !token.get_ref<const std::string &>().empty();
+    if (!m_autoConnectEnabled || !signedIn || !isDown(m_phase) || m_catalogue.serverResponse().servers.isEmpty())
+        co_return;
+    // Started in the tray, no window loads the kill switch: it must hold
+    // from the tunnel's first packet.
+    co_await killSwitch();
+    devlog::write(lcConnection(), QStringLiteral("Connecting on start to the saved location"));
+    co_await toggleVpn();
+}

@@ -16,6 +16,11 @@ SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
     m_location = m_menu->addAction(QString());
     m_location->setEnabled(false); // information, not an action
     m_menu->addSeparator();
+    m_startAtLogin = m_menu->addAction(tr("Start at login"));
+    m_startAtLogin->setCheckable(true);
+    m_connectOnStart = m_menu->addAction(tr("Connect on start"));
+    m_connectOnStart->setCheckable(true);
+    m_menu->addSeparator();
     m_open = m_menu->addAction(tr("Open Brontavia"));
     m_quit = m_menu->addAction(tr("Quit"));
     m_open->setToolTip(tr("Open the Brontavia window"));
@@ -28,7 +33,18 @@ SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             bringWindowForward();
     });
+    // toggled, not triggered: the accessible toggle action changes the
+    // setting too.
+    connect(m_startAtLogin, &QAction::toggled, &m_model, [this](bool on) {
+        if (on != m_model.startsAtLogin())
+            m_model.setStartsAtLogin(on);
+    });
+    connect(m_connectOnStart, &QAction::toggled, &m_model, [this](bool on) {
+        if (on != m_model.connectsOnStart())
+            m_model.setConnectsOnStart(on);
+    });
     connect(&m_model, &TrayModel::changed, this, &SystemTray::follow);
+    connect(&m_model, &TrayModel::startOptionsChanged, this, &SystemTray::follow);
     connect(&m_model, &TrayModel::protectionLost, this, [this](const QString &location) {
         m_icon->showMessage(tr("Connection lost"), tr("The VPN connection to %1 was lost.").arg(location),
                             QSystemTrayIcon::Warning);
@@ -59,6 +75,8 @@ void SystemTray::follow()
     m_toggle->setText(m_model.toggleText());
     m_toggle->setToolTip(m_model.toggleText() + QStringLiteral(" — ") + m_model.locationText());
     m_location->setText(m_model.locationText());
+    m_startAtLogin->setChecked(m_model.startsAtLogin());
+    m_connectOnStart->setChecked(m_model.connectsOnStart());
 }
 
 void SystemTray::bringWindowForward()

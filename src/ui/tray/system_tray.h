@@ -41,6 +41,8 @@ private:
     QSystemTrayIcon *m_icon;
     QAction *m_toggle;
     QAction *m_location;
+    QAction *m_startAtLogin;
+    QAction *m_connectOnStart;
     QAction *m_open;
     QAction *m_quit;
     bool m_toldStillRunning = false;

@@ -1,8 +1,11 @@
 #include "ui/tray/tray_model.h"
 
-#include "core/detached.h"
 #include "controller/vpn_controller.h"
+#include "core/detached.h"
+#include "core/devlog.h"
+#include "core/login_start.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
@@ -10,6 +13,7 @@ TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
 {
     connect(&vpn, &Vpncontroller::connectionStatusChanged, this, &TrayModel::follow);
     connect(&vpn, &Vpncontroller::connectRequestedChanged, this, &TrayModel::follow);
+    connect(&vpn, &Vpncontroller::autoConnectEnabledChanged, this, &TrayModel::startOptionsChanged);
     for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
                         &Vpncontroller::serverResponseChanged})
         connect(&vpn, signal, this, &TrayModel::changed);
@@ -106,4 +110,28 @@ CloseAction closeActionFor(bool trayAvailable, ConnectionStatus status)
 {
     const bool up = status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
     return trayAvailable && up ? CloseAction::keepInTray : CloseAction::quit;
+}
+
+bool TrayModel::startsAtLogin() const
+{
+    return loginstart::isEnabled();
+}
+
+void TrayModel::setStartsAtLogin(bool on)
+{
+    const Result<> done = loginstart::setEnabled(on, QCoreApplication::applicationFilePath());
+    if (!done)
+        devlog::warn(lcUi(), QStringLiteral("Start at login could not be changed: ") + done.error());
+    // The menu shows what holds now, whether or not the change was made.
+    emit startOptionsChanged();
+}
+
+bool TrayModel::connectsOnStart() const
+{
+    return m_vpn.autoConnectEnabled();
+}
+
+void TrayModel::setConnectsOnStart(bool on)
+{
+    detached(&m_vpn, &Vpncontroller::setAutoConnect, on);
 }

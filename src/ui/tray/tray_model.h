@@ -26,6 +26,13 @@ public:
     QString toggleText() const;   // "Connect" or "Disconnect"
     QString toolTip() const;
 
+    // The menu's two start options: starting with the session (in the tray),
+    // and connecting to the saved location when the client starts.
+    bool startsAtLogin() const;
+    void setStartsAtLogin(bool on);
+    bool connectsOnStart() const;
+    void setConnectsOnStart(bool on);
+
     // The power button's action.
     void toggle();
     // Disconnects a tunnel that is up, then emits quitReady.
@@ -33,6 +40,8 @@ public:
 
 signals:
     void changed();
+    // A start option changed, or could not be changed.
+    void startOptionsChanged();
     // The status left "connected" without the user asking, and came back.
     void protectionLost(const QString &location);
     void protectionRestored(const QString &location);
