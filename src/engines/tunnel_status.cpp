@@ -17,5 +17,12 @@ std::optional<TunnelStatus> readTunnelStatus(const QByteArray &printed)
                                                   : TunnelStatus::Link::absent;
     status.kept = jsonread::flag(jsonread::member(*answer, "kept"));
     status.killSwitch = jsonread::flag(jsonread::member(*answer, "killSwitch"));
+    if (answer->contains("handshakeAge")) {
+        const Json &age = (*answer)["handshakeAge"];
+        if (age.is_null())
+            status.handshake.kind = LastHandshake::Kind::none;
+        else if (age.is_number_integer() && age.get<std::int64_t>() >= 0)
+            status.handshake = {LastHandshake::Kind::at, std::chrono::seconds(age.get<std::int64_t>())};
+    }
     return status;
 }

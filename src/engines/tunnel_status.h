@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engines/wireguard_tunnel_service.h"
+
 #include <QByteArray>
 
+#include <chrono>
 #include <optional>
 
 // What the privileged half (the Linux helper, the Windows service) reports
@@ -11,8 +14,11 @@ struct TunnelStatus {
     Link link = Link::absent;
     bool kept = false;       // the privileged half holds its configuration: it raised this tunnel
     bool killSwitch = false; // the kill switch's rules hold
+    // The tunnel's last WireGuard handshake; only a privileged caller is
+    // told (unknown otherwise).
+    LastHandshake handshake;
 };
 
-// {"interface":"absent|down|up","kept":bool,"killSwitch":bool}; nothing
+// {"interface":"absent|down|up","kept":bool,"killSwitch":bool[,"handshakeAge":n|null]}; nothing
 // when the answer is not in that form.
 std::optional<TunnelStatus> readTunnelStatus(const QByteArray &printed);

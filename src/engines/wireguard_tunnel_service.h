@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,14 @@ enum class WireguardStage {
     exiting,
 };
 
+// What a backend can tell of a tunnel's last WireGuard handshake.
+struct LastHandshake {
+    enum class Kind { unknown, none, at };
+    Kind kind = Kind::unknown;
+    std::chrono::seconds age{}; // at: how long ago
+    bool operator==(const LastHandshake &) const = default;
+};
+
 // The WireGuard tunnel service: one tunnel, named once by initialize().
 class WireguardTunnelService
 {
@@ -38,6 +47,9 @@ public:
     virtual QCoro::Task<Result<>> stopVpn() = 0;
     // Nothing when the service gives no answer.
     virtual QCoro::Task<std::optional<WireguardStage>> stage() = 0;
+    // The tunnel's last WireGuard handshake; unknown when the backend cannot
+    // tell.
+    virtual QCoro::Task<LastHandshake> lastHandshake() { co_return LastHandshake{}; }
 
     // The kill switch: with it on, nothing leaves outside the tunnel, and
     // that holds after the tunnel drops until the user disconnects or turns

@@ -1,10 +1,12 @@
 #include "tunnel_helper/tunnel_commands.h"
 
+#include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
 #include "tunnel_helper/run_folder.h"
 #include "tunnel_helper/system_command.h"
 
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -152,6 +154,16 @@ void forgetIfGone(const RunFolder &folder, const std::string &name)
         ::unlink(folder.raisedMarkPath(name).c_str());
 }
 
+// The tunnel's last handshake as WireGuard tells it.
+std::optional<HandshakeAge> lastHandshake(const std::string &name)
+{
+    const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "latest-handshakes"});
+    const std::optional<long long> newest = shown.succeeded() ? handshake::newest(shown.output) : std::nullopt;
+    if (!newest)
+        return std::nullopt;
+    return HandshakeAge{handshake::age(*newest, ::time(nullptr))};
+}
+
 } // namespace
 
 int run(const Request &request)
@@ -269,9 +281,12 @@ int status(const std::string &name)
     const auto folder = RunFolder::open(false);
     if (!folder)
         return fail(folder.error());
-    std::cout << statusLine(linkState(name), fileExists(folder->configPath(name)),
-                            fileExists(folder->killMarkPath(name)))
-              << std::endl;
+    const Link link = linkState(name);
+    const bool kept = fileExists(folder->configPath(name));
+    const std::optional<HandshakeAge> handshake =
+        ::geteuid() == 0 && link == Link::up && kept && raisedByUs(*folder, name) ? lastHandshake(name)
+                                                                                   : std::nullopt;
+    std::cout << statusLine(link, kept, fileExists(folder->killMarkPath(name)), handshake) << std::endl;
     return kDone;
 }
 

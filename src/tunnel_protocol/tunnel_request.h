@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,20 @@ std::vector<std::string> requestWords(const Request &request);
 // one spelling, or "refused WireGuard configuration: <why>".
 Result<std::string, std::string> checkedConfiguration(const std::string &text);
 
-// What status prints: {"interface":"absent|down|up","kept":bool,"killSwitch":bool}.
+// What status prints: {"interface":"absent|down|up","kept":bool,"killSwitch":bool},
+// and, when the caller may read the tunnel's handshakes (root, the service),
+// "handshakeAge": the seconds since the last one, or null before the first.
 enum class Link { absent, down, up };
-std::string statusLine(Link link, bool kept, bool killSwitch);
+struct HandshakeAge {
+    std::optional<long long> seconds; // nothing: no handshake yet
+};
+std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake = std::nullopt);
+
+// The newest "last_handshake_time_sec=" of a WireGuard configuration
+// answer (the "get=1" of the cross-platform interface, which WireGuard for
+// Windows serves on its tunnel's pipe); 0 when no peer has shaken hands;
+// nothing when the answer reports an error or holds no peer.
+std::optional<long long> newestHandshakeOf(const std::string &uapiAnswer);
 
 // The named pipe's framing (Windows). Each way a frame is "<bytes>\n"
 // followed by that many bytes. A request's payload is the words on the first

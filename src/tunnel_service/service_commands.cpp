@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace servicecommands {
 
 namespace {
@@ -139,10 +141,52 @@ Reply down(const std::wstring &folder, const std::string &name, bool cleanup)
     return done();
 }
 
+// What WireGuard for Windows answers "get=1" with on the tunnel's own
+// configuration pipe, which only administrators and the system may open;
+// "" when the pipe is not there or says nothing.
+std::string askTunnelConfiguration(const std::string &name)
+{
+    const std::wstring pipe = L"\\\\.\\pipe\\ProtectedPrefix\\Administrators\\WireGuard\\" + servicefolder::widen(name);
+    HANDLE handle = CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    static const char request[] = "get=1\n\n";
+    DWORD written = 0;
+    std::string answer;
+    if (WriteFile(handle, request, DWORD(sizeof request - 1), &written, nullptr)) {
+        char chunk[4096];
+        DWORD read = 0;
+        // The answer ends with an empty line; a peer list is a few KiB.
+        while (answer.size() < 256 * 1024 && answer.find("\n\n") == std::string::npos
+               && ReadFile(handle, chunk, sizeof chunk, &read, nullptr) && read > 0)
+            answer.append(chunk, read);
+    }
+    CloseHandle(handle);
+    return answer;
+}
+
+std::optional<tunnel::HandshakeAge> lastHandshake(const std::string &name)
+{
+    const std::optional<long long> newest = tunnel::newestHandshakeOf(askTunnelConfiguration(name));
+    if (!newest)
+        return std::nullopt;
+    if (*newest == 0)
+        return tunnel::HandshakeAge{};
+    // FILETIME counts 100 ns steps since 1601; the handshake, seconds since 1970.
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const long long unixNow =
+        (((long long)now.dwHighDateTime << 32 | now.dwLowDateTime) - 116444736000000000LL) / 10000000LL;
+    return tunnel::HandshakeAge{std::max(0LL, unixNow - *newest)};
+}
+
 Reply status(const std::wstring &folder, const std::string &name)
 {
     const tunnel::Link link = linkOf(wintunnel::queryTunnelService(servicefolder::widen(name)));
-    return done(tunnel::statusLine(link, raisedByUs(folder, name), false));
+    const bool ours = raisedByUs(folder, name);
+    const std::optional<tunnel::HandshakeAge> handshake =
+        ours && link == tunnel::Link::up ? lastHandshake(name) : std::nullopt;
+    return done(tunnel::statusLine(link, ours, false, handshake));
 }
 
 } // namespace

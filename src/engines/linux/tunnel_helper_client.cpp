@@ -13,6 +13,8 @@ namespace {
 // an authorisation dialog waits for the user.
 constexpr auto kPrivilegedLimit = 120s;
 constexpr auto kStatusLimit = 5s;
+// The polkit action the helper's package installs.
+constexpr char kPolkitAction[] = "org.brontavia.vpn.tunnel";
 
 // Built outside the coroutines: GCC 12 miscompiles braced lists inside them.
 QStringList helperArguments(const char *command, const QString &name, const char *extra = nullptr)
@@ -87,6 +89,37 @@ QCoro::Task<std::optional<TunnelStatus>> TunnelHelperClient::status(QString name
     // The status needs no root: the helper runs as the user.
     const Result<QByteArray> printed = co_await runCommand(QStringLiteral("brontavia-tunnel status"), m_launch.helper,
                                                            helperArguments("status", name), {}, kStatusLimit);
+    if (!printed)
+        co_return std::nullopt;
+    co_return readTunnelStatus(*printed);
+}
+
+QCoro::Task<bool> TunnelHelperClient::allowedWithoutAsking()
+{
+    const QString pkcheck = findSystemProgram(QStringLiteral("pkcheck"));
+    if (pkcheck.isEmpty())
+        co_return false;
+    // Without --allow-user-interaction polkit answers only what it would
+    // allow as it stands.
+    const QStringList arguments{QStringLiteral("--action-id"), QString::fromLatin1(kPolkitAction),
+                                QStringLiteral("--process"), QString::number(::getpid())};
+    const Result<QByteArray> answer = co_await runCommand(QStringLiteral("pkcheck"), pkcheck, arguments, {}, kStatusLimit);
+    co_return answer.ok();
+}
+
+QCoro::Task<std::optional<TunnelStatus>> TunnelHelperClient::statusWithHandshake(QString name)
+{
+    if (m_launch.asRoot)
+        co_return co_await status(name);
+    if (m_launch.pkexec.isEmpty())
+        co_return std::nullopt;
+    const bool allowed = co_await allowedWithoutAsking();
+    if (!allowed)
+        co_return std::nullopt;
+    QStringList arguments = helperArguments("status", name);
+    arguments.prepend(m_launch.helper);
+    const Result<QByteArray> printed =
+        co_await runCommand(QStringLiteral("brontavia-tunnel status"), m_launch.pkexec, arguments, {}, kStatusLimit);
     if (!printed)
         co_return std::nullopt;
     co_return readTunnelStatus(*printed);

@@ -35,9 +35,16 @@ public:
     QCoro::Task<Result<>> down(QString name);
     QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
     QCoro::Task<std::optional<TunnelStatus>> status(QString name);
+    // The status with the handshake's age, which only root may read: from
+    // the helper run as root, through pkexec when polkit allows that without
+    // asking the user (a password dialog every few seconds would be worse
+    // than no answer); nothing otherwise.
+    QCoro::Task<std::optional<TunnelStatus>> statusWithHandshake(QString name);
 
 private:
     QCoro::Task<Result<>> privileged(QString what, QStringList arguments, QByteArray input);
+
+    QCoro::Task<bool> allowedWithoutAsking();
 
     TunnelHelperLaunch m_launch;
 };

@@ -134,3 +134,11 @@ QCoro::Task<std::optional<WireguardStage>> WgQuickTunnel::stage()
 {
     co_return currentStage();
 }
+
+QCoro::Task<LastHandshake> WgQuickTunnel::lastHandshake()
+{
+    if (m_name.isEmpty() || m_busy != Busy::None || !interfaceExists())
+        co_return LastHandshake{};
+    const std::optional<TunnelStatus> found = co_await m_helper.statusWithHandshake(m_name);
+    co_return found ? found->handshake : LastHandshake{};
+}

@@ -21,6 +21,7 @@ public:
     QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
     QCoro::Task<Result<>> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
+    QCoro::Task<LastHandshake> lastHandshake() override;
     void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
     QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
 

@@ -77,3 +77,11 @@ QCoro::Task<std::optional<WireguardStage>> WireguardWindowsTunnel::stage()
         co_return WireguardStage::disconnected;
     }
 }
+
+QCoro::Task<LastHandshake> WireguardWindowsTunnel::lastHandshake()
+{
+    if (m_name.isEmpty() || m_busy != Busy::None)
+        co_return LastHandshake{};
+    const std::optional<TunnelStatus> found = co_await m_service.status(m_name);
+    co_return found ? found->handshake : LastHandshake{};
+}

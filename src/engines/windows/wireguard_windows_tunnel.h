@@ -17,6 +17,8 @@ public:
     QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
     QCoro::Task<Result<>> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
+    // From the service, which asks WireGuard for Windows.
+    QCoro::Task<LastHandshake> lastHandshake() override;
     // WireGuard for Windows blocks untunnelled traffic itself while a tunnel
     // whose one peer routes everything (0.0.0.0/0, ::/0) is up; the flag
     // travels with the up, and the switch adds no rule of its own here.
