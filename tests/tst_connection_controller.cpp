@@ -6,6 +6,7 @@
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace testing_support;
@@ -13,6 +14,8 @@ using namespace testing_support;
 namespace {
 const QString kAgent = QStringLiteral("127.0.73.1");
 const QString kPassword = QStringLiteral("ctl-Pass-77");
+// A host of the location whose agent never answers (nothing listens there).
+const QString kSilentHost = QStringLiteral("127.0.73.9");
 
 struct Snack {
     QString title;
@@ -400,7 +403,134 @@ private slots:
         QVERIFY(result->error().contains("IKEv2 is not available on this platform"));
     }
 
+    // A tunnel that went away underneath is raised again: the tries go to
+    // the location's other host in turn, with pauses that double up to
+    // the limit; the user's disconnect ends them.
+    void reconnectsATunnelThatWentDown()
+    {
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent, kSilentHost}})}));
+        m_fx.vpn->setReconnectTiming(fastTiming());
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        m_fx.probe.calls.clear();
+        m_fx.probe.failStartsLeft = 1;
+
+        setStage(WireguardStage::disconnected);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connecting);
+        QVERIFY(m_fx.vpn->connectRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 3000);
+        const QString log = m_fx.log();
+        QVERIFY(log.contains("Reconnecting: the tunnel went down without a disconnect\n"));
+        QVERIFY(log.contains("Reconnect try 1 to 127.0.73.1 failed: start refused by the test; next try in 0.01 s"));
+        QVERIFY(log.contains("Reconnect try 2 to 127.0.73.9 failed: Exception: Empty WireGuard configuration; next try in 0.02 s"));
+        QVERIFY(log.contains("Connection restored to 127.0.73.1 after 3 tries"));
+        QCOMPARE(m_fx.probe.calls.filter("start").size(), 2);
+    }
+
+    void reconnectPausesGrowToTheLimitAndTheUserStopsThem()
+    {
+        m_fx.vpn->setReconnectTiming(fastTiming());
+        await(m_fx.vpn->toggleVpn());
+        m_fx.probe.failStart = true;
+        setStage(WireguardStage::disconnected);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.log().contains("Reconnect try 6 "), 5000);
+        const QRegularExpression pause(QStringLiteral("; next try in ([0-9.]+) s"));
+        QStringList pauses;
+        for (auto match = pause.globalMatch(m_fx.log()); match.hasNext();)
+            pauses << match.next().captured(1);
+        QCOMPARE(pauses.mid(0, 6), QStringList({"0.01", "0.02", "0.04", "0.08", "0.08", "0.08"}));
+
+        await(m_fx.vpn->toggleVpn()); // the user's disconnect
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!m_fx.vpn->connectRequested());
+        const int starts = m_fx.probe.calls.filter("start").size();
+        settle(300);
+        QCOMPARE(m_fx.probe.calls.filter("start").size(), starts);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+    }
+
+    // A wake, a network change and the periodic check each look at the
+    // handshake; only a host that stays silent after a nudge through the
+    // tunnel brings a reconnect. An idle tunnel is not a dead one.
+    void healthChecks_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("kind"); // LastHandshake::Kind
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("nudgeAnswers");
+        QTest::addColumn<bool>("reconnects");
+        const int at = int(LastHandshake::Kind::at);
+        QTest::addRow("wake, recent handshake") << "wake" << at << 30 << false << false;
+        QTest::addRow("network change, recent handshake") << "network" << at << 30 << false << false;
+        QTest::addRow("wake, idle tunnel answers the nudge") << "wake" << at << 400 << true << false;
+        QTest::addRow("wake, silent host") << "wake" << at << 400 << false << true;
+        QTest::addRow("network change, silent host") << "network" << at << 400 << false << true;
+        QTest::addRow("periodic check, silent host") << "timer" << at << 181 << false << true;
+        QTest::addRow("backend cannot tell") << "wake" << int(LastHandshake::Kind::unknown) << 0 << false << false;
+    }
+    void healthChecks()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, kind);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, nudgeAnswers);
+        QFETCH(bool, reconnects);
+        tunnelwatch::Timing timing = fastTiming();
+        timing.checkEvery = trigger == "timer" ? std::chrono::milliseconds(50) : std::chrono::hours(1);
+        m_fx.vpn->setReconnectTiming(timing);
+        await(m_fx.vpn->toggleVpn());
+        m_fx.probe.calls.clear();
+        m_fx.probe.handshake = {LastHandshake::Kind(kind), std::chrono::seconds(ageSeconds)};
+        m_fx.probe.handshakeAfterStart = LastHandshake{LastHandshake::Kind::at, std::chrono::seconds(0)};
+        m_fx.probe.echoShakesHands = nudgeAnswers;
+        m_fx.probe.handshakeQueries = 0;
+
+        if (trigger == "wake")
+            emit m_fx.probe.events->wokeUp();
+        else if (trigger == "network")
+            emit m_fx.probe.events->networkChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.probe.handshakeQueries > 0, 2000);
+        settle(200);
+        QCOMPARE(m_fx.probe.calls.filter("start").size(), reconnects ? 1 : 0);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        if (reconnects) {
+            const QString why = trigger == "wake" ? "the machine woke from sleep"
+                              : trigger == "network" ? "the network changed" : "the periodic check";
+            QVERIFY(m_fx.log().contains("Reconnecting: no handshake from the host for over 180 s (" + why + ")"));
+            // The nudge went into the tunnel: the agent's network is 10.78.0.0/24.
+            QVERIFY(m_fx.probe.echoHosts.contains("10.78.0.1"));
+        }
+    }
+
+    // Behind the kill switch the agent is out of reach: the tunnel comes
+    // back from the configuration it had, without asking the agent.
+    void behindTheKillSwitchTheKeptConfigurationReturns()
+    {
+        await(m_fx.vpn->toggleKillSwitchState());
+        m_fx.vpn->setReconnectTiming(fastTiming());
+        await(m_fx.vpn->toggleVpn());
+        const QString config = m_fx.probe.lastConfig;
+        const int agentRequests = m_fx.agent->requests().size();
+        setStage(WireguardStage::disconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 3000);
+        QCOMPARE(m_fx.probe.lastConfig, config);
+        QCOMPARE(m_fx.agent->requests().size(), agentRequests);
+        QVERIFY(!m_fx.probe.calls.contains("stop"));
+    }
+
 private:
+    static tunnelwatch::Timing fastTiming()
+    {
+        using namespace std::chrono_literals;
+        tunnelwatch::Timing timing;
+        timing.checkEvery = 1h;
+        timing.handshakeWait = 30ms;
+        timing.handshakePoll = 10ms;
+        timing.firstPause = 10ms;
+        timing.longestPause = 80ms;
+        return timing;
+    }
+
     // Brings connectionStatus to the stage through the poll.
     void setStage(WireguardStage stage)
     {

@@ -94,19 +94,24 @@ private slots:
         QCOMPARE(m_fx.probe.calls.size(), calls);
     }
 
-    // A tunnel that drops underneath is told, and so is its return; the
-    // user's own disconnect is not "lost".
+    // A tunnel that drops underneath is told ("Reconnecting" while the
+    // client raises it again), and so is its return; the user's own
+    // disconnect is not "lost".
     void protectionLostAndBack()
     {
         QSignalSpy lost(m_model.get(), &TrayModel::protectionLost);
         QSignalSpy back(m_model.get(), &TrayModel::protectionRestored);
         await(m_fx.vpn->toggleVpn());
         m_fx.vpn->startGettingStage();
+        m_fx.probe.startDelayMs = 500;
         m_fx.probe.stage = WireguardStage::disconnected;
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
-        QCOMPARE(lost.first().first().toString(), m_model->locationText());
-        m_fx.probe.stage = WireguardStage::connected;
+        QCOMPARE(lost.first().at(0).toString(), m_model->locationText());
+        QVERIFY(lost.first().at(1).toBool()); // the client is reconnecting
+        QCOMPARE(m_model->statusText(), QStringLiteral("Reconnecting"));
         QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 3000);
+        QCOMPARE(m_model->statusText(), QStringLiteral("Connected"));
+        m_fx.probe.startDelayMs = 0;
 
         await(m_fx.vpn->toggleVpn()); // the user's disconnect
         settle(1200);

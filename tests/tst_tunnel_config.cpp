@@ -4,8 +4,11 @@
 // the connection time texts.
 #ifndef Q_OS_WIN
 #include "engines/linux/wg_quick_tunnel.h"
+#include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
 #endif
+#include "controller/tunnel_watch.h"
+#include "engines/tunnel_status.h"
 #include "engines/server_address.h"
 #include "engines/wireguard_config.h"
 #include "models/connect_time.h"
@@ -440,7 +443,123 @@ private slots:
                                 "nd-neighbor-advert } ip6 hoplimit 255 accept\n"));
         QCOMPARE(script.count(" accept\n"), 6);
     }
+
+    // The newest of `wg show <if> latest-handshakes`, as the helper reads
+    // it for the status; anything else in the text gives no age at all.
+    void latestHandshakes_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<qlonglong>("newest"); // -1: refused
+        const QString key = QStringLiteral("uJmW0wIH8MH9w5S3zGmyKZ2t8oRfH2k0yP3k0x0J0XU=");
+        QTest::addRow("one peer") << key + "\t1765900000\n" << 1765900000LL;
+        QTest::addRow("never answered") << key + "\t0\n" << 0LL;
+        QTest::addRow("no peer") << "" << 0LL;
+        QTest::addRow("the newest of two") << key + "\t100\n" + key + "\t300\n" << 300LL;
+        QTest::addRow("not a number") << key + "\t12a\n" << -1LL;
+        QTest::addRow("negative") << key + "\t-5\n" << -1LL;
+        QTest::addRow("no tab") << key + " 100\n" << -1LL;
+    }
+    void latestHandshakes()
+    {
+        QFETCH(QString, output);
+        QFETCH(qlonglong, newest);
+        const auto found = handshake::newest(output.toStdString());
+        QCOMPARE(found ? *found : -1LL, newest);
+    }
 #endif
+
+    // What the privileged half says of the last handshake reaches the
+    // client as it was meant: an age, none yet, or (unprivileged) unknown.
+    void handshakeInTheStatus_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("age");
+        const auto text = [](std::optional<tunnel::HandshakeAge> handshake) {
+            return QString::fromStdString(tunnel::statusLine(tunnel::Link::up, true, false, handshake));
+        };
+        QTest::addRow("age") << text(tunnel::HandshakeAge{42}) << int(LastHandshake::Kind::at) << 42;
+        QTest::addRow("none yet") << text(tunnel::HandshakeAge{}) << int(LastHandshake::Kind::none) << 0;
+        QTest::addRow("not told") << text(std::nullopt) << int(LastHandshake::Kind::unknown) << 0;
+        QTest::addRow("negative") << R"({"interface":"up","kept":true,"killSwitch":false,"handshakeAge":-3})"
+                                  << int(LastHandshake::Kind::unknown) << 0;
+        QTest::addRow("text") << R"({"interface":"up","kept":true,"killSwitch":false,"handshakeAge":"9"})"
+                              << int(LastHandshake::Kind::unknown) << 0;
+    }
+    void handshakeInTheStatus()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, kind);
+        QFETCH(int, age);
+        const std::optional<TunnelStatus> status = readTunnelStatus(line.toUtf8());
+        QVERIFY(status);
+        QCOMPARE(int(status->handshake.kind), kind);
+        QCOMPARE(int(status->handshake.age.count()), age);
+        QCOMPARE(status->link, TunnelStatus::Link::up);
+    }
+
+    // WireGuard for Windows' answer on its configuration pipe, as the
+    // service reads it for the status.
+    void configurationPipeHandshakes_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<qlonglong>("newest"); // -1: none told
+        const QString peer = QStringLiteral("public_key=b85996fecc9c7f1fc6d2572a76eda11d59bcd20be8e543b15ce4bd85a8e75a33\n");
+        QTest::addRow("one peer") << "private_key=00\nlisten_port=51820\n" + peer
+                                         + "last_handshake_time_sec=1765900000\nlast_handshake_time_nsec=0\nerrno=0\n\n"
+                                  << 1765900000LL;
+        QTest::addRow("never answered") << peer + "last_handshake_time_sec=0\nerrno=0\n\n" << 0LL;
+        QTest::addRow("the newest of two") << peer + "last_handshake_time_sec=50\n" + peer
+                                                  + "last_handshake_time_sec=70\nerrno=0\n\n"
+                                           << 70LL;
+        QTest::addRow("an error") << "errno=2\n\n" << -1LL;
+        QTest::addRow("cut short") << peer + "last_handshake_time_sec=50\n" << -1LL;
+        QTest::addRow("nothing") << "" << -1LL;
+    }
+    void configurationPipeHandshakes()
+    {
+        QFETCH(QString, answer);
+        QFETCH(qlonglong, newest);
+        const auto found = tunnel::newestHandshakeOf(answer.toStdString());
+        QCOMPARE(found ? *found : -1LL, newest);
+    }
+
+    // Where a packet goes to make an idle tunnel shake hands: always an
+    // address the tunnel routes.
+    void nudgeTargets_data()
+    {
+        QTest::addColumn<QString>("interfaceLines");
+        QTest::addColumn<QString>("allowedIps");
+        QTest::addColumn<QString>("target");
+        QTest::addRow("the DNS server") << "DNS = 10.78.0.53, 10.78.0.54\n" << "10.78.0.0/24" << "10.78.0.53";
+        QTest::addRow("a DNS name is skipped") << "DNS = 10.78.0.53, corp.example\n" << "0.0.0.0/0" << "10.78.0.53";
+        QTest::addRow("the routed network's first host") << "" << "10.78.0.0/24" << "10.78.0.1";
+        QTest::addRow("a single address") << "" << "10.78.0.7/32" << "10.78.0.7";
+        QTest::addRow("the default route is no target") << "" << "0.0.0.0/0, ::/0" << "";
+        QTest::addRow("past the default route") << "" << "0.0.0.0/0, 192.168.9.0/24" << "192.168.9.1";
+    }
+    void nudgeTargets()
+    {
+        QFETCH(QString, interfaceLines);
+        QFETCH(QString, allowedIps);
+        QFETCH(QString, target);
+        const QString text = QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.78.0.2/32\n%2\n"
+                                            "[Peer]\nPublicKey = %3\nEndpoint = 10.77.0.1:51820\nAllowedIPs = %4\n")
+                                 .arg(kKeyA, interfaceLines, kKeyB, allowedIps);
+        const Result<WireguardConfig> config = WireguardConfig::parse(text);
+        QVERIFY2(config, qPrintable(config ? QString() : config.error()));
+        QCOMPARE(tunnelwatch::nudgeTarget(*config), target);
+    }
+
+    // The pauses between tries double and stop at the limit.
+    void reconnectPauses()
+    {
+        const tunnelwatch::Timing timing;
+        QList<qint64> seconds;
+        for (int attempt = 1; attempt <= 8; ++attempt)
+            seconds << tunnelwatch::pauseAfter(attempt, timing).count() / 1000;
+        QCOMPARE(seconds, QList<qint64>({2, 4, 8, 16, 32, 60, 60, 60}));
+    }
 
     void connectTimeTexts()
     {

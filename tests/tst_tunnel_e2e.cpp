@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -38,6 +39,7 @@
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <unistd.h>
@@ -45,6 +47,13 @@
 using namespace testing_support;
 
 namespace {
+
+// An echo reply came from the host within a few seconds.
+bool echoes(const QString &host)
+{
+    const auto roundTrip = await(icmpEcho(host), 8000);
+    return roundTrip && roundTrip->has_value();
+}
 
 bool interfaceExists(const QString &name)
 {
@@ -124,9 +133,79 @@ private slots:
         QVERIFY(interfaceExists("Brontavia"));
         QVERIFY(clientLog().contains("Disconnecting VPN before changing server"));
 
-        // A tunnel that goes away underneath shows disconnected within a second.
+        // A tunnel that goes away underneath is noticed within a second and
+        // comes back by itself.
         QVERIFY(runCommand({"ip", "link", "delete", "dev", "Brontavia"}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 60000);
+        QVERIFY(interfaceExists("Brontavia"));
+        QVERIFY(clientLog().contains("Reconnecting: the tunnel went down without a disconnect"));
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
+    }
+
+    // The host goes silent: its side drops every UDP packet to the client.
+    // Once the handshake is older than WireGuard's limit (and a packet sent
+    // through the tunnel did not bring a new one) the client tries again,
+    // behind the kill switch, which blocks everything else all the while.
+    // When the host answers again the tunnel is back without the user.
+    void hostGoesSilentAndComesBack()
+    {
+        using namespace std::chrono_literals;
+        tunnelwatch::Timing timing; // WireGuard's own limit; a check every 2 s
+        timing.checkEvery = 2s;
+        m_vpn->setReconnectTiming(timing);
+        const QStringList inServer{"ip", "netns", "exec", m_lab.serverNs, "nft"};
+        // Whatever happens here, the tests after it find the lab open.
+        const auto reopen = qScopeGuard([&] {
+            runCommand(inServer + QStringList{"delete", "table", "inet", "lab_silence"});
+            if (m_vpn->connectRequested())
+                await(m_vpn->toggleVpn(), 60000);
+            if (m_vpn->killSwitchEnabled())
+                await(m_vpn->toggleKillSwitchState());
+        });
+        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(m_vpn->killSwitchEnabled());
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+
+        QVERIFY(runCommand(inServer + QStringList{"add", "table", "inet", "lab_silence"}));
+        QVERIFY(runCommand(inServer + QStringList{"add", "chain", "inet", "lab_silence", "out",
+                                                  "{ type filter hook output priority 0; policy accept; }"}));
+        QVERIFY(runCommand(inServer + QStringList{"add", "rule", "inet", "lab_silence", "out", "ip", "daddr",
+                                                  m_lab.subnet + "2", "meta", "l4proto", "udp", "drop"}));
+        QElapsedTimer outage;
+        outage.start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 240000);
+        const double detected = outage.elapsed() / 1000.0;
+        QVERIFY2(clientLog().contains("Reconnecting: no handshake from the host for over 180 s (the periodic check)"),
+                 qPrintable(clientLog()));
+
+        // Nothing leaves outside the tunnel while it is being raised again.
+        QTRY_VERIFY_WITH_TIMEOUT(clientLog().contains("Reconnect try 1 "), 60000);
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QByteArray rules;
+        QVERIFY(runCommand({"nft", "list", "table", "inet", "brontavia"}, &rules));
+        qInfo().noquote() << "the kill switch while reconnecting:\n" + QString::fromUtf8(rules);
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connecting);
+
+        QVERIFY(runCommand(inServer + QStringList{"delete", "table", "inet", "lab_silence"}));
+        QElapsedTimer lifted;
+        lifted.start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 120000);
+        const double restored = lifted.elapsed() / 1000.0;
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+        QVERIFY(clientLog().contains("Connection restored to "));
+        qInfo().noquote() << QStringLiteral("silent host: noticed %1 s after the drop began; tunnel back %2 s after "
+                                            "it was lifted")
+                                 .arg(detected, 0, 'f', 1)
+                                 .arg(restored, 0, 'f', 1);
+
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(!m_vpn->killSwitchEnabled());
+        QVERIFY(!runCommand({"nft", "list", "table", "inet", "brontavia"}));
     }
 
     // The whole road with a distinctive password; afterwards no file the

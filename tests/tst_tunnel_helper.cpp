@@ -279,7 +279,8 @@ private slots:
     }
 
     // With the switch on, nothing but the tunnel's own traffic leaves once
-    // the tunnel drops, until the user disconnects or turns the switch off.
+    // the tunnel drops, while the client raises it again, and until the
+    // user disconnects or turns the switch off.
     void killSwitch()
     {
         QVERIFY(echoes(m_lab.serverAddress));
@@ -295,10 +296,16 @@ private slots:
 
             QVERIFY(runCommand({"ip", "link", "delete", "dev", "Brontavia"}));
             QVERIFY(!echoes(m_lab.serverAddress));
-            // Still blocking: not shown as disconnected, so the power button
-            // can lift it.
-            settle(1500);
-            QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connecting);
+            // Still blocking while the client raises the tunnel again, under
+            // the same rules.
+            QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 2500);
+            QVERIFY(!echoes(m_lab.serverAddress));
+            QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 60000);
+            QVERIFY(pkexecCalls().last().endsWith("up --kill-switch Brontavia"));
+            // The new tunnel's first handshake meets the old rules, which
+            // know only the old tunnel's port; WireGuard tries again after
+            // five seconds, under the new ones.
+            QTRY_VERIFY_WITH_TIMEOUT(echoes(QStringLiteral("10.78.0.1")), 15000);
             QVERIFY(!echoes(m_lab.serverAddress));
 
             if (byDisconnect) {
@@ -308,6 +315,7 @@ private slots:
                 QVERIFY(await(m_vpn->toggleKillSwitchState()));
                 QVERIFY(!m_vpn->killSwitchEnabled());
                 QVERIFY(pkexecCalls().last().endsWith("killswitch off Brontavia"));
+                QVERIFY(await(m_vpn->toggleVpn(), 60000));
             }
             QVERIFY(echoes(m_lab.serverAddress));
             QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 2500);
@@ -324,7 +332,9 @@ private slots:
         QVERIFY(!echoes(m_lab.serverAddress));
         QByteArray status;
         QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
-        QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"up","kept":true,"killSwitch":true})"));
+        // Root is told the handshake's age too.
+        QVERIFY2(status.startsWith(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)"),
+                 status.constData());
 
         QCOMPARE(runHelper({"cleanup", "Brontavia"}), 0);
         QVERIFY(!interfaceExists("Brontavia"));

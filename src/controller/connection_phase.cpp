@@ -13,6 +13,8 @@ ConnectionView viewOf(ConnectionPhase phase)
         return {ConnectionStatus::connected, false, true};
     case ConnectionPhase::lost:
         return {ConnectionStatus::disconnected, false, true};
+    case ConnectionPhase::reconnecting:
+        return {ConnectionStatus::connecting, true, true};
     case ConnectionPhase::stopping:
         break;
     }

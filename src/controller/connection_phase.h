@@ -7,12 +7,13 @@
 // (connectionStatus, isConnecting, connectRequested) are read off the phase,
 // so no combination arises that no phase means.
 enum class ConnectionPhase {
-    idle,     // nothing up, nothing asked for
-    fetching, // the user asked: provisioning and fetching the configuration
-    starting, // the configuration is in; the tunnel is being raised
-    up,       // the tunnel carries traffic
-    lost,     // the tunnel went away without the user's disconnect
-    stopping, // the tunnel is being taken down
+    idle,         // nothing up, nothing asked for
+    fetching,     // the user asked: provisioning and fetching the configuration
+    starting,     // the configuration is in; the tunnel is being raised
+    up,           // the tunnel carries traffic
+    lost,         // the tunnel went away without the user's disconnect, for good
+    reconnecting, // the tunnel died underneath: raising it again
+    stopping,     // the tunnel is being taken down
 };
 
 struct ConnectionView {

@@ -27,9 +27,11 @@ Vpncontroller::Vpncontroller(Store &store, VpnEngines engines, QObject *parent)
       m_ikev2Engine(store, *m_engines.hostChannel),
       m_provisioning(store, m_agent),
       m_wireguardRoad(store, m_agent, m_provisioning),
-      m_catalogue(store, m_api)
+      m_catalogue(store, m_api),
+      m_tunnelWatch(*m_engines.wireguard, m_engines.echo)
 {
     forwardCatalogueSignals();
+    followSystemEvents();
 }
 
 void Vpncontroller::forwardCatalogueSignals()

@@ -6,6 +6,7 @@
 #include "controller/agent_provisioning.h"
 #include "controller/connection_phase.h"
 #include "controller/server_catalogue.h"
+#include "controller/tunnel_watch.h"
 #include "controller/wireguard_road.h"
 #include "engines/vpn_engines.h"
 #include "models/protocol_model.h"
@@ -148,6 +149,15 @@ public:
     QCoro::Task<void> disconnectWireguard();
     QCoro::Task<void> listenWireguardStatus();
 
+    // Protection that holds. While the tunnel is up it is checked every few
+    // seconds, and at once when the machine wakes or the network changes;
+    // a tunnel found dead, or gone without the user's disconnect, is raised
+    // again (the reconnecting phase) with growing pauses between tries, on
+    // another host of the location when there is one. The user's
+    // disconnect ends the tries.
+    QCoro::Task<void> checkTunnel(QString why);
+    void setReconnectTiming(const tunnelwatch::Timing &timing) { m_tunnelWatch.setTiming(timing); }
+
     // The IKEv2 road (never selected on this platform).
     QCoro::Task<void> connectIkeav2(QString domain);
     QCoro::Task<void> disconnectIkeav2();
@@ -221,6 +231,13 @@ private:
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
     void forwardCatalogueSignals();
+    void followSystemEvents();
+    // The tunnel to this host from this configuration is up.
+    void tunnelIsUp(const QString &domain, const WireguardConfig &config);
+    QCoro::Task<void> reconnect(QString why);
+    QCoro::Task<Result<>> raiseAgain(QString domain);
+    // The hosts of the selected location, the tunnel's own first.
+    QStringList hostsForReconnect() const;
 
     Store &m_store;
     HttpClient m_http;
@@ -232,7 +249,16 @@ private:
     AgentProvisioning m_provisioning;
     WireguardRoad m_wireguardRoad;
     ServerCatalogue m_catalogue;
+    TunnelWatch m_tunnelWatch;
     QTimer *m_statusTimer = nullptr;
+    QTimer *m_healthCheck = nullptr;
+    // The tunnel that is up (or was, while reconnecting).
+    QString m_tunnelDomain;
+    std::optional<WireguardConfig> m_tunnelConfig;
+    // Bumped by every connect and disconnect: a run of reconnect tries
+    // whose number is no longer current stops.
+    int m_reconnectRun = 0;
+    bool m_checkingTunnel = false;
     QTimer *m_stagePoll = nullptr;
 
     int m_tabIndex = 0;

@@ -12,6 +12,8 @@
 #include "models/connect_time.h"
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <QTimer>
+
 namespace {
 const QString kInterfaceName = QStringLiteral("Brontavia");
 const QString kTunnelId = QStringLiteral("com.brontavia.wireguard");
@@ -67,13 +69,14 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
     }
 
     enterPhase(ConnectionPhase::starting);
-    const Result<> started = co_await m_engines.wireguard->startVpn(domain, std::move(*config), kTunnelId);
+    const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, kTunnelId);
     if (!started) {
         if (started.error().startsWith(QLatin1String(tunnel::kWireguardMissing)))
             usermessage::show(usermessage::wireguardMissing());
         failWireguardConnect(started.error());
         co_return;
     }
+    tunnelIsUp(domain, *config);
     enterPhase(ConnectionPhase::up);
     devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN connected successfully"));
 }
@@ -86,6 +89,9 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
 
 QCoro::Task<void> Vpncontroller::disconnectWireguard()
 {
+    ++m_reconnectRun; // the user's disconnect ends any tries
+    if (m_healthCheck)
+        m_healthCheck->stop();
     enterPhase(ConnectionPhase::stopping);
     const Result<> stopped = co_await m_engines.wireguard->stopVpn();
     enterPhase(ConnectionPhase::idle);
@@ -100,10 +106,21 @@ QCoro::Task<void> Vpncontroller::disconnectWireguard()
 // is being fetched, when there is nothing to ask it yet.
 QCoro::Task<void> Vpncontroller::listenWireguardStatus()
 {
-    if (m_phase == ConnectionPhase::fetching)
+    auto ownWork = [this] {
+        return m_phase == ConnectionPhase::fetching || m_phase == ConnectionPhase::reconnecting;
+    };
+    if (ownWork())
         co_return;
     const std::optional<WireguardStage> stage = co_await m_engines.wireguard->stage();
-    if (m_phase == ConnectionPhase::fetching)
+    if (ownWork())
         co_return; // a connect began while the service answered
-    enterPhase(phaseShowing(statusOf(stage), m_phase));
+    const ConnectionPhase shown = phaseShowing(statusOf(stage), m_phase);
+    // A tunnel that went away underneath (down, or only its kill switch
+    // left) is raised again.
+    const bool wentDown = shown == ConnectionPhase::lost || shown == ConnectionPhase::starting;
+    if (m_phase == ConnectionPhase::up && wentDown && m_tunnelConfig) {
+        detached(this, &Vpncontroller::reconnect, QStringLiteral("the tunnel went down without a disconnect"));
+        co_return;
+    }
+    enterPhase(shown);
 }

@@ -2,6 +2,7 @@
 
 #include "engines/ikeav2_engine.h"
 #include "engines/ovpn_engine.h"
+#include "engines/system_events.h"
 #include "engines/vpn_host_channel.h"
 #include "engines/wireguard_tunnel_service.h"
 
@@ -12,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-// The tunnel backends and the echo facility the connection controller
-// drives, chosen once when it is made. Each platform folder (linux/,
+// The tunnel backends, the echo facility and the system's news that the
+// connection controller works with, chosen once when it is made. Each platform folder (linux/,
 // windows/) has the one factory, platform_engines.cpp, that builds its set.
 struct VpnEngines {
     using Echo = std::function<QCoro::Task<std::optional<std::chrono::microseconds>>(QString host)>;
@@ -22,6 +23,8 @@ struct VpnEngines {
     std::unique_ptr<OpenVpnService> openVpn;
     std::unique_ptr<VpnHostChannel> hostChannel;
     Echo echo;
+    // The wake from sleep and the network's changes.
+    std::unique_ptr<SystemEvents> events;
 
     // The backends of the platform the client runs on; tunnel files go
     // under workDir.

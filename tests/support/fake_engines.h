@@ -27,6 +27,13 @@ struct TunnelProbe {
     std::optional<QString> openVpnStage;
     QStringList killSwitchCalls; // "use on", "apply off"
     bool failKillSwitch = false;
+    // The last handshake the tunnel reports, and what a start sets it to.
+    LastHandshake handshake;
+    std::optional<LastHandshake> handshakeAfterStart;
+    int handshakeQueries = 0;
+    bool echoShakesHands = false; // an echo freshens the handshake (an idle tunnel nudged)
+    int failStartsLeft = 0; // starts that fail before failStart is read
+    SystemEvents *events = nullptr; // emit its signals to play the system
 };
 
 class FakeTunnel : public WireguardTunnelService
@@ -45,11 +52,14 @@ public:
         m_probe.stage = WireguardStage::connecting;
         if (m_probe.startDelayMs)
             co_await QCoro::sleepFor(std::chrono::milliseconds(m_probe.startDelayMs));
-        if (m_probe.failStart) {
+        if (m_probe.failStartsLeft > 0 || m_probe.failStart) {
+            m_probe.failStartsLeft = std::max(0, m_probe.failStartsLeft - 1);
             m_probe.stage = WireguardStage::disconnected;
             co_return failure(m_probe.startFailure);
         }
         m_probe.stage = WireguardStage::connected;
+        if (m_probe.handshakeAfterStart)
+            m_probe.handshake = *m_probe.handshakeAfterStart;
         co_return success();
     }
     QCoro::Task<Result<>> stopVpn() override
@@ -65,6 +75,11 @@ public:
     {
         ++m_probe.stageQueries;
         co_return m_probe.stage;
+    }
+    QCoro::Task<LastHandshake> lastHandshake() override
+    {
+        ++m_probe.handshakeQueries;
+        co_return m_probe.handshake;
     }
     void useKillSwitch(bool enabled) override
     {
@@ -117,8 +132,12 @@ inline VpnEngines fakeEngines(TunnelProbe &probe)
     engines.hostChannel = std::make_unique<RecordingHostChannel>(probe);
     engines.echo = [&probe](QString host) -> QCoro::Task<std::optional<std::chrono::microseconds>> {
         probe.echoHosts << host;
+        if (probe.echoShakesHands)
+            probe.handshake = {LastHandshake::Kind::at, std::chrono::seconds(0)};
         co_return probe.echoAnswer;
     };
+    engines.events = std::make_unique<SystemEvents>();
+    probe.events = engines.events.get();
     return engines;
 }
 

@@ -12,5 +12,6 @@ VpnEngines VpnEngines::platform(const QString &)
     engines.openVpn = std::make_unique<IdleOpenVpnService>();
     engines.hostChannel = std::make_unique<MissingVpnHostChannel>();
     engines.echo = [](QString host) { return icmpEcho(std::move(host)); };
+    engines.events = SystemEvents::platform();
     return engines;
 }

@@ -45,9 +45,9 @@ SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
     });
     connect(&m_model, &TrayModel::changed, this, &SystemTray::follow);
     connect(&m_model, &TrayModel::startOptionsChanged, this, &SystemTray::follow);
-    connect(&m_model, &TrayModel::protectionLost, this, [this](const QString &location) {
-        m_icon->showMessage(tr("Connection lost"), tr("The VPN connection to %1 was lost.").arg(location),
-                            QSystemTrayIcon::Warning);
+    connect(&m_model, &TrayModel::protectionLost, this, [this](const QString &location, bool reconnecting) {
+        m_icon->showMessage(reconnecting ? tr("Reconnecting") : tr("Connection lost"),
+                            tr("The VPN connection to %1 was lost.").arg(location), QSystemTrayIcon::Warning);
     });
     connect(&m_model, &TrayModel::protectionRestored, this, [this](const QString &location) {
         m_icon->showMessage(tr("Connection restored"), tr("Connected to %1 again.").arg(location),

@@ -29,7 +29,7 @@ void TrayModel::follow()
     if (before == ConnectionStatus::connected && now != ConnectionStatus::connected
         && now != ConnectionStatus::disconnecting && m_vpn.connectRequested() && !m_lost) {
         m_lost = true;
-        emit protectionLost(locationText());
+        emit protectionLost(locationText(), m_vpn.phase() == ConnectionPhase::reconnecting);
     } else if (m_lost && now == ConnectionStatus::connected) {
         m_lost = false;
         emit protectionRestored(locationText());
@@ -60,7 +60,7 @@ QString TrayModel::statusText() const
     case Icon::connected:
         return tr("Connected");
     case Icon::connecting:
-        return tr("Connecting");
+        return m_vpn.phase() == ConnectionPhase::reconnecting ? tr("Reconnecting") : tr("Connecting");
     case Icon::disconnected:
         break;
     }

@@ -21,7 +21,7 @@ public:
     explicit TrayModel(Vpncontroller &vpn, QObject *parent = nullptr);
 
     Icon icon() const;
-    QString statusText() const;   // "Connected", "Connecting", "Disconnected"
+    QString statusText() const;   // "Connected", "Connecting", "Reconnecting", "Disconnected"
     QString locationText() const; // "Germany, Frankfurt" or "No location selected"
     QString toggleText() const;   // "Connect" or "Disconnect"
     QString toolTip() const;
@@ -42,8 +42,9 @@ signals:
     void changed();
     // A start option changed, or could not be changed.
     void startOptionsChanged();
-    // The status left "connected" without the user asking, and came back.
-    void protectionLost(const QString &location);
+    // The status left "connected" without the user asking (reconnecting:
+    // the client is raising the tunnel again), and came back.
+    void protectionLost(const QString &location, bool reconnecting);
     void protectionRestored(const QString &location);
     void quitReady();
 

@@ -1,0 +1,120 @@
+#include "controller/tunnel_watch.h"
+
+#include "core/devlog.h"
+
+#include <QCoro/QCoroTimer>
+#include <QHostAddress>
+
+namespace tunnelwatch {
+
+std::chrono::milliseconds pauseAfter(int attempt, const Timing &timing)
+{
+    std::chrono::milliseconds pause = timing.firstPause;
+    for (int i = 1; i < attempt && pause < timing.longestPause; ++i)
+        pause *= 2;
+    return std::min(pause, timing.longestPause);
+}
+
+bool isStale(const LastHandshake &handshake, std::chrono::milliseconds raisedFor)
+{
+    switch (handshake.kind) {
+    case LastHandshake::Kind::unknown:
+        return false;
+    case LastHandshake::Kind::none:
+        return raisedFor > kHandshakeLimit;
+    case LastHandshake::Kind::at:
+        break;
+    }
+    return handshake.age > kHandshakeLimit;
+}
+
+namespace {
+
+QStringList listed(const WireguardConfig &config, const QString &key)
+{
+    QStringList values;
+    for (const WireguardConfig::Section &section : config.sections())
+        for (const auto &[name, value] : section.entries)
+            if (name == key)
+                for (const QString &part : value.split(u','))
+                    values << part.trimmed();
+    return values;
+}
+
+QString firstHost(const QString &network)
+{
+    const auto [address, length] = QHostAddress::parseSubnet(network);
+    if (address.isNull() || length == 0)
+        return {};
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return length == 128 ? address.toString() : QString();
+    if (length >= 31)
+        return address.toString();
+    const quint32 mask = ~quint32(0) << (32 - length);
+    return QHostAddress((address.toIPv4Address() & mask) + 1).toString();
+}
+
+} // namespace
+
+QString nudgeTarget(const WireguardConfig &config)
+{
+    for (const QString &server : listed(config, QStringLiteral("DNS")))
+        if (!QHostAddress(server).isNull())
+            return QHostAddress(server).toString();
+    for (const QString &network : listed(config, QStringLiteral("AllowedIPs")))
+        if (const QString host = firstHost(network); !host.isEmpty())
+            return host;
+    return {};
+}
+
+} // namespace tunnelwatch
+
+void TunnelWatch::raised(const WireguardConfig &config)
+{
+    m_nudgeTarget = tunnelwatch::nudgeTarget(config);
+    m_raised.start();
+}
+
+bool TunnelWatch::stale(const LastHandshake &handshake) const
+{
+    const auto raisedFor = std::chrono::milliseconds(m_raised.isValid() ? m_raised.elapsed() : 0);
+    return tunnelwatch::isStale(handshake, raisedFor);
+}
+
+QCoro::Task<bool> TunnelWatch::isSilent()
+{
+    const std::weak_ptr<int> life = m_life;
+    const LastHandshake handshake = co_await m_tunnel.lastHandshake();
+    if (life.expired() || !stale(handshake))
+        co_return false;
+    const bool fresh = co_await freshWithin(m_timing.handshakeWait);
+    co_return !fresh;
+}
+
+QCoro::Task<bool> TunnelWatch::hostAnswers()
+{
+    co_return co_await freshWithin(m_timing.handshakeWait);
+}
+
+QCoro::Task<bool> TunnelWatch::freshWithin(std::chrono::milliseconds wait)
+{
+    const std::weak_ptr<int> life = m_life;
+    if (!m_nudgeTarget.isEmpty())
+        co_await m_echo(m_nudgeTarget);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (life.expired())
+            co_return true; // nobody asks any more; "fresh" starts nothing
+        const LastHandshake handshake = co_await m_tunnel.lastHandshake();
+        if (life.expired())
+            co_return true;
+        if (handshake.kind == LastHandshake::Kind::unknown)
+            co_return true;
+        if (handshake.kind == LastHandshake::Kind::at && handshake.age <= tunnelwatch::kHandshakeLimit)
+            co_return true;
+        if (std::chrono::milliseconds(waited.elapsed()) >= wait)
+            co_return false;
+        co_await QCoro::sleepFor(m_timing.handshakePoll);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engines/vpn_engines.h"
+#include "engines/wireguard_config.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// How the client tells a tunnel whose host went silent, and how it paces
+// the tries to raise it again.
+namespace tunnelwatch {
+
+using namespace std::chrono_literals;
+
+// WireGuard's Reject-After-Time: a peer that is still there shakes hands at
+// least every two minutes while packets flow, so a handshake older than this
+// means nothing has answered for a while.
+inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
+
+struct Timing {
+    std::chrono::milliseconds checkEvery = 10s;    // the health check while up
+    std::chrono::milliseconds handshakeWait = 10s; // after a nudge or a raise
+    std::chrono::milliseconds handshakePoll = 2s;  // how often it looks meanwhile
+    std::chrono::milliseconds firstPause = 2s;     // between tries: doubles ...
+    std::chrono::milliseconds longestPause = 60s;  // ... up to this
+    std::chrono::milliseconds giveUpAfter = 1h;    // then the tunnel stays lost
+};
+
+// The pause after the given failed try (1, 2, 3 …): first, 2 × first,
+// 4 × first …, never more than the longest.
+std::chrono::milliseconds pauseAfter(int attempt, const Timing &timing);
+
+// True when the handshake says nothing has answered for longer than
+// WireGuard's limit; raisedFor: how long ago the tunnel was raised, which
+// counts when no handshake happened yet.
+bool isStale(const LastHandshake &handshake, std::chrono::milliseconds raisedFor);
+
+// An address inside the tunnel to send one packet to, so that an idle
+// tunnel shakes hands: its first DNS server, else the first host of its
+// first routed network that is not the default route; "" when none.
+QString nudgeTarget(const WireguardConfig &config);
+
+} // namespace tunnelwatch
+
+// Watches one tunnel that is up: whether its host still answers.
+class TunnelWatch
+{
+public:
+    TunnelWatch(WireguardTunnelService &tunnel, const VpnEngines::Echo &echo) : m_tunnel(tunnel), m_echo(echo) {}
+
+    void setTiming(const tunnelwatch::Timing &timing) { m_timing = timing; }
+    const tunnelwatch::Timing &timing() const { return m_timing; }
+
+    // A tunnel from this configuration was just raised.
+    void raised(const WireguardConfig &config);
+
+    // True when the host has gone silent: the handshake is too old, and
+    // stays so after a packet sent through the tunnel gave WireGuard cause
+    // to shake hands. An idle tunnel is not silent. False when the backend
+    // cannot tell.
+    QCoro::Task<bool> isSilent();
+
+    // After a raise: true once the host has answered a handshake, within
+    // the wait; also true when the backend cannot tell.
+    QCoro::Task<bool> hostAnswers();
+
+private:
+    // Nudges, then looks until the handshake is fresh or the wait is over.
+    QCoro::Task<bool> freshWithin(std::chrono::milliseconds wait);
+    bool stale(const LastHandshake &handshake) const;
+
+    WireguardTunnelService &m_tunnel;
+    const VpnEngines::Echo &m_echo;
+    tunnelwatch::Timing m_timing;
+    QString m_nudgeTarget;
+    QElapsedTimer m_raised;
+    // Expires with the watch: a check that wakes up after it ends at once.
+    std::shared_ptr<int> m_life = std::make_shared<int>();
+};
