@@ -199,7 +199,9 @@ int main(int argc, char *argv[])
     };
 
     navigation.replaceAll(QStringLiteral("Splash"));
-    pump(900);
+    // Shot well before the splash can leave (the start-up's work, then
+    // 800 ms), however fast that work is.
+    pump(300);
     shots.shoot(QStringLiteral("01-splash"));
     pumpUntil([&] { return current() == QLatin1String("UserConsentScreen"); }, 10000);
     auto *consent = qobject_cast<UserConsentScreen *>(navigation.currentScreen());
