@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     await(store.write(QString(keys::name), "bench"));
     await(store.write(QString(keys::password), "bench-Pass-1"));
     VpnEngines engines = VpnEngines::platform(dir.filePath("tunnel"));
-    engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true});
+    engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true, {}});
     Vpncontroller vpn(store, std::move(engines));
     await(vpn.getServers());
     await(vpn.initWireguard());

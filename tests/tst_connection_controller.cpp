@@ -518,6 +518,46 @@ private slots:
         QVERIFY(!m_fx.probe.calls.contains("stop"));
     }
 
+    // After the user's disconnect nothing is raised again: a tunnel that
+    // shows up (another program's, or one an earlier run left) and goes
+    // away is only shown.
+    void afterTheUsersDisconnectNothingIsRaisedAgain()
+    {
+        m_fx.vpn->setReconnectTiming(fastTiming());
+        await(m_fx.vpn->toggleVpn());
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        m_fx.probe.calls.clear();
+        setStage(WireguardStage::connected);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        setStage(WireguardStage::disconnected);
+        settle(300);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY2(m_fx.probe.calls.filter(QRegularExpression("^start")).isEmpty(), qPrintable(m_fx.probe.calls.join(", ")));
+    }
+
+    // With the switch on, the health check keeps its rules; rules that
+    // cannot be put back are told, not hidden.
+    void killSwitchRulesAreKept()
+    {
+        await(m_fx.vpn->toggleKillSwitchState());
+        tunnelwatch::Timing timing = fastTiming();
+        timing.checkEvery = std::chrono::milliseconds(50);
+        m_fx.vpn->setReconnectTiming(timing);
+        await(m_fx.vpn->toggleVpn());
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.probe.killSwitchKeeps > 0, 2000);
+        QVERIFY(m_snacks.isEmpty());
+
+        m_fx.probe.killSwitchRulesGone = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_snacks.isEmpty(), 2000);
+        QCOMPARE(m_snacks.first().title, QStringLiteral("Kill switch is not holding"));
+        const int keeps = m_fx.probe.killSwitchKeeps;
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.probe.killSwitchKeeps > keeps + 2, 2000);
+        QCOMPARE(m_snacks.size(), 1); // told once
+        QVERIFY(m_fx.log().contains("The kill switch's rules could not be put back: rules gone in the test"));
+        await(m_fx.vpn->toggleVpn());
+    }
+
 private:
     static tunnelwatch::Timing fastTiming()
     {

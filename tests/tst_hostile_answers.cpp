@@ -213,6 +213,27 @@ private slots:
         QVERIFY(!response->error.isEmpty());
     }
 
+    // An answer nested far past any real one (anyone on the agent's plain
+    // HTTP path can send it) is refused while it is read, so nothing copies
+    // or writes out a value deep enough to overflow the stack.
+    void deeplyNestedAnswersAreRefused()
+    {
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        DevHttpServer agent([deep](const DevRequest &) {
+            DevResponse answer{200, "application/json", deep, 0, false, false, {}};
+            return answer;
+        });
+        QVERIFY(agent.listen(QHostAddress::LocalHost, 0));
+        HttpClient client;
+        AgentApi api(client);
+        const auto response =
+            await(api.generateClient(QStringLiteral("http://127.0.0.1:%1").arg(agent.port()), Json::object()), 10000);
+        QVERIFY(response && response->received);
+        const Result<Json> answer = response->json(QStringLiteral("not JSON"));
+        QVERIFY(!answer);
+        QCOMPARE(answer.error(), QStringLiteral("not JSON"));
+    }
+
     // An agent that accepts and never answers: the request ends on its own.
     void silentAgentsTimeOut()
     {

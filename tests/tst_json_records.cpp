@@ -35,6 +35,34 @@ private slots:
         devlog::setFile(m_dir.filePath("log.txt"));
     }
 
+    // Nesting is refused past the limit while the text is read; brackets
+    // inside strings are text.
+    void nestingDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("read");
+        const auto arrays = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        QByteArray objects;
+        for (int i = 0; i < kMaxJsonDepth + 1; ++i)
+            objects += "{\"a\":";
+        objects += "1" + QByteArray(kMaxJsonDepth + 1, '}');
+        QTest::addRow("at the limit") << arrays(kMaxJsonDepth) << true;
+        QTest::addRow("one past it") << arrays(kMaxJsonDepth + 1) << false;
+        QTest::addRow("objects past it") << objects << false;
+        QTest::addRow("100,000 arrays") << arrays(100000) << false;
+        QTest::addRow("brackets in a string") << "[\"" + QByteArray(1000, '[') + "\"]" << true;
+        QTest::addRow("after an escaped quote") << "[\"\\\"" + QByteArray(1000, '{') + "\"]" << true;
+    }
+    void nestingDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, read);
+        const std::optional<Json> value = parseJson(text);
+        QCOMPARE(value.has_value(), read);
+        if (value)
+            QVERIFY(parseJson(dumpJson(*value)) == value); // written out and read back whole
+    }
+
     void readingRules_data()
     {
         QTest::addColumn<QString>("rule");

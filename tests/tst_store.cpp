@@ -156,6 +156,7 @@ private slots:
         QTest::addRow("an array") << QByteArray("[1,2,3]");
         QTest::addRow("binary") << QByteArray("\x00\xff\xfe", 3);
         QTest::addRow("empty file") << QByteArray();
+        QTest::addRow("nested past any real store") << "{\"cache\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
     }
 
     void corruptFileIsSetAsideAndStoreStartsEmpty()

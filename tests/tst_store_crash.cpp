@@ -10,10 +10,49 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 class TestStoreCrash : public QObject
 {
     Q_OBJECT
 private slots:
+#ifndef Q_OS_WIN
+    // A store file its user may write but not read is never saved over:
+    // the store runs in memory and says why.
+    void unreadableFileIsNeverSavedOver()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.json");
+        const QByteArray kept = "{\"token\":\"the user's own\",\"favoriteServers\":\"[1,2]\"}";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+        file.close();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+
+        // Root reads anything: the writer then runs as nobody, who owns the files.
+        QString program = QStringLiteral(STORE_BURST_WRITER);
+        QStringList arguments{"--once", path};
+        if (::geteuid() == 0) {
+            for (const QString &owned : {dir.path(), path})
+                QCOMPARE(::chown(QFile::encodeName(owned).constData(), 65534, 65534), 0);
+            arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
+            program = QStringLiteral("setpriv");
+        }
+        QProcess writer;
+        writer.start(program, arguments);
+        QVERIFY(writer.waitForFinished(20000));
+        const QByteArray said = writer.readAllStandardOutput().trimmed();
+        QVERIFY2(said.startsWith("left alone: the settings file could not be read"), said.constData());
+
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+    }
+#endif
+
     void killDuringBurstsNeverTearsTheFile()
     {
         QTemporaryDir dir;

@@ -4,6 +4,8 @@
 // is up and a tray is there, and a second start raises the first (two real
 // processes).
 #include "app/main_window.h"
+#include "app/single_instance.h"
+#include "core/instance_address.h"
 #include "core/login_start.h"
 #include "support/files.h"
 #include "support/catalogue_builder.h"
@@ -17,10 +19,15 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using namespace testing_support;
 
@@ -116,6 +123,29 @@ private slots:
         await(m_fx.vpn->toggleVpn()); // the user's disconnect
         settle(1200);
         QCOMPARE(lost.size(), 1);
+    }
+
+    // A location named like markup reaches a notification as text.
+    void locationNamesInNotifications_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("escaped"); // what a freedesktop server gets
+        QTest::addRow("plain") << "Germany, Frankfurt" << "Germany, Frankfurt";
+        QTest::addRow("markup") << "<b>Zürich</b>" << "&lt;b&gt;Zürich&lt;/b&gt;";
+        QTest::addRow("a link") << "<a href=\"http://x.test\">Oslo</a>"
+                                << "&lt;a href=&quot;http://x.test&quot;&gt;Oslo&lt;/a&gt;";
+        QTest::addRow("ampersand") << "Trinidad & Tobago" << "Trinidad &amp; Tobago";
+    }
+    void locationNamesInNotifications()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, escaped);
+#ifdef Q_OS_WIN
+        Q_UNUSED(escaped);
+        QCOMPARE(notificationSafe(name), name); // Windows shows plain text
+#else
+        QCOMPARE(notificationSafe(name), escaped);
+#endif
     }
 
     void closingTheWindow_data()
@@ -243,6 +273,47 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(first.readAll().trimmed(), QByteArray("raised"));
     }
+
+#ifndef Q_OS_WIN
+    // Another user's process answering at the name never ends this user's
+    // start: the start goes on and says why it has no guard.
+    void anotherUsersListenerIsNotObeyed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to run a process as another user");
+        QTemporaryDir dir;
+        QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+        const QString name = dir.filePath("instance");
+        QProcess foreign;
+        foreign.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                  QStringLiteral(SINGLE_INSTANCE_PROBE), name});
+        QVERIFY(foreign.waitForReadyRead(10000));
+        QCOMPARE(foreign.readLine().trimmed(), QByteArray("first"));
+
+        SingleInstance mine(name);
+        QVERIFY(mine.claim());
+        QCOMPARE(mine.problem(), "a process of another user answers at " + name);
+        foreign.kill();
+        foreign.waitForFinished(5000);
+    }
+
+    // The default name lies in the user's runtime folder only when nobody
+    // else may enter it.
+    void instanceNameForThisUser()
+    {
+        QTemporaryDir runtime;
+        QTemporaryDir fallback;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(instanceaddress::forThisUser(fallback.path()), runtime.path() + "/brontavia-instance");
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::permissions(runtime.path()) | QFileDevice::ExeOther));
+        QCOMPARE(instanceaddress::forThisUser(fallback.path()), fallback.path() + "/instance");
+        qputenv("XDG_RUNTIME_DIR", "");
+        QCOMPARE(instanceaddress::forThisUser(fallback.path()), fallback.path() + "/instance");
+    }
+#endif
 
 private:
     QAction *actionNamed(const QString &text) const

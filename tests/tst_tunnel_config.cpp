@@ -3,6 +3,7 @@
 // reads (the Linux helper's arguments and the Windows service's pipe), and
 // the connection time texts.
 #ifndef Q_OS_WIN
+#include "engines/linux/privileged_command.h"
 #include "engines/linux/wg_quick_tunnel.h"
 #include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
@@ -16,9 +17,15 @@
 #include "support/files.h"
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using testing_support::await;
 using testing_support::writeFile;
@@ -233,7 +240,7 @@ private slots:
         QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         writeFile(answer, R"({"interface":"absent","kept":true,"killSwitch":true})");
 
-        WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true});
+        WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true, {}});
         const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
         QVERIFY(init && init->ok());
         QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
@@ -260,7 +267,7 @@ private slots:
         QFile::setPermissions(pkexec, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         writeFile(answer, R"({"interface":"absent","kept":false,"killSwitch":false})");
         QFile::remove(calls);
-        WgQuickTunnel asUser(TunnelHelperLaunch{helper, pkexec, false});
+        WgQuickTunnel asUser(TunnelHelperLaunch{helper, pkexec, false, {}});
         asUser.useKillSwitch(true);
         QVERIFY(await(asUser.initialize(QStringLiteral("Brontavia"))).value().ok());
         QVERIFY(await(asUser.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
@@ -268,6 +275,50 @@ private slots:
         QVERIFY(await(asUser.stopVpn()).value().ok());
         QCOMPARE(readFile(calls), QByteArray("status Brontavia\npkexec\nup --kill-switch Brontavia\n"
                                              "pkexec\ndown Brontavia\n"));
+    }
+
+    // A helper found beside the client runs as root only when no one but
+    // root could have put it there or changed it.
+    void helperBesideTheClient_data()
+    {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("userOwnsFile");
+        QTest::addColumn<bool>("fit");
+        QTest::addRow("root's, closed") << 0755 << 0755 << false << true;
+        QTest::addRow("group may write the file") << 0775 << 0755 << false << false;
+        QTest::addRow("anyone may write the file") << 0757 << 0755 << false << false;
+        QTest::addRow("anyone may write the folder") << 0755 << 0777 << false << false;
+        QTest::addRow("sticky folder anyone may write") << 0755 << 01777 << false << false;
+        QTest::addRow("a user's file") << 0755 << 0755 << true << false;
+    }
+    void helperBesideTheClient()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, userOwnsFile);
+        QFETCH(bool, fit);
+        if (::geteuid() != 0)
+            QSKIP("needs root to make root's files");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("bin");
+        QVERIFY(QDir().mkdir(folder));
+        const QString helper = folder + "/brontavia-tunnel";
+        writeFile(helper, "#!/bin/sh\nexit 0\n");
+        QCOMPARE(::chmod(QFile::encodeName(helper).constData(), mode_t(fileMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        if (userOwnsFile)
+            QCOMPARE(::chown(QFile::encodeName(helper).constData(), 1000, 1000), 0);
+        const Result<> verdict = fitForRoot(helper);
+        QCOMPARE(verdict.ok(), fit);
+        if (!fit) {
+            QVERIFY(verdict.error().startsWith("refused to run " + helper + " as root"));
+            // The tunnel then refuses to start, saying why.
+            WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true, verdict.error()});
+            const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
+            QVERIFY(init && !init->ok());
+            QCOMPARE(init->error(), verdict.error());
+        }
     }
 
     // One reader for the helper's argument list and the service's pipe: the
@@ -373,7 +424,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, accepted);
-        WgQuickTunnel tunnel(TunnelHelperLaunch{QStringLiteral("/bin/true"), {}, true});
+        WgQuickTunnel tunnel(TunnelHelperLaunch{QStringLiteral("/bin/true"), {}, true, {}});
         const auto result = await(tunnel.initialize(name));
         QVERIFY(result);
         QCOMPARE(result->ok(), accepted);
@@ -409,6 +460,50 @@ private slots:
         QVERIFY(script.contains(rules));
     }
 
+    // Behind the rules no name resolves, so a guarded tunnel's endpoints
+    // become addresses before it is raised; the rest stays as it was.
+    void endpointsArePinnedBeforeRaising_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("pinned"); // the line written, or "refused"
+        QTest::addColumn<QString>("rule");   // the endpoint's accept line while raising
+        QTest::addRow("an address") << "10.77.0.1:51820" << "Endpoint = 10.77.0.1:51820"
+                                    << "ip daddr 10.77.0.1 udp dport 51820 accept";
+        QTest::addRow("a name") << "vpn-1.example.net:51820" << "Endpoint = 192.0.2.7:51820"
+                                << "ip daddr 192.0.2.7 udp dport 51820 accept";
+        QTest::addRow("a name of IPv6") << "six.example.net:443" << "Endpoint = [2001:db8::7]:443"
+                                        << "ip6 daddr 2001:db8::7 udp dport 443 accept";
+        QTest::addRow("a name that does not resolve") << "gone.example.net:51820" << "refused" << "";
+    }
+    void endpointsArePinnedBeforeRaising()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, pinned);
+        QFETCH(QString, rule);
+        const QString text = QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.78.0.2/32\n\n"
+                                            "[Peer]\nPublicKey = %2\nEndpoint = %3\nAllowedIPs = 10.78.0.0/24\n")
+                                 .arg(kKeyA, kKeyB, endpoint);
+        const auto resolve = +[](const std::string &host) -> std::optional<std::string> {
+            if (host == "vpn-1.example.net")
+                return "192.0.2.7";
+            if (host == "six.example.net")
+                return "2001:db8::7";
+            return std::nullopt;
+        };
+        std::string why;
+        const auto result = killswitch::pinEndpoints(text.toStdString(), resolve, &why);
+        QCOMPARE(!result, pinned == "refused");
+        if (!result) {
+            QCOMPARE(QString::fromStdString(why), "cannot resolve the endpoint gone.example.net");
+            return;
+        }
+        QString expected = text;
+        expected.replace("Endpoint = " + endpoint, pinned);
+        QCOMPARE(QString::fromStdString(result->config), expected);
+        const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", result->endpoints, {}));
+        QVERIFY2(script.contains("\t\t" + rule + "\n"), qPrintable(script));
+    }
+
     // Only the tunnel's own packets may reach the endpoint: those wg-quick
     // marks in a full tunnel, else those sent from the tunnel's port.
     void killSwitchMatchesTheTunnelsOwnPackets_data()
@@ -441,7 +536,10 @@ private slots:
         QVERIFY(script.contains("meta nfproto ipv6 udp sport 546 udp dport 547 accept\n"));
         QVERIFY(script.contains("icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, "
                                 "nd-neighbor-advert } ip6 hoplimit 255 accept\n"));
-        QCOMPARE(script.count(" accept\n"), 6);
+        // What the machine forwards goes through the tunnel or nowhere.
+        QVERIFY(script.contains("\tchain forward {\n\t\ttype filter hook forward priority 0; policy drop;\n"
+                                "\t\toifname \"Brontavia\" accept\n\t\tiifname \"Brontavia\" accept\n\t}\n"));
+        QCOMPARE(script.count(" accept\n"), 8);
     }
 
     // The newest of `wg show <if> latest-handshakes`, as the helper reads

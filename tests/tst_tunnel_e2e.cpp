@@ -91,7 +91,7 @@ private slots:
         QVERIFY(await(m_store->write(QString(keys::name), "e2e")));
         QVERIFY(await(m_store->write(QString(keys::password), "e2e-Pass-1")));
         VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
-        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true});
+        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true, {}});
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         m_auth = std::make_unique<AuthController>(*m_store, *m_vpn);
         QVERIFY(await(m_vpn->getServers()));
@@ -206,6 +206,34 @@ private slots:
         QVERIFY(await(m_vpn->toggleKillSwitchState()));
         QVERIFY(!m_vpn->killSwitchEnabled());
         QVERIFY(!runCommand({"nft", "list", "table", "inet", "brontavia"}));
+    }
+
+    // A firewall service's restart flushes the whole ruleset (Debian's
+    // nftables.service does on every start and reload). With the switch
+    // on, the client sees its rules gone and puts them back.
+    void flushedRulesArePutBack()
+    {
+        using namespace std::chrono_literals;
+        tunnelwatch::Timing timing;
+        timing.checkEvery = 2s;
+        m_vpn->setReconnectTiming(timing);
+        const auto reopen = qScopeGuard([&] {
+            if (m_vpn->connectRequested())
+                await(m_vpn->toggleVpn(), 60000);
+            if (m_vpn->killSwitchEnabled())
+                await(m_vpn->toggleKillSwitchState());
+        });
+        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY(!echoes(m_lab.serverAddress));
+
+        QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}), 30000);
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+        QVERIFY(clientLog().contains("The kill switch's rules were gone: putting them back"));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
     }
 
     // The whole road with a distinctive password; afterwards no file the

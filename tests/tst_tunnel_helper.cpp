@@ -19,14 +19,17 @@
 #include "support/memory_vault.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,18 +57,47 @@ int runHelper(const QStringList &arguments, const QByteArray &input = {}, QByteA
     return helper.exitCode();
 }
 
+// This thread's network namespace: its inode and its cookie.
+std::pair<unsigned long long, unsigned long long> namespaceIdentity()
+{
+    struct stat ns {};
+    ::stat("/proc/thread-self/ns/net", &ns);
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    unsigned long long cookie = 0;
+    socklen_t size = sizeof cookie;
+    ::getsockopt(probe, SOL_SOCKET, SO_NETNS_COOKIE, &cookie, &size);
+    ::close(probe);
+    return {ns.st_ino, cookie};
+}
+
 // The root-only run folder of this thread's network namespace.
 QString runFolder()
 {
-    struct stat ns {};
-    ::stat("/proc/self/ns/net", &ns);
-    return QStringLiteral("/run/brontavia/net-%1").arg(ns.st_ino);
+    const auto [inode, cookie] = namespaceIdentity();
+    return QStringLiteral("/run/brontavia/net-%1-%2").arg(inode).arg(cookie);
 }
 
 bool echoes(const QString &host)
 {
     const auto reply = await(icmpEcho(host), 5000);
     return reply && reply->has_value();
+}
+
+// An echo sent from inside another namespace: this thread steps in for it
+// and back.
+bool echoesFrom(const QString &ns, const QString &host)
+{
+    const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = ::open(qPrintable(QStringLiteral("/var/run/netns/") + ns), O_RDONLY | O_CLOEXEC);
+    bool answered = false;
+    if (home >= 0 && there >= 0 && ::setns(there, CLONE_NEWNET) == 0) {
+        answered = echoes(host);
+        ::setns(home, CLONE_NEWNET);
+    }
+    for (const int fd : {home, there})
+        if (fd >= 0)
+            ::close(fd);
+    return answered;
 }
 
 // Sends one UDP datagram from fromPort and waits up to waitMs for an answer.
@@ -151,7 +183,7 @@ private slots:
         QVERIFY(await(m_store->write(QString(keys::password), "lab-Pass-1")));
         VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
         // As a user would run it: every privileged command through pkexec.
-        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, m_pkexec, false});
+        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, m_pkexec, false, {}});
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         QVERIFY(await(m_vpn->getServers()));
         QVERIFY(await(m_vpn->killSwitch()));
@@ -419,6 +451,98 @@ private slots:
         QVERIFY(!echoes(m_lab.serverAddress));
         QVERIFY(!answers(outside, 53, dnsQuery()));
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+    }
+
+    // What the machine forwards for others (here a namespace behind it,
+    // as a container or a virtual machine behind its NAT) is held by the
+    // same rules as its own traffic.
+    void killSwitchHoldsForwardedTraffic()
+    {
+        QString error;
+        QVERIFY2(m_lab.addNamespaceBehindClient(&error), qPrintable(error));
+        QVERIFY(echoesFrom(m_lab.behindNs, m_lab.serverAddress)); // routed through the client
+
+        const Json stored = m_store->read(QString(keys::currentWireguardConfig));
+        QVERIFY2(stored.is_string(), "an earlier connect keeps the configuration");
+        QCOMPARE(runHelper({"up", "--kill-switch", "Brontavia"}, stored.get<std::string>().c_str()), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QVERIFY(!echoesFrom(m_lab.behindNs, m_lab.serverAddress));
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+
+        QCOMPARE(runHelper({"cleanup", "Brontavia"}), 0);
+        QVERIFY(echoesFrom(m_lab.behindNs, m_lab.serverAddress));
+    }
+
+    // A helper killed while it raises a guarded tunnel never leaves a
+    // tunnel without its rules: they are in before the tunnel is. Killed at
+    // three moments: as it begins, once its rules are in, and as the
+    // interface appears.
+    void helperKilledDuringUpLeavesNoUnguardedTunnel_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addRow("as it begins") << "raised";
+        QTest::addRow("once its rules are in") << "kill";
+        QTest::addRow("as the interface appears") << "interface";
+    }
+    void helperKilledDuringUpLeavesNoUnguardedTunnel()
+    {
+        QFETCH(QString, moment);
+        const Json stored = m_store->read(QString(keys::currentWireguardConfig));
+        QVERIFY2(stored.is_string(), "an earlier connect keeps the configuration");
+        QVERIFY(!QFileInfo::exists(runFolder() + "/Brontavia.raised"));
+        const auto reached = [&] {
+            return moment == "interface" ? interfaceExists("Brontavia")
+                                         : QFileInfo::exists(runFolder() + "/Brontavia." + moment);
+        };
+        QProcess helper;
+        helper.start(QStringLiteral(TUNNEL_HELPER), {"up", "--kill-switch", "Brontavia"});
+        QVERIFY(helper.waitForStarted());
+        helper.write(stored.get<std::string>().c_str());
+        QVERIFY(helper.waitForBytesWritten(5000)); // no event loop runs below
+        helper.closeWriteChannel();
+        QDeadlineTimer deadline(10000);
+        while (!reached() && !deadline.hasExpired())
+            QThread::usleep(200);
+        QVERIFY2(reached(), "the helper never got there");
+        helper.kill();
+        helper.waitForFinished(5000);
+        const QByteArray said = helper.readAllStandardError();
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        settle(3000); // what it had started (nft, wg-quick) runs to its end
+
+        if (interfaceExists("Brontavia")) {
+            QVERIFY2(runCommand({"nft", "list", "table", "inet", "brontavia"}),
+                     qPrintable("a tunnel without its rules; the helper said: " + said));
+            QVERIFY(!echoes(m_lab.serverAddress));
+        }
+        QByteArray cleaned;
+        QVERIFY2(runHelper({"cleanup", "Brontavia"}, {}, &cleaned) == 0, qPrintable(cleaned + " / the helper said: " + said));
+        QVERIFY(echoes(m_lab.serverAddress));
+    }
+
+    // Marks left by a namespace that is gone, or by an earlier namespace
+    // with this one's inode, are never read, and their folders (root's copy
+    // of a private key among them) go the next time the helper runs.
+    void staleRunFoldersGo()
+    {
+        // Before, a folder was named by the inode alone.
+        const QString earlier = QStringLiteral("/run/brontavia/net-%1").arg(namespaceIdentity().first);
+        const QString gone = QStringLiteral("/run/brontavia/net-4026599999-7");
+        for (const QString &folder : {earlier, gone}) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+            writeFile(folder + "/Brontavia.kill", "on\n");
+            writeFile(folder + "/Brontavia.conf", "[Interface]\nPrivateKey = left-behind\n");
+            writeFile(folder + "/Brontavia.raised", "raised\n");
+        }
+        QByteArray status;
+        QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
+        QVERIFY2(status.contains(R"("kept":false,"killSwitch":false)"), status.constData());
+        QCOMPARE(runHelper({"cleanup", "Brontavia"}), 2); // nothing of ours to clean up here
+        QVERIFY(!QFileInfo::exists(earlier));
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(QFileInfo(runFolder()).isDir());
     }
 
     void cleanupTestCase()

@@ -10,6 +10,7 @@
 #include "support/memory_vault.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,6 +125,13 @@ private slots:
         consent->agreementBox()->click();
         QVERIFY(consent->continueButton()->isEnabled());
         consent->agreementBox()->click();
+        QVERIFY(!consent->continueButton()->isEnabled());
+        // A screen reader's toggle action counts as a click does.
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(consent->agreementBox());
+        QVERIFY(box && box->actionInterface());
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(consent->continueButton()->isEnabled());
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!consent->continueButton()->isEnabled());
         consent->agreementBox()->click();
         QTest::mouseClick(consent->continueButton(), Qt::LeftButton);

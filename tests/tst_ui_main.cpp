@@ -16,6 +16,7 @@
 #include "ui/widgets/server_item_delegate.h"
 #include "ui/widgets/settings_tile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -448,19 +449,47 @@ private slots:
         QCOMPARE(showSettings()->accountLine()->text(), QStringLiteral("Demo User"));
     }
 
+    // The switch and the setting agree however the switch is operated.
+    void killSwitchFollowsTheController_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("mouse") << "mouse";
+        QTest::addRow("keyboard") << "keyboard";
+        QTest::addRow("accessible toggle action") << "accessible";
+    }
     void killSwitchFollowsTheController()
     {
+        QFETCH(QString, how);
         auto *settings = showSettings();
-        QVERIFY(!settings->killSwitch()->isChecked());
-        QTest::mouseClick(settings->killSwitch(), Qt::LeftButton);
+        QAbstractButton *button = settings->killSwitch();
+        QVERIFY(!button->isChecked());
+        operate(button, how);
         QTRY_VERIFY(f.vpn->killSwitchEnabled());
-        QVERIFY(settings->killSwitch()->isChecked());
+        QVERIFY(button->isChecked());
         QTRY_VERIFY(f.store->read(QString(keys::killSwitchEnabled)) == Json(true));
-        QTest::mouseClick(settings->killSwitch(), Qt::LeftButton);
+        operate(button, how);
         QTRY_VERIFY(!f.vpn->killSwitchEnabled());
-        QVERIFY(!settings->killSwitch()->isChecked());
+        QVERIFY(!button->isChecked());
     }
 
+    // The list's tab pills: the pill operated chooses its list; the chosen
+    // one, operated again, stays chosen.
+    void tabPillsFollowEveryWayOfOperating_data() { killSwitchFollowsTheController_data(); }
+    void tabPillsFollowEveryWayOfOperating()
+    {
+        QFETCH(QString, how);
+        f.setCatalogue(3);
+        auto *server = showServer();
+        auto *all = server->findChild<QPushButton *>("allServersTab");
+        auto *favorites = server->findChild<QPushButton *>("favoritesTab");
+        for (auto [pill, title] : {std::pair{favorites, "Favorite Servers"}, std::pair{favorites, "Favorite Servers"},
+                                   std::pair{all, "All Servers"}}) {
+            operate(pill, how);
+            QCOMPARE(visibleLabel("listTitle"), QString::fromLatin1(title));
+            QVERIFY(pill->isChecked());
+            QCOMPARE((pill == all ? favorites : all)->isChecked(), false);
+        }
+    }
     void protocolTileOnlyShowsItsMessage()
     {
         f.vpn->setProtocol(Protocol::openVPN);
@@ -574,6 +603,23 @@ private slots:
     }
 
 private:
+    // A checkable button operated as a user would: the mouse, the keyboard,
+    // or a screen reader's toggle action (which toggles without a click).
+    static void operate(QAbstractButton *button, const QString &how)
+    {
+        if (how == "mouse") {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else if (how == "keyboard") {
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible && accessible->actionInterface());
+            QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+    }
+
     QCoro::Task<void> setStatus(ConnectionStatus status)
     {
         f.probe.stage = stageOf(status);

@@ -1,9 +1,11 @@
+#include "app/app_paths.h"
 #include "app/platform_plugins.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "core/controller_registry.h"
+#include "core/devlog.h"
 #include "core/login_start.h"
 #include "core/store.h"
 #include "ui/theme.h"
@@ -19,8 +21,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // A second start brings the running window forward and ends.
     SingleInstance instance;
-    if (!instance.claim())
+    if (!instance.claim()) {
+        devlog::setFile(AppPaths::logFile());
+        devlog::write(lcApp(), QStringLiteral("Brontavia is already running: asked it to come forward; this start ends"));
         return 0;
+    }
+    if (!instance.problem().isEmpty()) {
+        devlog::setFile(AppPaths::logFile());
+        devlog::warn(lcApp(), QStringLiteral("Starting without the one-instance guard: ") + instance.problem());
+    }
     theme::apply(app);
     AppRuntime runtime;
     runtime.startInTray = app.arguments().contains(loginstart::kInTrayArgument);

@@ -1,7 +1,8 @@
 #include "app/single_instance.h"
 
-#include <QCryptographicHash>
-#include <QDir>
+#include "app/app_paths.h"
+#include "core/instance_address.h"
+
 #include <QLocalSocket>
 
 namespace {
@@ -24,10 +25,7 @@ SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent),
 
 QString SingleInstance::defaultName()
 {
-    // The home folder tells users apart on every platform; hashed, so the
-    // name holds no path.
-    const QByteArray user = QDir::homePath().toUtf8();
-    return QStringLiteral("brontavia-") + QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+    return instanceaddress::forThisUser(AppPaths::dataDir());
 }
 
 bool SingleInstance::claim()
@@ -35,13 +33,20 @@ bool SingleInstance::claim()
     QLocalSocket running;
     running.connectToServer(m_name);
     if (running.waitForConnected(kWaitMs)) {
-        running.write(kRaise);
-        running.waitForBytesWritten(kWaitMs);
-        running.disconnectFromServer();
-        return false;
+        if (instanceaddress::peerIsThisUser(running)) {
+            running.write(kRaise);
+            running.waitForBytesWritten(kWaitMs);
+            running.disconnectFromServer();
+            return false;
+        }
+        running.abort();
+        m_problem = QStringLiteral("a process of another user answers at ") + m_name;
+        return true;
     }
     // Nobody answers: a socket file left by a crash goes.
     QLocalServer::removeServer(m_name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    return m_server.listen(m_name);
+    if (!m_server.listen(m_name))
+        m_problem = QStringLiteral("cannot listen at ") + m_name + QStringLiteral(": ") + m_server.errorString();
+    return true;
 }

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QString>
 
-// One client per user: the first start listens on a local socket named for
-// the user; a later start finds it, asks it to come forward and exits.
+// One client per user: the first start listens on a local socket only the
+// user can own (core/instance_address.h); a later start finds it, asks it
+// to come forward and exits. What answers there is obeyed only when it runs
+// as the same user, so no other user can keep the client from starting.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -15,9 +17,11 @@ public:
     // The socket's name for the user running the client.
     static QString defaultName();
 
-    // True when this process is the first and now listens; false after a
-    // running one was asked to come forward.
+    // False after a running client of this user was asked to come forward:
+    // this start ends. True otherwise: this process goes on, listening when
+    // it could (problem() says why not).
     bool claim();
+    QString problem() const { return m_problem; }
 
 signals:
     // A later start asked this one to come forward.
@@ -26,4 +30,5 @@ signals:
 private:
     QString m_name;
     QLocalServer m_server;
+    QString m_problem;
 };

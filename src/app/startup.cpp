@@ -9,6 +9,7 @@
 #include "core/controller_registry.h"
 #include "core/devlog.h"
 #include "core/keychain_vault.h"
+#include "core/notifications.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "ui/tray/system_tray.h"
@@ -82,4 +83,9 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
 
     runtime.root = std::make_unique<MyApp>(*runtime.window);
     runtime.root->start();
+    // Settings that could not be read are never saved over; the user is
+    // told why nothing is kept.
+    if (const QString why = runtime.store->fileLeftAlone(); !why.isEmpty())
+        showErrorSnackBar(QObject::tr("Settings are not saved"),
+                          QObject::tr("Brontavia runs without saving its settings: %1.").arg(why));
 }

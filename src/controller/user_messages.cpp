@@ -38,6 +38,12 @@ UserMessage wireguardMissing()
                   QStringLiteral("Brontavia VPN connects through WireGuard for Windows. Install it "
                                  "from wireguard.com/install, then connect again."));
 }
+UserMessage killSwitchNotHolding()
+{
+    return titled(QStringLiteral("Kill switch is not holding"),
+                  QStringLiteral("Its rules were removed and could not be put back, so traffic may leave outside "
+                                 "the VPN. Turn the kill switch off and on again, or connect again."));
+}
 UserMessage hostNotResponding() { return titled(kConnectionError, QStringLiteral("Failed to connect: server is not responding!")); }
 UserMessage credentialsMissing() { return titled(kConnectionError, QStringLiteral("Username or password is missing")); }
 UserMessage connectFailed(const QString &reason) { return titled(kConnectionError, QStringLiteral("Failed to connect: ") + reason); }

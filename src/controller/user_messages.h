@@ -36,6 +36,7 @@ UserMessage feedbackFailed();
 
 // The connection.
 UserMessage wireguardMissing();
+UserMessage killSwitchNotHolding();
 UserMessage hostNotResponding();
 UserMessage credentialsMissing();
 UserMessage connectFailed(const QString &reason);

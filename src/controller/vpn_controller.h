@@ -259,6 +259,7 @@ private:
     // whose number is no longer current stops.
     int m_reconnectRun = 0;
     bool m_checkingTunnel = false;
+    bool m_toldRulesMissing = false;
     QTimer *m_stagePoll = nullptr;
 
     int m_tabIndex = 0;

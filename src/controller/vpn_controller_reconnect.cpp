@@ -4,6 +4,7 @@
 #include "controller/vpn_controller.h"
 
 #include "api/agent_api.h"
+#include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 
@@ -54,6 +55,18 @@ QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
     const bool silent = co_await m_tunnelWatch.isSilent();
     if (!self)
         co_return;
+    // The rules can vanish underneath (a firewall service's restart); they
+    // go back at once, or the user hears that they are not there.
+    if (m_killSwitchEnabled && !silent && m_phase == ConnectionPhase::up) {
+        const Result<> kept = co_await m_engines.wireguard->keepKillSwitch();
+        if (!self)
+            co_return;
+        if (!kept && !m_toldRulesMissing) {
+            devlog::warn(lcConnection(), QStringLiteral("The kill switch's rules could not be put back: ") + kept.error());
+            usermessage::show(usermessage::killSwitchNotHolding());
+        }
+        m_toldRulesMissing = !kept; // told once, until they hold again
+    }
     m_checkingTunnel = false;
     if (!silent || run != m_reconnectRun || m_phase != ConnectionPhase::up)
         co_return;

@@ -90,6 +90,7 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
 QCoro::Task<void> Vpncontroller::disconnectWireguard()
 {
     ++m_reconnectRun; // the user's disconnect ends any tries
+    m_tunnelConfig.reset(); // and nothing of this tunnel is raised again
     if (m_healthCheck)
         m_healthCheck->stop();
     enterPhase(ConnectionPhase::stopping);

@@ -16,7 +16,13 @@ using Json = nlohmann::ordered_json;
 inline std::string toStd(const QString &s) { return s.toStdString(); }
 inline QString fromStd(const std::string &s) { return QString::fromStdString(s); }
 
-// Parses a whole text as JSON; no value when it is not JSON.
+// How deep arrays and objects may nest in anything the client reads. No
+// answer, store or cache of ours comes near it; far deeper nesting would
+// overflow the stack when the value is copied or written out.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses a whole text as JSON; no value when it is not JSON, or when it
+// nests deeper than kMaxJsonDepth.
 std::optional<Json> parseJson(const QByteArray &bytes);
 std::optional<Json> parseJson(const QString &text);
 std::optional<Json> parseJsonText(std::string_view text);

@@ -77,7 +77,9 @@ void Store::loadFile()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        devlog::write(lcStore(), QStringLiteral("Store file could not be opened: ") + file.errorString());
+        // Never replaced by what this run saves: the user's settings may
+        // all be in it.
+        leaveFileAlone(QStringLiteral("the settings file could not be read (") + file.errorString() + u')');
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -102,6 +104,15 @@ void Store::loadFile()
                   + (moved ? QStringLiteral("kept it as ") + aside : QStringLiteral("could not move it aside"))
                   + QStringLiteral(" and started with an empty store"));
     m_doc = Json::object();
+    if (!moved)
+        leaveFileAlone(QStringLiteral("the settings file is damaged and could not be set aside"));
+}
+
+void Store::leaveFileAlone(const QString &why)
+{
+    m_fileLeftAlone = why;
+    devlog::warn(lcStore(), QStringLiteral("Store file left as it is: ") + why
+                                + QStringLiteral("; nothing is saved until it can be read"));
 }
 
 QCoro::Task<void> Store::loadCredentials()
@@ -225,6 +236,13 @@ void Store::saveNow()
     const quint64 generation = m_generation;
     if (generation == m_savedGeneration)
         return;
+    if (!m_fileLeftAlone.isEmpty()) {
+        m_lastSaveError = m_fileLeftAlone;
+        m_savedGeneration = generation;
+        emit saved(generation);
+        m_saveWaiters.resumeReached(generation);
+        return;
+    }
     QSaveFile file(m_path);
     file.setDirectWriteFallback(false);
     if (file.open(QIODevice::WriteOnly)) {

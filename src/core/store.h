@@ -57,6 +57,10 @@ public:
     // Why the latest save of the file failed; empty after a good save. A
     // write is acknowledged either way, so a caller that must know asks here.
     QString lastSaveError() const { return m_lastSaveError; }
+    // Why the file is left as it is, when it exists but could not be read
+    // (or could not be set aside): the store then works in memory and never
+    // saves over it. Empty when the store saves normally.
+    QString fileLeftAlone() const { return m_fileLeftAlone; }
 
 signals:
     void opened();
@@ -79,6 +83,8 @@ private:
 
     QString m_path;
     std::shared_ptr<CredentialVault> m_vault;
+    void leaveFileAlone(const QString &why);
+
     State m_state = State::Closed;
     Json m_doc = Json::object();
     QHash<QString, Json> m_secrets;
@@ -88,6 +94,7 @@ private:
     bool m_saveScheduled = false;
     int m_saveCount = 0;
     QString m_lastSaveError;
+    QString m_fileLeftAlone;
 
     quint64 m_vaultStepsIssued = 0;
     quint64 m_vaultStepsDone = 0;

@@ -50,6 +50,11 @@ public:
     // The tunnel's last WireGuard handshake; unknown when the backend cannot
     // tell.
     virtual QCoro::Task<LastHandshake> lastHandshake() { co_return LastHandshake{}; }
+    // Where the kill switch is this client's own rules: puts them back when
+    // they hold no more though the switch is on (a firewall service's
+    // restart flushes them). Asked with the health check; fails when they
+    // could not be put back. Nothing to do elsewhere.
+    virtual QCoro::Task<Result<>> keepKillSwitch() { co_return success(); }
 
     // The kill switch: with it on, nothing leaves outside the tunnel, and
     // that holds after the tunnel drops until the user disconnects or turns

@@ -85,6 +85,37 @@ std::optional<std::vector<Endpoint>> parseWgEndpoints(const std::string &output)
     return endpoints;
 }
 
+std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver resolve, std::string *why)
+{
+    static const std::string kKey = "Endpoint = ";
+    Pinned pinned;
+    std::istringstream lines(checkedConfig);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(kKey, 0) == 0) {
+            const std::string value = line.substr(kKey.size());
+            std::optional<Endpoint> endpoint = parseEndpoint(value);
+            if (!endpoint) {
+                const size_t colon = value.rfind(':');
+                const std::string host = colon == std::string::npos ? value : value.substr(0, colon);
+                const std::optional<std::string> address = colon == std::string::npos ? std::nullopt : resolve(host);
+                const bool v6 = address && address->find(':') != std::string::npos;
+                if (address)
+                    endpoint = parseEndpoint((v6 ? "[" + *address + "]" : *address) + value.substr(colon));
+                if (!endpoint) {
+                    *why = "cannot resolve the endpoint " + host;
+                    return std::nullopt;
+                }
+                line = kKey + (endpoint->ipv6 ? "[" + endpoint->address + "]" : endpoint->address) + ':'
+                    + std::to_string(endpoint->port);
+            }
+            pinned.endpoints.push_back(*endpoint);
+        }
+        pinned.config += line + '\n';
+    }
+    return pinned;
+}
+
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
                     const TunnelTraffic &traffic)
 {
@@ -112,6 +143,13 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
         << "\t\tmeta nfproto ipv6 udp sport 546 udp dport 547 accept\n"
         << "\t\ticmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
            " ip6 hoplimit 255 accept\n"
+        << "\t}\n";
+    // What the machine routes for others (containers, virtual machines
+    // behind its NAT) goes through the tunnel or nowhere.
+    nft << "\tchain forward {\n"
+        << "\t\ttype filter hook forward priority 0; policy drop;\n"
+        << "\t\toifname \"" << interfaceName << "\" accept\n"
+        << "\t\tiifname \"" << interfaceName << "\" accept\n"
         << "\t}\n}\n";
     return nft.str();
 }

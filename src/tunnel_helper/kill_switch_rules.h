@@ -9,7 +9,9 @@
 // tunnel. The exceptions: loopback; the tunnel's own encrypted packets to
 // its endpoints; and what keeps the machine on its own link, DHCP (v4 and
 // v6) and IPv6 router and neighbour discovery. DNS to a resolver outside
-// the tunnel stays blocked like everything else. The interface is matched by
+// the tunnel stays blocked like everything else. Its forward chain holds
+// what the machine routes for others (containers, virtual machines) to the
+// same rule: through the tunnel or not at all. The interface is matched by
 // name (oifname), so the rules stay valid, and keep blocking, after the
 // interface is gone.
 namespace killswitch {
@@ -39,7 +41,21 @@ std::optional<unsigned> parseWgFwmark(const std::string &output);
 // `wg show <interface> listen-port`; nothing when it is not a port.
 std::optional<unsigned> parseWgListenPort(const std::string &output);
 
-// An nft script that replaces our table in one transaction.
+// A checked configuration whose endpoints are all addresses, and those
+// endpoints; names are resolved by resolve (host -> address, nothing when it
+// does not resolve). Before a tunnel is raised behind the rules, which let no
+// name lookup out, its endpoints must already be addresses. Fails with the
+// reason.
+using Resolver = std::optional<std::string> (*)(const std::string &host);
+struct Pinned {
+    std::string config;
+    std::vector<Endpoint> endpoints;
+};
+std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver resolve, std::string *why);
+
+// An nft script that replaces our table in one transaction. With traffic
+// not known (zero), anything may reach an endpoint's port: the rules a
+// tunnel is raised behind, until it has its mark or port.
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
                     const TunnelTraffic &traffic);
 

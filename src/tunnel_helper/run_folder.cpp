@@ -1,10 +1,15 @@
 #include "tunnel_helper/run_folder.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,84 @@ Result<void, std::string> makeRootFolder(const std::string &path)
     return {};
 }
 
+// The calling namespace's cookie: unlike its inode, never given to another
+// namespace until the next boot. 0 where the kernel has none (before 5.14).
+unsigned long long namespaceCookie()
+{
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return 0;
+    unsigned long long cookie = 0;
+    socklen_t size = sizeof cookie;
+    if (::getsockopt(probe, SOL_SOCKET, SO_NETNS_COOKIE, &cookie, &size) != 0)
+        cookie = 0;
+    ::close(probe);
+    return cookie;
+}
+
+// The inodes of the network namespaces that still exist: those of running
+// processes and those kept by `ip netns`.
+std::set<unsigned long long> liveNamespaces()
+{
+    std::set<unsigned long long> live;
+    for (const char *listing : {"/proc", "/run/netns"}) {
+        DIR *folder = ::opendir(listing);
+        if (!folder)
+            continue;
+        while (const dirent *entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = std::string(listing) + '/' + name + (listing[1] == 'p' ? "/ns/net" : "");
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0)
+                live.insert(info.st_ino);
+        }
+        ::closedir(folder);
+    }
+    return live;
+}
+
+void removeFolder(const std::string &path)
+{
+    if (DIR *folder = ::opendir(path.c_str())) {
+        while (const dirent *entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                ::unlink((path + '/' + name).c_str());
+        }
+        ::closedir(folder);
+    }
+    ::rmdir(path.c_str());
+}
+
+// Removes what namespaces that are gone left behind (root's copies of
+// private keys among it), and a folder of this namespace's inode that an
+// earlier namespace with the same inode left.
+void removeStaleFolders(unsigned long long inode, const std::string &own)
+{
+    const std::set<unsigned long long> live = liveNamespaces();
+    DIR *base = ::opendir(kBase);
+    if (!base)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent *entry = ::readdir(base)) {
+        const std::string name = entry->d_name;
+        unsigned long long folderInode = 0;
+        if (name.rfind("net-", 0) != 0 || name == own)
+            continue;
+        const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), folderInode);
+        const bool ours = error == std::errc() && folderInode == inode;
+        if (error != std::errc() || ours || !live.count(folderInode))
+            stale.push_back(std::string(kBase) + '/' + name);
+        (void)end;
+    }
+    ::closedir(base);
+    for (const std::string &path : stale)
+        if (isRootFolder(path))
+            removeFolder(path);
+}
+
 } // namespace
 
 Result<RunFolder, std::string> RunFolder::open(bool create)
@@ -35,13 +118,19 @@ Result<RunFolder, std::string> RunFolder::open(bool create)
     struct stat ns {};
     if (::stat("/proc/self/ns/net", &ns) != 0)
         return refusal("cannot tell the network namespace");
-    const std::string path = std::string(kBase) + "/net-" + std::to_string(ns.st_ino);
+    // Named by inode and cookie: a later namespace that gets the same inode
+    // never reads this one's marks.
+    const unsigned long long cookie = namespaceCookie();
+    const std::string name = "net-" + std::to_string(ns.st_ino) + (cookie ? "-" + std::to_string(cookie) : "");
+    const std::string path = std::string(kBase) + '/' + name;
     if (create) {
-        for (const std::string &folder : {std::string(kBase), path}) {
-            const Result<void, std::string> made = makeRootFolder(folder);
-            if (!made)
-                return refusal(made.error());
-        }
+        const Result<void, std::string> base = makeRootFolder(kBase);
+        if (!base)
+            return refusal(base.error());
+        removeStaleFolders(ns.st_ino, name);
+        const Result<void, std::string> made = makeRootFolder(path);
+        if (!made)
+            return refusal(made.error());
     }
     return RunFolder(path);
 }

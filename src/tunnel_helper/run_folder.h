@@ -4,10 +4,12 @@
 
 #include <string>
 
-// Where the helper keeps a tunnel's state: /run/brontavia/net-<inode>/, one
-// folder per network namespace (interfaces are per namespace, so two clients
-// in two namespaces never share a file). /run is root's alone and emptied at
-// boot. The folders are root-owned 0711: anyone may look up a known name
+// Where the helper keeps a tunnel's state: /run/brontavia/net-<inode>-<cookie>/,
+// one folder per network namespace (interfaces are per namespace, so two
+// clients in two namespaces never share a file). The cookie tells apart two
+// namespaces that had the same inode one after the other; the folders of
+// namespaces that are gone are removed whenever the helper makes its own.
+// /run is root's alone and emptied at boot. The folders are root-owned 0711: anyone may look up a known name
 // (the status needs that), nobody but root may list or change them.
 //   <name>.conf   the checked configuration, root-owned 0600
 //   <name>.raised present from the helper's up of <name> until nothing of

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <arpa/inet.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -118,6 +120,39 @@ Done applyKillSwitch(const RunFolder &folder, const std::string &name)
     return {};
 }
 
+// The first address a name resolves to, for a datagram endpoint.
+std::optional<std::string> resolveHost(const std::string &host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return std::nullopt;
+    char text[INET6_ADDRSTRLEN] = {};
+    const void *address = found->ai_family == AF_INET6
+        ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(found->ai_addr)->sin6_addr)
+        : static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr);
+    const bool written = ::inet_ntop(found->ai_family, address, text, sizeof text) != nullptr;
+    ::freeaddrinfo(found);
+    return written ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// The rules a tunnel is raised behind: everything outside the tunnel
+// dropped but the endpoints, before the tunnel exists. A helper that dies
+// while raising it leaves a machine that is blocked, not one that leaks.
+Done guardBeforeRaising(const RunFolder &folder, const std::string &name,
+                        const std::vector<killswitch::Endpoint> &endpoints)
+{
+    if (Done installed = runNft(killswitch::ruleset(name, endpoints, {})); !installed)
+        return installed;
+    if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
+        return marked;
+    if (::chmod(folder.killMarkPath(name).c_str(), 0644) != 0)
+        return refusal("cannot open the kill switch's mark to the status");
+    return {};
+}
+
 // The tunnel down from the root-only copy; then nothing of it is left.
 std::string takeDown(const RunFolder &folder, const std::string &name)
 {
@@ -194,15 +229,40 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
         return fail(checked.error(), kRefused);
     if (!raisedByUs(*folder, name) && linkState(name) != Link::absent)
         return fail("refused: " + name + " is an interface brontavia-tunnel did not raise", kRefused);
+    // Behind the rules no name resolves: the endpoints become addresses now.
+    std::string raising = *checked;
+    std::optional<killswitch::Pinned> pinned;
+    if (killSwitch) {
+        std::string why;
+        pinned = killswitch::pinEndpoints(*checked, &resolveHost, &why);
+        if (!pinned)
+            return fail(why);
+        raising = pinned->config;
+    }
 
-    // A tunnel of ours left from before would make wg-quick refuse.
-    takeDown(*folder, name);
-    // Recorded before wg-quick runs, so a helper killed half-way still
+    // Rules that held before this up (a tunnel raised again) still hold if
+    // it fails; rules it put in for itself go with it.
+    const bool wasGuarded = fileExists(folder->killMarkPath(name));
+    const bool dropGuardOnFailure = pinned && !wasGuarded;
+
+    // Recorded before anything changes, so a helper killed half-way still
     // leaves the name to its cleanup.
     if (const Done recorded = folder->writePrivate(folder->raisedMarkPath(name), "raised\n"); !recorded)
         return fail(recorded.error());
+    if (pinned) {
+        if (const Done guarded = guardBeforeRaising(*folder, name, pinned->endpoints); !guarded) {
+            if (dropGuardOnFailure)
+                (void)removeKillSwitch(*folder, name, true);
+            forgetIfGone(*folder, name);
+            return fail(guarded.error());
+        }
+    }
+    // A tunnel of ours left from before would make wg-quick refuse.
+    takeDown(*folder, name);
     const std::string path = folder->configPath(name);
-    if (const Done written = folder->writePrivate(path, *checked); !written) {
+    if (const Done written = folder->writePrivate(path, raising); !written) {
+        if (dropGuardOnFailure)
+            (void)removeKillSwitch(*folder, name, true);
         forgetIfGone(*folder, name);
         return fail(written.error());
     }
@@ -210,6 +270,8 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
     if (!raised.succeeded()) {
         deleteLink(name);
         ::unlink(path.c_str());
+        if (dropGuardOnFailure)
+            (void)removeKillSwitch(*folder, name, true);
         forgetIfGone(*folder, name);
         return fail(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
                                                          : std::string("wg-quick up could not run"));
@@ -283,10 +345,16 @@ int status(const std::string &name)
         return fail(folder.error());
     const Link link = linkState(name);
     const bool kept = fileExists(folder->configPath(name));
+    const bool root = ::geteuid() == 0;
     const std::optional<HandshakeAge> handshake =
-        ::geteuid() == 0 && link == Link::up && kept && raisedByUs(*folder, name) ? lastHandshake(name)
-                                                                                   : std::nullopt;
-    std::cout << statusLine(link, kept, fileExists(folder->killMarkPath(name)), handshake) << std::endl;
+        root && link == Link::up && kept && raisedByUs(*folder, name) ? lastHandshake(name) : std::nullopt;
+    // Root looks at the rules themselves: a firewall service's restart
+    // (nftables.service flushes the whole ruleset) takes them away without
+    // a word. The user sees only the mark.
+    bool guarded = fileExists(folder->killMarkPath(name));
+    if (guarded && root)
+        guarded = runProgram({systemProgram("nft"), "list", "table", "inet", "brontavia"}).succeeded();
+    std::cout << statusLine(link, kept, guarded, handshake) << std::endl;
     return kDone;
 }
 

@@ -1,6 +1,9 @@
 // Writes bursts of changes to a store until it is killed, printing
 // "ack N" after the save of each burst has completed.
 //   store_burst_writer <store file>
+// With --once, writes one key, waits for its save, prints "saved" or
+// "left alone: <why>" and ends.
+//   store_burst_writer --once <store file>
 #include "core/devlog.h"
 #include "core/store.h"
 
@@ -30,15 +33,25 @@ QCoro::Task<void> writeBursts(Store *store)
     }
     QCoreApplication::quit();
 }
+QCoro::Task<void> writeOnce(Store *store)
+{
+    co_await store->open();
+    co_await store->write(QStringLiteral("user_consent"), true);
+    const QString why = store->fileLeftAlone();
+    std::printf("%s\n", why.isEmpty() ? "saved" : qPrintable(QStringLiteral("left alone: ") + why));
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2)
+    const bool once = argc == 3 && qstrcmp(argv[1], "--once") == 0;
+    if (argc < 2 || (argc == 3 && !once))
         return 2;
     devlog::setEchoToStderr(false);
-    Store store(QString::fromLocal8Bit(argv[1]), std::make_shared<MemoryVault>());
-    QTimer::singleShot(0, &app, [&store] { writeBursts(&store); });
+    Store store(QString::fromLocal8Bit(argv[argc - 1]), std::make_shared<MemoryVault>());
+    QTimer::singleShot(0, &app, [&store, once] { once ? writeOnce(&store) : writeBursts(&store); });
     return app.exec();
 }

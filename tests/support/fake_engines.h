@@ -32,6 +32,8 @@ struct TunnelProbe {
     std::optional<LastHandshake> handshakeAfterStart;
     int handshakeQueries = 0;
     bool echoShakesHands = false; // an echo freshens the handshake (an idle tunnel nudged)
+    bool killSwitchRulesGone = false; // keepKillSwitch finds them gone and cannot put them back
+    int killSwitchKeeps = 0;
     int failStartsLeft = 0; // starts that fail before failStart is read
     SystemEvents *events = nullptr; // emit its signals to play the system
 };
@@ -80,6 +82,13 @@ public:
     {
         ++m_probe.handshakeQueries;
         co_return m_probe.handshake;
+    }
+    QCoro::Task<Result<>> keepKillSwitch() override
+    {
+        ++m_probe.killSwitchKeeps;
+        if (m_probe.killSwitchRulesGone)
+            co_return failure(QStringLiteral("rules gone in the test"));
+        co_return success();
     }
     void useKillSwitch(bool enabled) override
     {

@@ -79,6 +79,37 @@ public:
         return true;
     }
 
+    // A third namespace behind the client, routed through it with NAT (as
+    // a container or a virtual machine would be): behindNs, 10.79.N.2, its
+    // default route the client side's 10.79.N.1.
+    bool addNamespaceBehindClient(QString *error)
+    {
+        const int pid = ::getpid();
+        behindNs = QStringLiteral("brt-b%1").arg(pid);
+        const QString inner = QStringLiteral("bib%1").arg(pid % 100000);
+        const QString outer = QStringLiteral("bob%1").arg(pid % 100000);
+        const QString net = QStringLiteral("10.79.%1.").arg(1 + pid % 250);
+        const QStringList inClient{"ip", "netns", "exec", clientNs};
+        const bool made = runCommand({"ip", "netns", "add", behindNs})
+            && runCommand({"ip", "link", "add", inner, "netns", behindNs, "type", "veth", "peer", "name", outer,
+                           "netns", clientNs})
+            && runCommand({"ip", "-n", behindNs, "address", "add", net + "2/24", "dev", inner})
+            && runCommand({"ip", "-n", behindNs, "link", "set", inner, "up"})
+            && runCommand({"ip", "-n", behindNs, "link", "set", "lo", "up"})
+            && runCommand({"ip", "-n", behindNs, "route", "add", "default", "via", net + "1"})
+            && runCommand({"ip", "-n", clientNs, "address", "add", net + "1/24", "dev", outer})
+            && runCommand({"ip", "-n", clientNs, "link", "set", outer, "up"})
+            && runCommand(inClient + QStringList{"sh", "-c", "echo 1 > /proc/sys/net/ipv4/ip_forward"})
+            && runCommand(inClient + QStringList{"nft", "add", "table", "ip", "lab_nat"})
+            && runCommand(inClient + QStringList{"nft", "add", "chain", "ip", "lab_nat", "post",
+                                                 "{ type nat hook postrouting priority 100; }"})
+            && runCommand(inClient + QStringList{"nft", "add", "rule", "ip", "lab_nat", "post", "oifname",
+                                                 clientVeth, "masquerade"});
+        if (!made)
+            *error = QStringLiteral("making the namespace behind the client failed");
+        return made;
+    }
+
     QString serviceBaseUrl() const { return QStringLiteral("http://%1:8787/v1/").arg(serverAddress); }
 
     // Moves the calling thread (and what it starts later) into the client side.
@@ -112,7 +143,9 @@ public:
         if (!m_made)
             return;
         m_made = false;
-        for (const QString &ns : {serverNs, clientNs}) {
+        for (const QString &ns : {serverNs, clientNs, behindNs}) {
+            if (ns.isEmpty())
+                continue;
             QByteArray pids;
             runCommand({"ip", "netns", "pids", ns}, &pids);
             for (const QByteArray &pid : pids.split('\n')) {
@@ -129,6 +162,7 @@ public:
     QString clientVeth;
     QString subnet; // "10.77.N.": .1 the server side, .2 the client side
     QString serverAddress;
+    QString behindNs; // made by addNamespaceBehindClient
 
 private:
     QProcess m_server;

@@ -1,10 +1,14 @@
 #include "engines/linux/privileged_command.h"
 
 #include <QCoro/QCoroProcess>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr qsizetype kOutputTail = 2000;
@@ -25,6 +29,26 @@ QString findSystemProgram(const QString &name)
                                      QStringLiteral("/usr/sbin"),       QStringLiteral("/usr/bin"),
                                      QStringLiteral("/sbin"),           QStringLiteral("/bin")};
     return QStandardPaths::findExecutable(name, folders);
+}
+
+Result<> fitForRoot(const QString &path)
+{
+    const QFileInfo program(path);
+    const QString folder = program.absolutePath();
+    struct stat file {};
+    struct stat parent {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return failure(path + QStringLiteral(" is not there"));
+    if (::stat(QFile::encodeName(folder).constData(), &parent) != 0)
+        return failure(folder + QStringLiteral(" is not there"));
+    const auto othersMayWrite = [](const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; };
+    if (file.st_uid != 0 || othersMayWrite(file))
+        return failure(QStringLiteral("refused to run ") + path
+                       + QStringLiteral(" as root: root does not own it, or others may change it"));
+    if (parent.st_uid != 0 || othersMayWrite(parent))
+        return failure(QStringLiteral("refused to run ") + path + QStringLiteral(" as root: root does not own ")
+                       + folder + QStringLiteral(", or others may change it"));
+    return success();
 }
 
 QCoro::Task<Result<QByteArray>> runCommand(QString what, QString program, QStringList arguments, QByteArray input,

@@ -37,8 +37,11 @@ TunnelHelperLaunch TunnelHelperLaunch::forThisSystem()
 {
     TunnelHelperLaunch launch;
     launch.helper = QStringLiteral(BRONTAVIA_INSTALLED_TUNNEL_HELPER);
-    if (!QFileInfo(launch.helper).isExecutable())
+    if (!QFileInfo(launch.helper).isExecutable()) {
         launch.helper = QCoreApplication::applicationDirPath() + QStringLiteral("/brontavia-tunnel");
+        if (const Result<> fit = fitForRoot(launch.helper); !fit)
+            launch.unfit = fit.error();
+    }
     launch.asRoot = ::geteuid() == 0;
     if (!launch.asRoot)
         launch.pkexec = findSystemProgram(QStringLiteral("pkexec"));
@@ -49,11 +52,13 @@ TunnelHelperClient::TunnelHelperClient(TunnelHelperLaunch launch) : m_launch(std
 
 bool TunnelHelperClient::installed() const
 {
-    return QFileInfo(m_launch.helper).isExecutable();
+    return m_launch.unfit.isEmpty() && QFileInfo(m_launch.helper).isExecutable();
 }
 
 QCoro::Task<Result<>> TunnelHelperClient::privileged(QString what, QStringList arguments, QByteArray input)
 {
+    if (!m_launch.unfit.isEmpty())
+        co_return failure(m_launch.unfit);
     QString program = m_launch.helper;
     if (!m_launch.asRoot) {
         if (m_launch.pkexec.isEmpty())
@@ -109,6 +114,8 @@ QCoro::Task<bool> TunnelHelperClient::allowedWithoutAsking()
 
 QCoro::Task<std::optional<TunnelStatus>> TunnelHelperClient::statusWithHandshake(QString name)
 {
+    if (!m_launch.unfit.isEmpty())
+        co_return std::nullopt;
     if (m_launch.asRoot)
         co_return co_await status(name);
     if (m_launch.pkexec.isEmpty())

@@ -14,9 +14,11 @@ struct TunnelHelperLaunch {
     QString helper;      // the helper's absolute path
     QString pkexec;      // polkit's pkexec when the client is not root
     bool asRoot = false; // the client is root: the helper runs directly
+    QString unfit;       // why the helper may not run as root, when it may not
 
-    // The installed helper (or, in a build tree, the one beside the client),
-    // directly as root, through pkexec otherwise.
+    // The installed helper (or, in a build tree, the one beside the client,
+    // when root owns it and nobody else may change it), directly as root,
+    // through pkexec otherwise.
     static TunnelHelperLaunch forThisSystem();
 };
 

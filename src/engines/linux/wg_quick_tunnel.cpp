@@ -47,6 +47,8 @@ QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
     if (!validName.match(interfaceName).hasMatch())
         co_return failure(QStringLiteral("invalid interface name: ") + interfaceName);
     m_name = interfaceName;
+    if (!m_helper.launch().unfit.isEmpty())
+        co_return failure(m_helper.launch().unfit);
     if (!m_helper.installed())
         co_return failure(QStringLiteral("the tunnel helper is not installed: ")
                                         + m_helper.launch().helper);
@@ -139,6 +141,26 @@ QCoro::Task<LastHandshake> WgQuickTunnel::lastHandshake()
 {
     if (m_name.isEmpty() || m_busy != Busy::None || !interfaceExists())
         co_return LastHandshake{};
-    const std::optional<TunnelStatus> found = co_await m_helper.statusWithHandshake(m_name);
-    co_return found ? found->handshake : LastHandshake{};
+    m_privilegedStatus = co_await m_helper.statusWithHandshake(m_name);
+    m_privilegedStatusAge.start();
+    co_return m_privilegedStatus ? m_privilegedStatus->handshake : LastHandshake{};
+}
+
+QCoro::Task<Result<>> WgQuickTunnel::keepKillSwitch()
+{
+    using namespace std::chrono_literals;
+    if (!m_killSwitch || !m_killSwitchHolding || m_busy != Busy::None)
+        co_return success();
+    // Read with the handshake a moment ago; only root's word tells the rules.
+    const bool fresh = m_privilegedStatus && m_privilegedStatusAge.isValid()
+        && std::chrono::milliseconds(m_privilegedStatusAge.elapsed()) < 5s
+        && m_privilegedStatus->handshake.kind != LastHandshake::Kind::unknown;
+    if (!fresh || m_privilegedStatus->killSwitch)
+        co_return success();
+    devlog::warn(lcTunnel(), QStringLiteral("The kill switch's rules were gone: putting them back"));
+    m_privilegedStatus.reset();
+    const Result<> restored = co_await m_helper.setKillSwitch(m_name, true);
+    if (!restored)
+        m_killSwitchHolding = false;
+    co_return restored;
 }

@@ -3,6 +3,7 @@
 #include "engines/linux/tunnel_helper_client.h"
 #include "engines/wireguard_tunnel_service.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 // WireGuard on Linux through the root helper brontavia-tunnel, which runs
@@ -21,7 +22,10 @@ public:
     QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
     QCoro::Task<Result<>> stopVpn() override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
+    // Both from one privileged status at most every few seconds: the health
+    // check asks the handshake, then whether the rules hold.
     QCoro::Task<LastHandshake> lastHandshake() override;
+    QCoro::Task<Result<>> keepKillSwitch() override;
     void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
     QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
 
@@ -39,4 +43,7 @@ private:
     bool m_killSwitch = false;
     // The kill switch's rules are in place (ours, or found at start).
     bool m_killSwitchHolding = false;
+    // The latest status root told, and when.
+    std::optional<TunnelStatus> m_privilegedStatus;
+    QElapsedTimer m_privilegedStatusAge;
 };

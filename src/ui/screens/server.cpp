@@ -203,7 +203,16 @@ QWidget *Server::_buildTabButton(const QString &label, int index)
     pill->setFocusPolicy(Qt::TabFocus);
     pill->setFixedHeight(40);
     pill->setCheckable(true);
-    connect(pill, &QPushButton::clicked, this, [this, index] { setSelectedTab(index); });
+    // The selected tab decides which pill is checked. toggled, not clicked:
+    // a screen reader's toggle action checks a pill without a click.
+    connect(pill, &QPushButton::toggled, this, [this, index](bool checked) {
+        if (checked == (index == m_selectedTab))
+            return;
+        if (checked)
+            setSelectedTab(index);
+        else
+            refreshTabs(); // the selected tab stays selected
+    });
     m_tabs[index] = pill;
     return pill;
 }

@@ -106,8 +106,13 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
     m_switch->setChecked(m_vpn.killSwitchEnabled());
     connect(&m_vpn, &Vpncontroller::killSwitchEnabledChanged, m_switch,
             [this] { m_switch->setChecked(m_vpn.killSwitchEnabled()); });
-    // The controller decides the new value; the switch only shows it.
-    connect(m_switch, &QAbstractButton::clicked, this, [this] {
+    // The controller decides the new value; the switch only shows it. Any
+    // change that does not match the controller is the user's, however it
+    // came: a click, the keyboard, or a screen reader's toggle action, which
+    // toggles without a click.
+    connect(m_switch, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked == m_vpn.killSwitchEnabled())
+            return;
         m_switch->setChecked(m_vpn.killSwitchEnabled());
         detached(&m_vpn, &Vpncontroller::toggleKillSwitchState);
     });

@@ -47,10 +47,11 @@ SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
     connect(&m_model, &TrayModel::startOptionsChanged, this, &SystemTray::follow);
     connect(&m_model, &TrayModel::protectionLost, this, [this](const QString &location, bool reconnecting) {
         m_icon->showMessage(reconnecting ? tr("Reconnecting") : tr("Connection lost"),
-                            tr("The VPN connection to %1 was lost.").arg(location), QSystemTrayIcon::Warning);
+                            tr("The VPN connection to %1 was lost.").arg(notificationSafe(location)),
+                            QSystemTrayIcon::Warning);
     });
     connect(&m_model, &TrayModel::protectionRestored, this, [this](const QString &location) {
-        m_icon->showMessage(tr("Connection restored"), tr("Connected to %1 again.").arg(location),
+        m_icon->showMessage(tr("Connection restored"), tr("Connected to %1 again.").arg(notificationSafe(location)),
                             QSystemTrayIcon::Information);
     });
     m_icon->setContextMenu(m_menu);

@@ -135,3 +135,12 @@ void TrayModel::setConnectsOnStart(bool on)
 {
     detached(&m_vpn, &Vpncontroller::setAutoConnect, on);
 }
+
+QString notificationSafe(const QString &text)
+{
+#ifdef Q_OS_WIN
+    return text;
+#else
+    return text.toHtmlEscaped();
+#endif
+}

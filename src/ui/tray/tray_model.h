@@ -56,6 +56,12 @@ private:
     bool m_lost = false;
 };
 
+// A location's name as a tray notification carries it: escaped where the
+// notification servers read markup (the freedesktop ones on Linux), so a
+// name is never taken for formatting or a link; as it is on Windows, whose
+// notifications show plain text.
+QString notificationSafe(const QString &text);
+
 // What closing the window does: while a tunnel is up and a tray is there the
 // client stays in the tray; otherwise it quits.
 enum class CloseAction { quit, keepInTray };
