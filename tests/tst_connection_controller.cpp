@@ -7,6 +7,7 @@
 #include "support/connection_fixture.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace testing_support;
@@ -534,6 +535,49 @@ private slots:
         settle(300);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY2(m_fx.probe.calls.filter(QRegularExpression("^start")).isEmpty(), qPrintable(m_fx.probe.calls.join(", ")));
+    }
+
+    // A location change with the switch on never lifts the rules: the
+    // tunnel is stopped for the change, the next host's agent is reached
+    // at its address (no name lookup gets out), and its endpoint name
+    // becomes that address. Without an address the tunnel stays.
+    void locationChangeBehindTheKillSwitch_data()
+    {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<QString>("nextHost"); // "domain|ip"
+        QTest::addColumn<QString>("expectedStop");
+        QTest::addColumn<bool>("moves");
+        QTest::addRow("switch on, host by name")
+            << true << "vpn-two.example|" + kAgent << "stop for change " + kAgent + ":5000" << true;
+        QTest::addRow("switch on, host with no address") << true << "vpn-two.example|" << QString() << false;
+        QTest::addRow("switch off") << false << kAgent << "stop" << true;
+    }
+    void locationChangeBehindTheKillSwitch()
+    {
+        QFETCH(bool, killSwitch);
+        QFETCH(QString, nextHost);
+        QFETCH(QString, expectedStop);
+        QFETCH(bool, moves);
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{nextHost}})}));
+        m_fx.agent->setEndpoint(QStringLiteral("vpn-two.example"));
+        const auto endpointBack = qScopeGuard([&] { m_fx.agent->setEndpoint(QStringLiteral("127.0.0.1")); });
+        if (killSwitch)
+            await(m_fx.vpn->toggleKillSwitchState());
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        m_fx.probe.calls.clear();
+
+        QVERIFY(await(m_fx.vpn->changeCountry(1), 10000));
+        QCOMPARE(m_fx.vpn->selectedServerIndex(), 1);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        const QStringList stops = m_fx.probe.calls.filter(QRegularExpression("^stop"));
+        QCOMPARE(stops, expectedStop.isEmpty() ? QStringList() : QStringList{expectedStop});
+        QCOMPARE(m_fx.probe.calls.filter(QRegularExpression("^start")).size(), moves ? 1 : 0);
+        if (killSwitch && moves)
+            QVERIFY2(m_fx.probe.lastConfig.contains("Endpoint = " + kAgent + ":51820"), qPrintable(m_fx.probe.lastConfig));
+        if (!moves)
+            QVERIFY(m_fx.log().contains("No address for the next host: staying on the current server"));
+        await(m_fx.vpn->toggleVpn());
     }
 
     // With the switch on, the health check keeps its rules; rules that

@@ -337,6 +337,14 @@ private slots:
         QTest::addRow("cleanup") << QStringList{"cleanup", "Brontavia"} << QByteArray() << "cleanup Brontavia 0";
         QTest::addRow("switch on") << QStringList{"killswitch", "on", "Brontavia"} << QByteArray() << "on Brontavia 0";
         QTest::addRow("switch off") << QStringList{"killswitch", "off", "Brontavia"} << QByteArray() << "off Brontavia 0";
+        QTest::addRow("change") << QStringList{"change", "10.77.0.1:5000", "Brontavia"} << QByteArray()
+                                << "change Brontavia 0 10.77.0.1:5000";
+        QTest::addRow("change to IPv6") << QStringList{"change", "[2001:db8::1]:5000", "Brontavia"} << QByteArray()
+                                        << "change Brontavia 0 [2001:db8::1]:5000";
+        QTest::addRow("change to a name") << QStringList{"change", "agent.example:5000", "Brontavia"} << QByteArray()
+                                          << "usage";
+        QTest::addRow("change to port 0") << QStringList{"change", "10.77.0.1:0", "Brontavia"} << QByteArray() << "usage";
+        QTest::addRow("change with a body") << QStringList{"change", "10.77.0.1:5000", "Brontavia"} << config << "usage";
         QTest::addRow("a path for a name") << QStringList{"down", "..\\x"} << QByteArray() << "usage";
         QTest::addRow("a space in a name") << QStringList{"down", "a b"} << QByteArray() << "usage";
         QTest::addRow("too long a name") << QStringList{"down", "Brontavia-tunnel"} << QByteArray() << "usage";
@@ -358,9 +366,13 @@ private slots:
         const auto describe = [](const Result<tunnel::Request, std::string> &request) {
             if (!request)
                 return QString::fromStdString(request.error());
-            const char *names[] = {"up", "down", "status", "cleanup", "on", "off"};
-            return QStringLiteral("%1 %2 %3").arg(names[int(request->command)], QString::fromStdString(request->name))
-                .arg(int(request->killSwitch));
+            const char *names[] = {"up", "down", "status", "cleanup", "on", "off", "change"};
+            const QString read = QStringLiteral("%1 %2 %3").arg(names[int(request->command)],
+                                                                QString::fromStdString(request->name))
+                                     .arg(int(request->killSwitch));
+            return request->command == tunnel::Command::change
+                ? read + u' ' + QString::fromStdString(tunnel::addressPortText(request->agent))
+                : read;
         };
         const auto fromArguments = tunnel::readRequest(argv, body.toStdString());
         QVERIFY2(describe(fromArguments).startsWith(read), qPrintable(describe(fromArguments)));

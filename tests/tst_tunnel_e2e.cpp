@@ -41,6 +41,9 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUdpSocket>
 
 #include <unistd.h>
 
@@ -234,6 +237,58 @@ private slots:
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
         QVERIFY(clientLog().contains("The kill switch's rules were gone: putting them back"));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+    }
+
+    // A location change with the switch on sends nothing in the clear. A
+    // datagram goes to the outside link every 50 ms all through the change;
+    // the server side counts what arrives.
+    void locationChangeLeaksNothing()
+    {
+        const QStringList inServer{"ip", "netns", "exec", m_lab.serverNs, "nft"};
+        const auto reopen = qScopeGuard([&] {
+            runCommand(inServer + QStringList{"delete", "table", "inet", "lab_count"});
+            if (m_vpn->connectRequested())
+                await(m_vpn->toggleVpn(), 60000);
+            if (m_vpn->killSwitchEnabled())
+                await(m_vpn->toggleKillSwitchState());
+        });
+        QVERIFY(runCommand(inServer + QStringList{"add", "table", "inet", "lab_count"}));
+        QVERIFY(runCommand(inServer + QStringList{"add", "chain", "inet", "lab_count", "in",
+                                                  "{ type filter hook input priority 0; policy accept; }"}));
+        QVERIFY(runCommand(inServer + QStringList{"add", "rule", "inet", "lab_count", "in", "udp", "dport", "9",
+                                                  "counter"}));
+        const auto arrived = [&] {
+            QByteArray listed;
+            runCommand(inServer + QStringList{"list", "table", "inet", "lab_count"}, &listed);
+            const QRegularExpressionMatch count = QRegularExpression("packets (\\d+)").match(QString::fromLatin1(listed));
+            return count.hasMatch() ? count.captured(1).toInt() : -1;
+        };
+        QUdpSocket sender;
+        const auto send = [&] { sender.writeDatagram("leak?", QHostAddress(m_lab.serverAddress), 9); };
+        send();
+        QTRY_COMPARE_WITH_TIMEOUT(arrived(), 1, 2000); // the count sees what gets out
+
+        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+        const int target = (m_vpn->selectedServerIndex() + 1) % 3;
+        QTimer every50ms;
+        int sent = 0;
+        connect(&every50ms, &QTimer::timeout, this, [&] {
+            send();
+            ++sent;
+        });
+        every50ms.start(50);
+        QVERIFY(await(m_vpn->changeCountry(target), 60000));
+        every50ms.stop();
+        QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog()));
+        QCOMPARE(m_vpn->selectedServerIndex(), target);
+        QVERIFY(clientLog().contains("Changing server behind the kill switch"));
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+        QVERIFY2(sent > 10, qPrintable(QString::number(sent))); // the change took its time
+        QCOMPARE(arrived(), 1);
+        qInfo().noquote() << QStringLiteral("location change behind the kill switch: %1 datagrams sent, none arrived")
+                                 .arg(sent);
     }
 
     // The whole road with a distinctive password; afterwards no file the

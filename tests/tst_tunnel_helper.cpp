@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <sys/socket.h>
@@ -109,6 +110,14 @@ bool answers(const QHostAddress &to, quint16 toPort, const QByteArray &datagram,
         return false;
     socket.writeDatagram(datagram, to, toPort);
     return socket.waitForReadyRead(waitMs);
+}
+
+// A TCP connection to the port opens within two seconds.
+bool connects(const QString &host, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    return socket.waitForConnected(2000);
 }
 
 // A DNS query for lab.test's address.
@@ -471,6 +480,38 @@ private slots:
 
         QCOMPARE(runHelper({"cleanup", "Brontavia"}), 0);
         QVERIFY(echoesFrom(m_lab.behindNs, m_lab.serverAddress));
+    }
+
+    // The first step of a location change behind the switch takes the
+    // tunnel down under rules that let out only the next host's agent; the
+    // next up replaces them with its own, so the drop policy never lapses.
+    // Without a switch there is nothing to keep, and the step is refused.
+    void locationChangeKeepsTheDropPolicy()
+    {
+        const Json stored = m_store->read(QString(keys::currentWireguardConfig));
+        QVERIFY2(stored.is_string(), "an earlier connect keeps the configuration");
+        const QByteArray config = stored.get<std::string>().c_str();
+        QCOMPARE(runHelper({"up", "--kill-switch", "Brontavia"}, config), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QTRY_VERIFY_WITH_TIMEOUT(echoes(QStringLiteral("10.78.0.1")), 15000);
+        QVERIFY(!connects(m_lab.serverAddress, 5000));
+
+        const QString agent = m_lab.serverAddress + QStringLiteral(":5000");
+        QCOMPARE(runHelper({"change", agent, "Brontavia"}), 0);
+        QVERIFY(!interfaceExists("Brontavia"));
+        QVERIFY(connects(m_lab.serverAddress, 5000));
+        QVERIFY(!connects(m_lab.serverAddress, 8787)); // the service is not the agent
+        QVERIFY(!echoes(m_lab.serverAddress));
+
+        QCOMPARE(runHelper({"up", "--kill-switch", "Brontavia"}, config), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(echoes(QStringLiteral("10.78.0.1")), 15000);
+        QVERIFY(!connects(m_lab.serverAddress, 5000)); // the exception went with the change
+
+        QCOMPARE(runHelper({"killswitch", "off", "Brontavia"}), 0);
+        QByteArray output;
+        QCOMPARE(runHelper({"change", agent, "Brontavia"}, {}, &output), 2);
+        QVERIFY2(output.contains("no kill switch holds"), output.constData());
+        QVERIFY(interfaceExists("Brontavia"));
     }
 
     // A helper killed while it raises a guarded tunnel never leaves a

@@ -143,7 +143,9 @@ public:
 
     // The WireGuard road.
     QCoro::Task<void> initWireguard();
-    QCoro::Task<void> connectWireguard(QString domain);
+    // agentAddress: where to reach the host's agent when not through its
+    // name (a change behind the kill switch, which lets no lookup out).
+    QCoro::Task<void> connectWireguard(QString domain, QString agentAddress = {});
     // The host's checked configuration text, or "" (the reason is in the log).
     QCoro::Task<QString> getSelectedWireguardVpnConfig(QString baseUrl);
     QCoro::Task<void> disconnectWireguard();
@@ -238,6 +240,12 @@ private:
     QCoro::Task<Result<>> raiseAgain(QString domain);
     // The hosts of the selected location, the tunnel's own first.
     QStringList hostsForReconnect() const;
+    // A location change with the kill switch on: the rules hold from the
+    // first step to the last, letting out only the next host's agent.
+    QCoro::Task<void> changeBehindKillSwitch();
+    // The host's address: its domain when that is one, else the catalogue's
+    // address for it; "" when there is none.
+    QString addressOfHost(const QString &domain) const;
 
     Store &m_store;
     HttpClient m_http;

@@ -6,9 +6,11 @@
 #include "core/devlog.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "engines/strict_values.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QUrl>
 
 #include <random>
 
@@ -59,6 +61,10 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     co_await QCoro::sleepFor(700ms);
     if (!self)
         co_return;
+    if (isUnderWay(m_phase) && m_protocol == Protocol::wireguard && m_killSwitchEnabled) {
+        co_await changeBehindKillSwitch();
+        co_return;
+    }
     if (isUnderWay(m_phase)) {
         devlog::write(lcConnection(), QStringLiteral("Disconnecting VPN before changing server"));
         detached(this, &Vpncontroller::toggleVpn);
@@ -67,6 +73,46 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
             co_return;
     }
     co_await toggleVpn();
+}
+
+QCoro::Task<void> Vpncontroller::changeBehindKillSwitch()
+{
+    const QString domain = getRandomServerDomain();
+    const QString address = addressOfHost(domain);
+    if (domain.isEmpty() || address.isEmpty()) {
+        // Behind the rules no name resolves: without an address the change
+        // would end blocked. The tunnel stays where it is.
+        devlog::warn(lcConnection(), QStringLiteral("No address for the next host: staying on the current server"));
+        co_return;
+    }
+    const QString literal = address.contains(u':') ? u'[' + address + u']' : address;
+    const int agentPort = QUrl(AgentApi::baseUrlFor(literal)).port();
+    devlog::write(lcConnection(), QStringLiteral("Changing server behind the kill switch"));
+    ++m_reconnectRun; // ends any tries to the old host
+    if (m_healthCheck)
+        m_healthCheck->stop();
+    enterPhase(ConnectionPhase::stopping);
+    const Result<> stopped =
+        co_await m_engines.wireguard->stopForChange(literal + u':' + QString::number(agentPort));
+    if (!stopped) {
+        // Nothing was changed: the old tunnel is left to the status poll.
+        devlog::warn(lcTunnel(), QStringLiteral("Error changing server: ") + stopped.error());
+        enterPhase(ConnectionPhase::idle);
+        co_return;
+    }
+    co_await connectWireguard(domain, literal);
+}
+
+QString Vpncontroller::addressOfHost(const QString &domain) const
+{
+    if (strict::isIpv4(domain) || strict::isIpv6(domain))
+        return domain;
+    for (const MainServerPtr &location : m_catalogue.serverResponse().servers)
+        for (const auto &group : location->subServers)
+            for (const auto &host : group.vpsGroup.servers)
+                if (host.domain == domain && (strict::isIpv4(host.ipAddress) || strict::isIpv6(host.ipAddress)))
+                    return host.ipAddress;
+    return {};
 }
 
 void Vpncontroller::chooseLocation(qint64 id)

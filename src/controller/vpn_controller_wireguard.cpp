@@ -41,7 +41,7 @@ void Vpncontroller::failWireguardConnect(const QString &error)
     devlog::warn(lcTunnel(), QStringLiteral("Error connecting WireGuard: ") + error);
 }
 
-QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
+QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentAddress)
 {
     devlog::write(lcTunnel(), QStringLiteral("Connecting to WireGuard VPN at ") + domain);
     enterPhase(ConnectionPhase::fetching);
@@ -52,7 +52,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
         failWireguardConnect(QStringLiteral("Exception: not a valid server address: \"") + domain + u'"');
         co_return;
     }
-    const QString agentUrl = AgentApi::baseUrlFor(domain);
+    const QString agentUrl = AgentApi::baseUrlFor(agentAddress.isEmpty() ? domain : agentAddress);
 
     if (!co_await registerUserInVPS(agentUrl)) {
         devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
@@ -67,6 +67,10 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain)
         failWireguardConnect(config.error());
         co_return;
     }
+    // The host's endpoint given by its name becomes the address the agent
+    // was reached at: the kill switch lets no name lookup out.
+    if (!agentAddress.isEmpty())
+        config->pinEndpointHost(domain, agentAddress);
 
     enterPhase(ConnectionPhase::starting);
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, kTunnelId);

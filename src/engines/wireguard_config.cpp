@@ -207,6 +207,17 @@ Result<> WireguardConfig::hasRequiredKey(const Section &section)
     return success();
 }
 
+void WireguardConfig::pinEndpointHost(const QString &host, const QString &address)
+{
+    for (Section &section : m_sections) {
+        for (auto &[key, value] : section.entries) {
+            const qsizetype colon = value.lastIndexOf(u':');
+            if (key == u"Endpoint" && colon > 0 && QStringView(value).left(colon) == host)
+                value = address + value.mid(colon);
+        }
+    }
+}
+
 QString WireguardConfig::toText() const
 {
     QString text;

@@ -32,6 +32,10 @@ public:
 
     const QList<Section> &sections() const { return m_sections; }
 
+    // Every peer's endpoint on host (a name) moves to address (an IP
+    // literal, IPv6 in brackets), its port kept.
+    void pinEndpointHost(const QString &host, const QString &address);
+
 private:
     // One "key = value" line into its section: allowed, well formed, and
     // given once unless it is a list.

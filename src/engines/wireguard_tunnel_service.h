@@ -45,6 +45,15 @@ public:
     // already checked, so no backend reads the text again.
     virtual QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) = 0;
     virtual QCoro::Task<Result<>> stopVpn() = 0;
+    // The first step of a location change. Where the kill switch is this
+    // client's own rules and holds, it keeps holding through the change,
+    // letting out nothing but the next host's agent (nextAgent,
+    // "ADDRESS:PORT") until the next startVpn. Elsewhere: stopVpn().
+    virtual QCoro::Task<Result<>> stopForChange(QString nextAgent)
+    {
+        Q_UNUSED(nextAgent);
+        co_return co_await stopVpn();
+    }
     // Nothing when the service gives no answer.
     virtual QCoro::Task<std::optional<WireguardStage>> stage() = 0;
     // The tunnel's last WireGuard handshake; unknown when the backend cannot

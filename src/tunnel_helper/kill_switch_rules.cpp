@@ -14,24 +14,7 @@ constexpr const char *kTable = "inet brontavia";
 
 std::optional<Endpoint> parseEndpoint(const std::string &text)
 {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos)
-        return std::nullopt;
-    Endpoint endpoint;
-    std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-        endpoint.ipv6 = true;
-    }
-    const QString qhost = QString::fromStdString(host);
-    if (endpoint.ipv6 ? !strict::isIpv6(qhost) : !strict::isIpv4(qhost))
-        return std::nullopt;
-    const auto port = strict::decimal(QString::fromStdString(text.substr(colon + 1)), 65535);
-    if (!port || *port == 0)
-        return std::nullopt;
-    endpoint.address = host;
-    endpoint.port = unsigned(*port);
-    return endpoint;
+    return tunnel::parseAddressPort(text);
 }
 
 std::string trimmedLine(const std::string &output)
@@ -117,7 +100,7 @@ std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver re
 }
 
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
-                    const TunnelTraffic &traffic)
+                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents)
 {
     std::ostringstream own;
     if (traffic.fwmark != 0)
@@ -136,6 +119,9 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
     for (const Endpoint &endpoint : endpoints)
         nft << "\t\t" << (endpoint.ipv6 ? "ip6" : "ip") << " daddr " << endpoint.address << " udp dport "
             << endpoint.port << own.str() << " accept\n";
+    for (const Endpoint &agent : agents)
+        nft << "\t\t" << (agent.ipv6 ? "ip6" : "ip") << " daddr " << agent.address << " tcp dport " << agent.port
+            << " accept\n";
     // The machine keeps its address (a DHCP renewal is sent to the server
     // itself) and finds its router and neighbours; all of it stays on the
     // link.

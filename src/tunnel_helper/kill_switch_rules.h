@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tunnel_protocol/tunnel_request.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +18,7 @@
 // interface is gone.
 namespace killswitch {
 
-struct Endpoint {
-    std::string address; // an IPv4 or IPv6 address, no brackets
-    bool ipv6 = false;
-    unsigned port = 0;
-};
+using Endpoint = tunnel::AddressPort;
 
 // The endpoints `wg show <interface> endpoints` printed ("<key>\t<ip>:<port>"
 // per peer, "(none)" for a peer without one); nothing when a line is not in
@@ -55,9 +53,11 @@ std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver re
 
 // An nft script that replaces our table in one transaction. With traffic
 // not known (zero), anything may reach an endpoint's port: the rules a
-// tunnel is raised behind, until it has its mark or port.
+// tunnel is raised behind, until it has its mark or port. agents: TCP
+// destinations let out as well, for a connect that must reach a host's agent
+// before its tunnel exists (a location change behind the switch).
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
-                    const TunnelTraffic &traffic);
+                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents = {});
 
 // An nft script that removes our table (whether it is there or not).
 std::string removal();

@@ -215,6 +215,8 @@ int run(const Request &request)
     case Command::killSwitchOn:
     case Command::killSwitchOff:
         return killSwitch(request.name, request.command == Command::killSwitchOn);
+    case Command::change:
+        return change(request.name, request.agent);
     }
     return kRefused;
 }
@@ -300,6 +302,26 @@ int down(const std::string &name)
     if (linkState(name) != Link::absent)
         return fail("the tunnel is still up: " + output);
     forgetIfGone(*folder, name);
+    return kDone;
+}
+
+int change(const std::string &name, const AddressPort &agent)
+{
+    const auto folder = rootFolder();
+    if (!folder)
+        return fail(folder.error());
+    if (!raisedByUs(*folder, name))
+        return notOurs(name);
+    if (!fileExists(folder->killMarkPath(name)))
+        return fail("refused: no kill switch holds for " + name, kRefused);
+    // One transaction: the drop policy never lapses. The old tunnel's
+    // endpoints lose their exception with it.
+    if (const Done opened = runNft(killswitch::ruleset(name, {}, {}, {agent})); !opened)
+        return fail(opened.error());
+    // The record stays with the rules: down and cleanup still know the name.
+    const std::string output = takeDown(*folder, name);
+    if (linkState(name) != Link::absent)
+        return fail("the tunnel is still up: " + output);
     return kDone;
 }
 

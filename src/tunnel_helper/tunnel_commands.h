@@ -24,6 +24,12 @@ int down(const std::string &name);
 // its DNS entries, the kill switch and the run folder's files.
 int cleanup(const std::string &name);
 int killSwitch(const std::string &name, bool on);
+// The first step of a location change behind the kill switch: the rules
+// become, in one transaction, rules that let out nothing but the next host's
+// agent (TCP to agent), and the tunnel goes down behind them. The next up
+// replaces them with its own, so the drop policy holds from the first step
+// of the change to the last. Refused when no kill switch holds.
+int change(const std::string &name, const AddressPort &agent);
 // statusLine(); needs no root.
 int status(const std::string &name);
 

@@ -1,5 +1,6 @@
 #include "tunnel_protocol/tunnel_request.h"
 
+#include "engines/strict_values.h"
 #include "engines/wireguard_config.h"
 
 #include <algorithm>
@@ -11,7 +12,35 @@ std::string usage()
 {
     return "usage: brontavia-tunnel up [--kill-switch] NAME < config\n"
            "       brontavia-tunnel down|status|cleanup NAME\n"
-           "       brontavia-tunnel killswitch on|off NAME";
+           "       brontavia-tunnel killswitch on|off NAME\n"
+           "       brontavia-tunnel change ADDRESS:PORT NAME";
+}
+
+std::optional<AddressPort> parseAddressPort(const std::string &text)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    AddressPort parsed;
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+        parsed.ipv6 = true;
+    }
+    const QString qhost = QString::fromStdString(host);
+    if (parsed.ipv6 ? !strict::isIpv6(qhost) : !strict::isIpv4(qhost))
+        return std::nullopt;
+    const auto port = strict::decimal(QString::fromStdString(text.substr(colon + 1)), 65535);
+    if (!port || *port == 0)
+        return std::nullopt;
+    parsed.address = host;
+    parsed.port = unsigned(*port);
+    return parsed;
+}
+
+std::string addressPortText(const AddressPort &where)
+{
+    return (where.ipv6 ? "[" + where.address + "]" : where.address) + ':' + std::to_string(where.port);
 }
 
 bool plainInterfaceName(const std::string &name)
@@ -46,6 +75,12 @@ Result<Request, std::string> readRequest(const std::vector<std::string> &words, 
         request.command = Command::cleanup;
     } else if (!plain && verb == "killswitch" && (words[1] == "on" || words[1] == "off")) {
         request.command = words[1] == "on" ? Command::killSwitchOn : Command::killSwitchOff;
+    } else if (!plain && verb == "change") {
+        const std::optional<AddressPort> agent = parseAddressPort(words[1]);
+        if (!agent)
+            return refusal(usage());
+        request.command = Command::change;
+        request.agent = *agent;
     } else {
         return refusal(usage());
     }
@@ -70,6 +105,8 @@ std::vector<std::string> requestWords(const Request &request)
         return {"killswitch", "on", request.name};
     case Command::killSwitchOff:
         return {"killswitch", "off", request.name};
+    case Command::change:
+        return {"change", addressPortText(request.agent), request.name};
     }
     return {};
 }

@@ -17,15 +17,27 @@
 //   status NAME
 //   cleanup NAME
 //   killswitch on|off NAME
+//   change AGENT NAME           AGENT: the next host's agent, ADDRESS:PORT
 namespace tunnel {
 
-enum class Command { up, down, status, cleanup, killSwitchOn, killSwitchOff };
+enum class Command { up, down, status, cleanup, killSwitchOn, killSwitchOff, change };
+
+// An address and a port: "1.2.3.4:5" or "[2001:db8::1]:5", read strictly
+// (no names, port 1-65535).
+struct AddressPort {
+    std::string address; // no brackets
+    bool ipv6 = false;
+    unsigned port = 0;
+};
+std::optional<AddressPort> parseAddressPort(const std::string &text);
+std::string addressPortText(const AddressPort &where);
 
 struct Request {
     Command command = Command::status;
     std::string name;
     bool killSwitch = false; // up: guarded by the kill switch from the start
     std::string config;      // up: the configuration as it was sent
+    AddressPort agent;       // change: the one place the rules let out
 };
 
 // The exit codes of a command: done, failed, refused input.

@@ -207,6 +207,10 @@ Reply run(const std::wstring &folder, const tunnel::Request &request)
         if (!raisedByUs(folder, request.name))
             return refused(folder, notOurs(request.name));
         return done();
+    case tunnel::Command::change:
+        // WireGuard for Windows' own block goes with its tunnel; there is
+        // no rule of ours to keep across a change.
+        return refused(folder, tunnel::usage());
     }
     return refused(folder, tunnel::usage());
 }

@@ -73,6 +73,12 @@ public:
         m_probe.stage = WireguardStage::disconnected;
         co_return success();
     }
+    QCoro::Task<Result<>> stopForChange(QString nextAgent) override
+    {
+        m_probe.calls << QStringLiteral("stop for change ") + nextAgent;
+        m_probe.stage = WireguardStage::disconnected;
+        co_return success();
+    }
     QCoro::Task<std::optional<WireguardStage>> stage() override
     {
         ++m_probe.stageQueries;

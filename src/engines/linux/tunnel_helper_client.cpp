@@ -84,6 +84,12 @@ QCoro::Task<Result<>> TunnelHelperClient::down(QString name)
     co_return co_await privileged(QStringLiteral("brontavia-tunnel down"), helperArguments("down", name), {});
 }
 
+QCoro::Task<Result<>> TunnelHelperClient::change(QString name, QString nextAgent)
+{
+    const QStringList arguments{QString::fromLatin1("change"), nextAgent, name};
+    co_return co_await privileged(QStringLiteral("brontavia-tunnel change"), arguments, {});
+}
+
 QCoro::Task<Result<>> TunnelHelperClient::setKillSwitch(QString name, bool on)
 {
     co_return co_await privileged(QStringLiteral("brontavia-tunnel killswitch"), killSwitchArguments(on, name), {});

@@ -103,6 +103,18 @@ QCoro::Task<Result<>> WgQuickTunnel::stopVpn()
     co_return down;
 }
 
+QCoro::Task<Result<>> WgQuickTunnel::stopForChange(QString nextAgent)
+{
+    if (!m_killSwitch || !m_killSwitchHolding)
+        co_return co_await stopVpn();
+    if (m_busy != Busy::None)
+        co_return failure(QStringLiteral("the tunnel is busy"));
+    m_busy = Busy::Stopping;
+    const auto free = qScopeGuard([this] { m_busy = Busy::None; });
+    // The rules stay: m_killSwitchHolding with them.
+    co_return co_await m_helper.change(m_name, nextAgent);
+}
+
 QCoro::Task<Result<>> WgQuickTunnel::applyKillSwitch(bool enabled)
 {
     m_killSwitch = enabled;

@@ -21,6 +21,7 @@ public:
     QCoro::Task<Result<>> initialize(QString interfaceName) override;
     QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
     QCoro::Task<Result<>> stopVpn() override;
+    QCoro::Task<Result<>> stopForChange(QString nextAgent) override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
     // Both from one privileged status at most every few seconds: the health
     // check asks the handshake, then whether the rules hold.
