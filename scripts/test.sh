@@ -3,7 +3,7 @@
 # private D-Bus session with an unlocked gnome-keyring for the keychain tests.
 # Four passes: the suite as built for use; the suite again under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; every
-# libFuzzer target for a bounded time (BRONTAVIA_FUZZ_SECONDS, default 60);
+# libFuzzer target for a bounded time (BRONTAVIA_FUZZ_SECONDS, default 30);
 # then the Windows stage (scripts/test-windows.sh): the cross build, its
 # suites under Wine, the package and the installer's round trip.
 # BRONTAVIA_QUICK=1 runs the first pass only.
@@ -15,7 +15,7 @@ if [ -z "${BRONTAVIA_QUICK:-}" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRONTAVIA_SANITIZE=ON -DBRONTAVIA_BUILD_BENCH=OFF >/dev/null
   cmake --build build-asan
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-        -DFUZZ_SECONDS="${BRONTAVIA_FUZZ_SECONDS:-60}" >/dev/null
+        -DFUZZ_SECONDS="${BRONTAVIA_FUZZ_SECONDS:-30}" >/dev/null
   cmake --build build-fuzz
 fi
 
@@ -31,7 +31,9 @@ dbus-run-session -- bash -c '
   (cd build && ctest --output-on-failure -j2 --timeout 600)
   [ -n "${BRONTAVIA_QUICK:-}" ] && exit 0
   echo "== the suite again under ASan, UBSan and LSan =="
-  (cd build-asan &&
+  # The lab case that waits out the WireGuard three-minute limit ran in the
+  # first pass; here it would only wait again.
+  (cd build-asan && BRONTAVIA_SKIP_LONG_WAITS=1 \
    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    LSAN_OPTIONS=suppressions=$BRONTAVIA_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

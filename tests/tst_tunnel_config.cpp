@@ -283,30 +283,36 @@ private slots:
     {
         QTest::addColumn<int>("fileMode");
         QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("aboveMode"); // the folder above the helper's
         QTest::addColumn<bool>("userOwnsFile");
         QTest::addColumn<bool>("fit");
-        QTest::addRow("root's, closed") << 0755 << 0755 << false << true;
-        QTest::addRow("group may write the file") << 0775 << 0755 << false << false;
-        QTest::addRow("anyone may write the file") << 0757 << 0755 << false << false;
-        QTest::addRow("anyone may write the folder") << 0755 << 0777 << false << false;
-        QTest::addRow("sticky folder anyone may write") << 0755 << 01777 << false << false;
-        QTest::addRow("a user's file") << 0755 << 0755 << true << false;
+        QTest::addRow("root's, closed") << 0755 << 0755 << 0755 << false << true;
+        QTest::addRow("group may write the file") << 0775 << 0755 << 0755 << false << false;
+        QTest::addRow("anyone may write the file") << 0757 << 0755 << 0755 << false << false;
+        QTest::addRow("anyone may write the folder") << 0755 << 0777 << 0755 << false << false;
+        QTest::addRow("sticky folder anyone may write") << 0755 << 01777 << 0755 << false << false;
+        QTest::addRow("anyone may write a folder above") << 0755 << 0755 << 0777 << false << false;
+        QTest::addRow("a sticky folder above (as /tmp)") << 0755 << 0755 << 01777 << false << true;
+        QTest::addRow("a user's file") << 0755 << 0755 << 0755 << true << false;
     }
     void helperBesideTheClient()
     {
         QFETCH(int, fileMode);
         QFETCH(int, folderMode);
+        QFETCH(int, aboveMode);
         QFETCH(bool, userOwnsFile);
         QFETCH(bool, fit);
         if (::geteuid() != 0)
             QSKIP("needs root to make root's files");
         QTemporaryDir dir;
-        const QString folder = dir.filePath("bin");
-        QVERIFY(QDir().mkdir(folder));
+        const QString above = dir.filePath("opt");
+        const QString folder = above + "/bin";
+        QVERIFY(QDir().mkpath(folder));
         const QString helper = folder + "/brontavia-tunnel";
         writeFile(helper, "#!/bin/sh\nexit 0\n");
         QCOMPARE(::chmod(QFile::encodeName(helper).constData(), mode_t(fileMode)), 0);
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(above).constData(), mode_t(aboveMode)), 0);
         if (userOwnsFile)
             QCOMPARE(::chown(QFile::encodeName(helper).constData(), 1000, 1000), 0);
         const Result<> verdict = fitForRoot(helper);

@@ -154,6 +154,8 @@ private slots:
     // When the host answers again the tunnel is back without the user.
     void hostGoesSilentAndComesBack()
     {
+        if (qEnvironmentVariableIsSet("BRONTAVIA_SKIP_LONG_WAITS"))
+            QSKIP("waits out WireGuard's three-minute limit; run in the suite's first pass");
         using namespace std::chrono_literals;
         tunnelwatch::Timing timing; // WireGuard's own limit; a check every 2 s
         timing.checkEvery = 2s;

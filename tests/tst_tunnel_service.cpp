@@ -164,8 +164,9 @@ private slots:
         {
             WireguardWindowsTunnel first;
             QVERIFY(await(first.initialize(kName)).value().ok());
-            QVERIFY(await(first.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
-                                         QStringLiteral("t")), 60000).value().ok());
+            const auto started = await(first.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                                      QStringLiteral("t")), 60000);
+            QVERIFY2(started && started->ok(), started ? qPrintable(started->error()) : "no answer");
         }
         WireguardWindowsTunnel next;
         QVERIFY(await(next.initialize(kName)).value().ok());

@@ -96,6 +96,18 @@ Done removeKillSwitch(const RunFolder &folder, const std::string &name, bool for
     return {};
 }
 
+// The rules in, then the mark the status reads (which the user may read).
+Done installRules(const RunFolder &folder, const std::string &name, const std::string &rules)
+{
+    if (Done installed = runNft(rules); !installed)
+        return installed;
+    if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
+        return marked;
+    if (::chmod(folder.killMarkPath(name).c_str(), 0644) != 0)
+        return refusal("cannot open the kill switch's mark to the status");
+    return {};
+}
+
 Done applyKillSwitch(const RunFolder &folder, const std::string &name)
 {
     const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "endpoints"});
@@ -110,14 +122,7 @@ Done applyKillSwitch(const RunFolder &folder, const std::string &name)
     const auto listenPort = port.succeeded() ? killswitch::parseWgListenPort(port.output) : std::nullopt;
     if (!fwmark || !listenPort)
         return refusal("cannot read how the tunnel marks its own packets");
-    const killswitch::TunnelTraffic traffic{*fwmark, *listenPort};
-    if (Done installed = runNft(killswitch::ruleset(name, *endpoints, traffic)); !installed)
-        return installed;
-    if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
-        return marked;
-    if (::chmod(folder.killMarkPath(name).c_str(), 0644) != 0)
-        return refusal("cannot open the kill switch's mark to the status");
-    return {};
+    return installRules(folder, name, killswitch::ruleset(name, *endpoints, {*fwmark, *listenPort}));
 }
 
 // The first address a name resolves to, for a datagram endpoint.
@@ -144,13 +149,7 @@ std::optional<std::string> resolveHost(const std::string &host)
 Done guardBeforeRaising(const RunFolder &folder, const std::string &name,
                         const std::vector<killswitch::Endpoint> &endpoints)
 {
-    if (Done installed = runNft(killswitch::ruleset(name, endpoints, {})); !installed)
-        return installed;
-    if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
-        return marked;
-    if (::chmod(folder.killMarkPath(name).c_str(), 0644) != 0)
-        return refusal("cannot open the kill switch's mark to the status");
-    return {};
+    return installRules(folder, name, killswitch::ruleset(name, endpoints, {}));
 }
 
 // The tunnel down from the root-only copy; then nothing of it is left.

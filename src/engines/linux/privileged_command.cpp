@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroProcess>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -48,6 +49,18 @@ Result<> fitForRoot(const QString &path)
     if (parent.st_uid != 0 || othersMayWrite(parent))
         return failure(QStringLiteral("refused to run ") + path + QStringLiteral(" as root: root does not own ")
                        + folder + QStringLiteral(", or others may change it"));
+    // Nobody else may move a folder above it aside and put another in its
+    // place: each is root's and closed, or sticky (as /tmp is).
+    for (QDir above(folder); above.cdUp();) {
+        struct stat info {};
+        const bool sticky = ::stat(QFile::encodeName(above.path()).constData(), &info) == 0
+            && (info.st_mode & S_ISVTX) != 0;
+        if (info.st_uid != 0 || (othersMayWrite(info) && !sticky))
+            return failure(QStringLiteral("refused to run ") + path + QStringLiteral(" as root: root does not own ")
+                           + above.path() + QStringLiteral(", or others may change it"));
+        if (above.isRoot())
+            break;
+    }
     return success();
 }
 
