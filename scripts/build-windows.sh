@@ -3,29 +3,39 @@
 # x86-64 into build-windows/ (extra arguments go to cmake).
 #
 # The cross SDK (Qt, QCoro, QtKeychain and nlohmann JSON built with
-# MinGW-w64) is found at $BRONTAVIA_WINDOWS_SDK, then /opt/brontavia-win-sdk,
-# then unpacked there from the archive in ../shared/windows-sdk/. Qt's
-# toolchain file names /opt/brontavia-win-sdk, so the SDK only works there.
+# MinGW-w64) is taken, in this order, from:
+#   1. $BRONTAVIA_WINDOWS_SDK;
+#   2. /opt/brontavia-win-sdk;
+#   3. an archive of it unpacked into /opt: $BRONTAVIA_WINDOWS_SDK_ARCHIVE, else
+#      ../shared/windows-sdk/brontavia-win-sdk.tar.xz (where CI keeps one);
+#   4. otherwise it is built once from Debian's source packages
+#      (scripts/windows-sdk.sh, about an hour on 2 cores).
+# Qt's toolchain file names /opt/brontavia-win-sdk, so the SDK works only there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --windows
 
 sdk_home=/opt/brontavia-win-sdk
-sdk_folder="$(cd .. && pwd)/shared/windows-sdk"
+archive="${BRONTAVIA_WINDOWS_SDK_ARCHIVE:-$(cd .. && pwd)/shared/windows-sdk/brontavia-win-sdk.tar.xz}"
 sdk="${BRONTAVIA_WINDOWS_SDK:-}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
 if [ -z "$sdk" ]; then
-  if [ ! -f "$sdk_home/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$sdk_folder/brontavia-win-sdk.tar.xz" ]; then
-    echo "Unpacking the Windows SDK into /opt"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO tar -C /opt -xJf "$sdk_folder/brontavia-win-sdk.tar.xz"
-  fi
   sdk="$sdk_home"
+  if [ ! -f "$sdk_home/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
+    if [ -f "$archive" ]; then
+      echo "Unpacking the Windows SDK from $archive into /opt"
+      $SUDO tar -C /opt -xJf "$archive"
+    else
+      echo "No Windows SDK at hand: building it from Debian's sources into $sdk_home."
+      echo "This takes about an hour on 2 cores, once."
+      scripts/windows-sdk.sh "$sdk_home"
+    fi
+  fi
 fi
 toolchain="$sdk/lib/cmake/Qt6/qt.toolchain.cmake"
 if [ ! -f "$toolchain" ]; then
-  echo "No Windows SDK found (looked at \$BRONTAVIA_WINDOWS_SDK, $sdk_home and $sdk_folder)." >&2
-  echo "Build it with $sdk_folder/build-sdk.sh (about an hour on 2 cores) or unpack its archive into /opt." >&2
+  echo "No Windows SDK in $sdk (no $toolchain)." >&2
   exit 1
 fi
 

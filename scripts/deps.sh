@@ -12,10 +12,11 @@ packages=(
   wireguard-tools wireguard-go iproute2 nftables pkexec g++-mingw-w64-x86-64-posix
   dnsmasq-base udhcpc
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth x11-utils
+  dpkg-dev lintian appstream desktop-file-utils
 )
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(wine wine64 nsis xz-utils zip unzip x11-utils imagemagick)
+  packages+=(wine wine64 nsis xz-utils zip unzip imagemagick)
 fi
 
 missing=()

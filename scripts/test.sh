@@ -4,8 +4,10 @@
 # Four passes: the suite as built for use; the suite again under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; every
 # libFuzzer target for a bounded time (BRONTAVIA_FUZZ_SECONDS, default 30);
-# then the Windows stage (scripts/test-windows.sh): the cross build, its
-# suites under Wine, the package and the installer's round trip.
+# then the Debian package (scripts/package-linux.sh) and its install, start
+# and purge (scripts/linux-package-check.sh, as root); then the Windows stage
+# (scripts/test-windows.sh): the cross build, its suites under Wine, the
+# package and the installer's round trip.
 # BRONTAVIA_QUICK=1 runs the first pass only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,5 +44,8 @@ dbus-run-session -- bash -c '
   (cd build-fuzz && ctest --output-on-failure -j2)
 '
 [ -n "${BRONTAVIA_QUICK:-}" ] && exit 0
+echo "== Linux package: build, lintian, install, start, purge =="
+scripts/package-linux.sh
+scripts/linux-package-check.sh
 echo "== Windows: cross build, the suites under Wine, the installer =="
 scripts/test-windows.sh

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
+#include "core/build_settings.h"
 #include "core/controller_registry.h"
 #include "core/devlog.h"
 #include "core/login_start.h"
@@ -13,8 +14,16 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // Answered before anything needs a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Brontavia %s\n", qPrintable(settings::version()));
+        return 0;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
 

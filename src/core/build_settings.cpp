@@ -24,6 +24,7 @@ double &scale()
 QString serviceBaseUrl() { return serviceBase(); }
 QString publicIpUrl() { return publicIp(); }
 QString vpsAgentToken() { return QStringLiteral(BRONTAVIA_VPS_AGENT_TOKEN_VALUE); }
+QString version() { return QStringLiteral(BRONTAVIA_VERSION_VALUE); }
 double timeoutScale() { return scale(); }
 
 void overrideServiceBaseUrlForTesting(const QString &url) { serviceBase() = url; }

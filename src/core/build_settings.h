@@ -10,6 +10,8 @@ namespace settings {
 QString serviceBaseUrl();
 QString publicIpUrl();
 QString vpsAgentToken();
+// The program's version, as the project sets it.
+QString version();
 
 // Multiplies every request time-out; 1.0 in the program. Tests shrink it so
 // that a 30-second time-out can be exercised in a fraction of a second.

@@ -121,7 +121,9 @@ Result<RunFolder, std::string> RunFolder::open(bool create)
     // Named by inode and cookie: a later namespace that gets the same inode
     // never reads this one's marks.
     const unsigned long long cookie = namespaceCookie();
-    const std::string name = "net-" + std::to_string(ns.st_ino) + (cookie ? "-" + std::to_string(cookie) : "");
+    std::string name = "net-" + std::to_string(ns.st_ino);
+    if (cookie)
+        name += '-' + std::to_string(cookie);
     const std::string path = std::string(kBase) + '/' + name;
     if (create) {
         const Result<void, std::string> base = makeRootFolder(kBase);

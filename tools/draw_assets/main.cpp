@@ -1,6 +1,7 @@
 // draw_assets: paints the client's own pictures (the logo and the tab and
-// favourite icons) into assets/. Run once when a picture changes:
-//   build/tools/draw_assets/draw_assets assets
+// favourite icons) into assets/, and the logo in the sizes desktops ask for
+// into packaging/linux/icons/. Run once when a picture changes:
+//   build/tools/draw_assets/draw_assets assets packaging/linux/icons
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -146,13 +147,27 @@ int main(int argc, char *argv[])
         {"SVGRepo_iconCarrier (38).png", gear()},
         {"Vector (28).png", star()},
     };
-    for (const auto &picture : pictures) {
-        const QString path = out.filePath(QString::fromLatin1(picture.file));
-        if (!picture.image.save(path)) {
+    const auto save = [](const QImage &image, const QString &path) {
+        if (!image.save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+            return false;
         }
         std::printf("%s\n", qPrintable(path));
+        return true;
+    };
+    for (const auto &picture : pictures) {
+        if (!save(picture.image, out.filePath(QString::fromLatin1(picture.file))))
+            return 1;
+    }
+    if (argc > 2) {
+        // The application icon for the hicolor theme, one file per size.
+        const QDir icons(QString::fromLocal8Bit(argv[2]));
+        const QImage full = logo();
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+            const QImage icon = full.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (!save(icon, icons.filePath(QStringLiteral("brontavia-%1.png").arg(size))))
+                return 1;
+        }
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ui/screens/setting.h"
 
+#include "core/build_settings.h"
 #include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
@@ -138,7 +139,7 @@ QWidget *Setting::buildVersionBox()
     auto *info = new QLabel;
     info->setPixmap(theme::iconPixmap(QStringLiteral("info"), QColor(255, 255, 255, 150), 18));
     versionRow->addWidget(info);
-    versionRow->addWidget(new QLabel(tr("Version 1.1.0")), 1);
+    versionRow->addWidget(new QLabel(tr("Version %1").arg(settings::version())), 1);
     return version;
 }
 

@@ -1,0 +1,66 @@
+# What a desktop needs beside the program (its entry, icons, AppStream data,
+# the licences of what is compiled in), and the Debian package made from the
+# installed tree with CPack (scripts/package-linux.sh). The package is packed
+# from the build the tests ran on; its dependencies come from dpkg-shlibdeps.
+
+set(_linux ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(_doc ${CMAKE_INSTALL_DATADIR}/doc/brontavia)
+
+install(FILES ${_linux}/org.brontavia.Brontavia.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${_linux}/org.brontavia.Brontavia.metainfo.xml ${CMAKE_BINARY_DIR}/org.brontavia.Brontavia.metainfo.xml
+               @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/org.brontavia.Brontavia.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_linux}/brontavia.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME org.brontavia.Brontavia.svg)
+foreach(size 16 22 24 32 48 64 128 256 512)
+  install(FILES ${_linux}/icons/brontavia-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME org.brontavia.Brontavia.png)
+endforeach()
+
+# Debian's documentation folder: the copyright file, the changelog
+# (compressed as Debian wants it) and the licences of the fonts and icons.
+set(_changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${_changelog}
+                   COMMAND gzip -9nc ${_linux}/changelog > ${_changelog}
+                   DEPENDS ${_linux}/changelog)
+add_custom_target(brontavia_changelog ALL DEPENDS ${_changelog})
+install(FILES ${_linux}/copyright ${_changelog} DESTINATION ${_doc})
+set(_manual ${CMAKE_BINARY_DIR}/brontavia.1.gz)
+add_custom_command(OUTPUT ${_manual}
+                   COMMAND gzip -9nc ${_linux}/brontavia.1 > ${_manual}
+                   DEPENDS ${_linux}/brontavia.1)
+add_custom_target(brontavia_manual ALL DEPENDS ${_manual})
+install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Poppins.txt ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Inter.txt
+        DESTINATION ${_doc})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/LICENSE.txt DESTINATION ${_doc} RENAME LICENSE-material-icons.txt)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brontavia)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Brontavia <packages@brontavia.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Brontavia VPN")
+set(CPACK_PACKAGE_DESCRIPTION "The desktop client of the Brontavia VPN service: a location catalogue
+with latency and favourites, one button that connects over WireGuard, and a
+kill switch that keeps every packet inside the tunnel. The tunnel is raised
+by a small root helper behind a polkit action.")
+set(CPACK_PACKAGE_FILE_NAME brontavia_${PROJECT_VERSION}_amd64)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brontavia.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the tunnel needs at run time besides the libraries: wg-quick and wg,
+# nft for the kill switch, pkexec for the helper, and a resolvconf provider
+# for wg-quick's DNS. wireguard-go only where the kernel has no WireGuard.
+# qt6-qpa-plugins: the window's platform plugins (X11, Wayland).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, wireguard-tools, nftables, pkexec, iproute2, openresolv | resolvconf | systemd-resolved")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireguard-go")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_linux}/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Brontavia;ALL;/")
+include(CPack)

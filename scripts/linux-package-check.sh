@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The Debian package's round trip, as root on a machine without it: install
+# with apt, check what it put where (owners and modes), start the installed
+# client under Xvfb until its window is drawn, then purge and check that
+# nothing of it is left, the kill switch's rules included.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || { echo "the package check needs root"; exit 1; }
+version="$(sed -n 's/^project(Brontavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+deb="$PWD/build-deb/brontavia_${version}_amd64.deb"
+helper=/usr/libexec/brontavia/brontavia-tunnel
+fail() { echo "package check: $*"; exit 1; }
+
+dpkg -s brontavia >/dev/null 2>&1 && fail "brontavia is installed already"
+echo "== install =="
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+dpkg -s brontavia | grep -q "^Version: $version$" || fail "not version $version"
+
+echo "== files, owners and modes =="
+check() { # path owner:group mode
+  [ -e "$1" ] || fail "$1 is missing"
+  local got; got="$(stat -c '%U:%G %a' "$1")"
+  [ "$got" = "$2 $3" ] || fail "$1 is $got, not $2 $3"
+  echo "$1 $got"
+}
+check /usr/bin/brontavia root:root 755
+check "$helper" root:root 755
+check /usr/libexec/brontavia root:root 755
+check /usr/share/polkit-1/actions/org.brontavia.vpn.tunnel.policy root:root 644
+check /usr/share/applications/org.brontavia.Brontavia.desktop root:root 644
+check /usr/share/metainfo/org.brontavia.Brontavia.metainfo.xml root:root 644
+check /usr/share/icons/hicolor/scalable/apps/org.brontavia.Brontavia.svg root:root 644
+for size in 16 22 24 32 48 64 128 256 512; do
+  check /usr/share/icons/hicolor/${size}x${size}/apps/org.brontavia.Brontavia.png root:root 644
+done
+check /usr/share/doc/brontavia/copyright root:root 644
+grep -q "$helper" /usr/share/polkit-1/actions/org.brontavia.vpn.tunnel.policy || fail "the polkit action names another helper"
+[ "$(/usr/bin/brontavia --version)" = "Brontavia $version" ] || fail "brontavia --version"
+
+echo "== the installed client draws its window =="
+home="$(mktemp -d)"
+HOME="$home" XDG_RUNTIME_DIR="$home" timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  /usr/bin/brontavia & client=$!
+  for _ in $(seq 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"Brontavia\""; then kill $client; exit 0; fi
+    sleep 0.2
+  done
+  kill $client; exit 1' || fail "no window within 20 s"
+echo "the window is up"
+rm -rf "$home"
+
+echo "== purge =="
+# The rules a kill switch left must go with the package.
+nft add table inet brontavia
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brontavia >/dev/null
+dpkg -s brontavia >/dev/null 2>&1 && fail "still installed"
+nft list table inet brontavia >/dev/null 2>&1 && fail "the kill switch's table outlived the package"
+left="$(find /usr /etc -iname '*brontavia*' 2>/dev/null)"
+[ -z "$left" ] || fail "left behind: $left"
+echo "nothing of the package is left"
