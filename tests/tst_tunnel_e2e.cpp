@@ -164,10 +164,7 @@ private slots:
         // Whatever happens here, the tests after it find the lab open.
         const auto reopen = qScopeGuard([&] {
             runCommand(inServer + QStringList{"delete", "table", "inet", "lab_silence"});
-            if (m_vpn->connectRequested())
-                await(m_vpn->toggleVpn(), 60000);
-            if (m_vpn->killSwitchEnabled())
-                await(m_vpn->toggleKillSwitchState());
+            disconnectAndSwitchOff();
         });
         QVERIFY(await(m_vpn->toggleKillSwitchState()));
         QVERIFY(m_vpn->killSwitchEnabled());
@@ -222,12 +219,7 @@ private slots:
         tunnelwatch::Timing timing;
         timing.checkEvery = 2s;
         m_vpn->setReconnectTiming(timing);
-        const auto reopen = qScopeGuard([&] {
-            if (m_vpn->connectRequested())
-                await(m_vpn->toggleVpn(), 60000);
-            if (m_vpn->killSwitchEnabled())
-                await(m_vpn->toggleKillSwitchState());
-        });
+        const auto reopen = qScopeGuard([&] { disconnectAndSwitchOff(); });
         QVERIFY(await(m_vpn->toggleKillSwitchState()));
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
@@ -249,10 +241,7 @@ private slots:
         const QStringList inServer{"ip", "netns", "exec", m_lab.serverNs, "nft"};
         const auto reopen = qScopeGuard([&] {
             runCommand(inServer + QStringList{"delete", "table", "inet", "lab_count"});
-            if (m_vpn->connectRequested())
-                await(m_vpn->toggleVpn(), 60000);
-            if (m_vpn->killSwitchEnabled())
-                await(m_vpn->toggleKillSwitchState());
+            disconnectAndSwitchOff();
         });
         QVERIFY(runCommand(inServer + QStringList{"add", "table", "inet", "lab_count"}));
         QVERIFY(runCommand(inServer + QStringList{"add", "chain", "inet", "lab_count", "in",
@@ -463,6 +452,15 @@ private slots:
     }
 
 private:
+    // What a lab case leaves for the next: no tunnel, no kill switch.
+    void disconnectAndSwitchOff()
+    {
+        if (m_vpn->connectRequested())
+            await(m_vpn->toggleVpn(), 60000);
+        if (m_vpn->killSwitchEnabled())
+            await(m_vpn->toggleKillSwitchState());
+    }
+
     QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }
 
     QTemporaryDir m_dir;
