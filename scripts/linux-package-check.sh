@@ -14,6 +14,8 @@ fail() { echo "package check: $*"; exit 1; }
 dpkg -s brontavia >/dev/null 2>&1 && fail "brontavia is installed already"
 echo "== install =="
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
+# A failed check takes the package away again, so the next run starts clean.
+trap 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brontavia >/dev/null 2>&1 || true' EXIT
 dpkg -s brontavia | grep -q "^Version: $version$" || fail "not version $version"
 
 echo "== files, owners and modes =="
@@ -39,7 +41,8 @@ grep -q "$helper" /usr/share/polkit-1/actions/org.brontavia.vpn.tunnel.policy ||
 
 echo "== the installed client draws its window =="
 home="$(mktemp -d)"
-HOME="$home" XDG_RUNTIME_DIR="$home" timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# On the X server, whatever platform the test run chose for its own suites.
+HOME="$home" XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   /usr/bin/brontavia & client=$!
   for _ in $(seq 100); do
     if xwininfo -root -tree 2>/dev/null | grep -q "\"Brontavia\""; then kill $client; exit 0; fi
@@ -52,6 +55,7 @@ rm -rf "$home"
 echo "== purge =="
 # The rules a kill switch left must go with the package.
 nft add table inet brontavia
+trap - EXIT
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brontavia >/dev/null
 dpkg -s brontavia >/dev/null 2>&1 && fail "still installed"
 nft list table inet brontavia >/dev/null 2>&1 && fail "the kill switch's table outlived the package"
