@@ -223,6 +223,8 @@ signals:
     void isSendingReportChanged();
 
 private:
+    // The name the WireGuard tunnel service knows our tunnel by.
+    static QString wireguardTunnelId() { return QStringLiteral("com.brontavia.wireguard"); }
     // The one writer of connectionStatus, isConnecting and connectRequested.
     void enterPhase(ConnectionPhase phase);
     void setPingMs(int ms);

@@ -14,7 +14,6 @@
 #include <QTimer>
 
 namespace {
-const QString kTunnelId = QStringLiteral("com.brontavia.wireguard");
 
 QString secondsText(std::chrono::milliseconds pause)
 {
@@ -168,7 +167,7 @@ QCoro::Task<Result<>> Vpncontroller::raiseAgain(QString domain)
     }
     if (m_phase != ConnectionPhase::reconnecting)
         co_return failure(QStringLiteral("stopped"));
-    const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, kTunnelId);
+    const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
     if (!self)
         co_return gone;
     if (!started)

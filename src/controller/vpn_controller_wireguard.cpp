@@ -16,7 +16,6 @@
 
 namespace {
 const QString kInterfaceName = QStringLiteral("Brontavia");
-const QString kTunnelId = QStringLiteral("com.brontavia.wireguard");
 } // namespace
 
 QCoro::Task<void> Vpncontroller::initWireguard()
@@ -73,7 +72,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
         config->pinEndpointHost(domain, agentAddress);
 
     enterPhase(ConnectionPhase::starting);
-    const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, kTunnelId);
+    const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
     if (!started) {
         if (started.error().startsWith(QLatin1String(tunnel::kWireguardMissing)))
             usermessage::show(usermessage::wireguardMissing());

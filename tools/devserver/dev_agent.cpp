@@ -11,19 +11,11 @@
 
 namespace {
 
-DevResponse json(int status, const Json &body)
-{
-    DevResponse response;
-    response.status = status;
-    response.body = QByteArray::fromStdString(dumpJsonText(body));
-    return response;
-}
-
 DevResponse error(int status, const char *message)
 {
     Json body = Json::object();
     body["error"] = message;
-    return json(status, body);
+    return jsonResponse(status, body);
 }
 
 DevResponse success(bool asText = false)
@@ -33,7 +25,7 @@ DevResponse success(bool asText = false)
         body["success"] = "true";
     else
         body["success"] = true;
-    return json(200, body);
+    return jsonResponse(200, body);
 }
 
 QString runWg(const QStringList &arguments, const QByteArray &input)
@@ -219,7 +211,7 @@ DevResponse DevAgent::getClient(const QString &name)
     body["ip_address"] = toStd(found->address);
     body["name"] = toStd(found->name);
     body["qr_code"] = toStd(QString::fromLatin1(config.toUtf8().toBase64()));
-    return json(200, body);
+    return jsonResponse(200, body);
 }
 
 DevResponse DevAgent::removeClient(const QString &name, bool ikev2)

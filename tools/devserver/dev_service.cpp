@@ -7,14 +7,9 @@
 #include <QUuid>
 
 namespace {
-DevResponse json(int status, const Json &body)
-{
-    return {status, "application/json", QByteArray::fromStdString(body.dump()), 0, false, false, {}};
-}
-
 DevResponse message(int status, bool ok, const std::string &text)
 {
-    return json(status, Json{{"status", ok}, {"message", text}});
+    return jsonResponse(status, Json{{"status", ok}, {"message", text}});
 }
 
 std::string field(const Json &body, const char *key)
@@ -160,7 +155,7 @@ DevResponse DevService::route(const DevRequest &r)
     if (p == "/v1/options" && r.method == "GET") return options(r);
     if (p == "/v1/report/generate" && r.method == "POST") return report(r);
     if (p == "/v1/feedback/store" && r.method == "POST") return feedback(r);
-    if (p == "/ip" && r.method == "GET") return json(200, Json{{"status", "success"}, {"query", "203.0.113.7"}});
+    if (p == "/ip" && r.method == "GET") return jsonResponse(200, Json{{"status", "success"}, {"query", "203.0.113.7"}});
     if (p.startsWith("/images/")) return image(r);
     return message(404, false, "Not found");
 }
@@ -189,7 +184,7 @@ DevResponse DevService::login(const DevRequest &r)
             m_tokens.insert(token, email);
             Json user = Json{{"id", a.id}, {"name", a.name.toStdString()}, {"slug", a.slug.toStdString()},
                              {"email", a.email.toStdString()}, {"role", "user"}};
-            return json(200, Json{{"status", true}, {"message", "Login successful"},
+            return jsonResponse(200, Json{{"status", true}, {"message", "Login successful"},
                                   {"access_token", token.toStdString()}, {"token_type", "Bearer"}, {"user", user}});
         }
     }
@@ -235,7 +230,7 @@ DevResponse DevService::user(const DevRequest &r)
                      {"email_verified_at", "2024-02-01T10:00:00.000000Z"},
                      {"role", "user"},
                      {"created_at", "2024-01-15T09:30:00.000000Z"}};
-    return json(200, Json{{"status", true}, {"user", user}});
+    return jsonResponse(200, Json{{"status", true}, {"user", user}});
 }
 
 DevResponse DevService::deleteUser(const DevRequest &r)
@@ -245,7 +240,7 @@ DevResponse DevService::deleteUser(const DevRequest &r)
         return message(401, false, "Unauthenticated.");
     const Json body = parseJson(r.body).value_or(Json());
     if (field(body, "confirmation_text") != "DELETE")
-        return json(422, Json{{"status", false},
+        return jsonResponse(422, Json{{"status", false},
                               {"message", Json{{"confirmation_text", Json::array({"The confirmation text must be DELETE."})}}}});
     const QString email = a->email;
     m_accounts.removeIf([&](const Account &x) { return x.email == email; });

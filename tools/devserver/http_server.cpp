@@ -3,6 +3,14 @@
 #include <QTcpServer>
 #include <QTimer>
 
+DevResponse jsonResponse(int status, const Json &body)
+{
+    DevResponse response;
+    response.status = status;
+    response.body = QByteArray::fromStdString(dumpJsonText(body));
+    return response;
+}
+
 namespace {
 QByteArray reasonPhrase(int status)
 {

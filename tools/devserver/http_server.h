@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -30,6 +32,9 @@ struct DevResponse {
     bool refuse = false;       // close the connection without answering
     QList<QPair<QByteArray, QByteArray>> headers; // further header lines (Location, Content-Encoding)
 };
+
+// An answer with this status and this JSON body.
+DevResponse jsonResponse(int status, const Json &body);
 
 // A small HTTP/1.1 server for the demo service and the tests: one request
 // per connection, answered by a handler, with the faults the tests need.
