@@ -39,7 +39,9 @@ if [ ! -f "$toolchain" ]; then
   exit 1
 fi
 
+# A unity build: the files of each library are compiled a few at a time,
+# so the Qt and QCoro templates are instantiated once per batch, not per file.
 cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_UNITY_BUILD=ON \
       -DBRONTAVIA_WINDOWS_SDK="$sdk" "$@" >/dev/null
 cmake --build build-windows

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version="$(sed -n 's/^project(Brontavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_UNITY_BUILD=ON \
       -DBRONTAVIA_BUILD_TESTS=OFF -DBRONTAVIA_BUILD_BENCH=OFF -DBRONTAVIA_BUILD_TOOLS=OFF "$@" >/dev/null
 cmake --build build-deb
 (cd build-deb && cpack -G DEB >/dev/null)

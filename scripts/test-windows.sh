@@ -7,7 +7,10 @@
 # takes the installer through its round trip (scripts/windows-install-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mark=$SECONDS
+took() { echo "-- $1 took $((SECONDS - mark)) s"; mark=$SECONDS; }
 scripts/build-windows.sh
+took "the Windows build"
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
@@ -23,6 +26,7 @@ wine cmd /c exit 0 # the first program of a prefix can hang once it ends
 # The slowest suite takes about 80 s under Wine.
 (cd build-windows && ctest --output-on-failure -j2 --timeout 180 --repeat after-timeout:2)
 wineserver -k
+took "the suites under Wine"
 
 echo "== Windows: every screen on the windows platform, at 100 % and 150 % =="
 scripts/windows-screenshots.sh "$work/screens"
@@ -30,6 +34,8 @@ scripts/windows-screenshots.sh "$work/screens"
 # another font (Qt is handed a face without Latin glyphs); the look check
 # reports it, and the Linux suite checks 125 to 200 % itself. A report here.
 BRONTAVIA_REPORT_ONLY=1 BRONTAVIA_SCALE=1.5 scripts/windows-screenshots.sh "$work/screens-150"
+took "the screens under Wine"
 
 scripts/package-windows.sh
 scripts/windows-install-check.sh
+took "the zip, the installer and its round trip"

@@ -11,14 +11,26 @@
 # BRONTAVIA_QUICK=1 runs the first pass only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each stage's time, for the log.
+mark=$SECONDS
+took() { echo "-- $1 took $((SECONDS - mark)) s"; mark=$SECONDS; }
+export -f took
 if [ -z "${BRONTAVIA_QUICK:-}" ]; then scripts/deps.sh --windows; else scripts/deps.sh; fi
+took "installing what the tests need"
 scripts/build.sh
+took "the build"
 if [ -z "${BRONTAVIA_QUICK:-}" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRONTAVIA_SANITIZE=ON -DBRONTAVIA_BUILD_BENCH=OFF >/dev/null
+  # The sanitizer tree is a unity build (each library's files compiled a few
+  # at a time): twice as fast, and the first tree has compiled every file
+  # on its own already.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRONTAVIA_SANITIZE=ON -DBRONTAVIA_BUILD_BENCH=OFF \
+        -DCMAKE_UNITY_BUILD=ON >/dev/null
   cmake --build build-asan
+  took "the sanitizer build"
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
         -DFUZZ_SECONDS="${BRONTAVIA_FUZZ_SECONDS:-30}" >/dev/null
   cmake --build build-fuzz
+  took "the fuzzers' build"
 fi
 
 export QT_QPA_PLATFORM=offscreen
@@ -29,8 +41,10 @@ export XDG_RUNTIME_DIR="$(mktemp -d)"
 export BRONTAVIA_ROOT="$PWD"
 dbus-run-session -- bash -c '
   set -e
+  mark=$SECONDS
   printf "brontavia-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   (cd build && ctest --output-on-failure -j2 --timeout 600)
+  took "the suite"
   [ -n "${BRONTAVIA_QUICK:-}" ] && exit 0
   echo "== the suite again under ASan, UBSan and LSan =="
   # The lab case that waits out the WireGuard three-minute limit ran in the
@@ -40,12 +54,17 @@ dbus-run-session -- bash -c '
    LSAN_OPTIONS=suppressions=$BRONTAVIA_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j2 --timeout 900)
+  took "the suite under the sanitizers"
   echo "== fuzzing =="
   (cd build-fuzz && ctest --output-on-failure -j2)
+  took "fuzzing"
 '
+mark=$SECONDS
 [ -n "${BRONTAVIA_QUICK:-}" ] && exit 0
 echo "== Linux package: build, lintian, install, start, purge =="
 scripts/package-linux.sh
 scripts/linux-package-check.sh
+took "the Linux package"
 echo "== Windows: cross build, the suites under Wine, the installer =="
 scripts/test-windows.sh
+took "the Windows stage"
