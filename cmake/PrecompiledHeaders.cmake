@@ -1,7 +1,7 @@
 # Precompiled headers. Nearly every file of ours includes Qt, QCoro's task
-# templates or nlohmann::json, and parsing them is most of each file's
+# templates or nlohmann::json, and parsing them is a large part of each file's
 # compile; precompiled, they are parsed once per target (once for all the
-# test programs), which shortens a clean build by about a third.
+# test programs), which shortens a clean build by about a fifth.
 option(BRONTAVIA_PCH "Precompile the Qt, QCoro and JSON headers" ON)
 
 set(BRONTAVIA_PCH_CORE

@@ -21,8 +21,8 @@ scripts/build.sh
 took "the build"
 if [ -z "${BRONTAVIA_QUICK:-}" ]; then
   # The sanitizer tree is a unity build (each library's files compiled a few
-  # at a time): twice as fast, and the first tree has compiled every file
-  # on its own already.
+  # at a time), a third faster; the first tree has compiled every file on
+  # its own already.
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRONTAVIA_SANITIZE=ON -DBRONTAVIA_BUILD_BENCH=OFF \
         -DCMAKE_UNITY_BUILD=ON >/dev/null
   cmake --build build-asan
