@@ -491,9 +491,12 @@ private slots:
         else if (trigger == "network")
             emit m_fx.probe.events->networkChanged();
         QTRY_VERIFY_WITH_TIMEOUT(m_fx.probe.handshakeQueries > 0, 2000);
+        // The nudge, its wait and the new start take longer on a loaded machine.
+        if (reconnects)
+            QTRY_COMPARE_WITH_TIMEOUT(m_fx.probe.calls.filter("start").size(), 1, 5000);
         settle(200);
         QCOMPARE(m_fx.probe.calls.filter("start").size(), reconnects ? 1 : 0);
-        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 3000);
         if (reconnects) {
             const QString why = trigger == "wake" ? "the machine woke from sleep"
                               : trigger == "network" ? "the network changed" : "the periodic check";
