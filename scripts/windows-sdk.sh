@@ -32,21 +32,28 @@ if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-s
     $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
   $SUDO apt-get update -qq
 fi
-source_of() { # package -> its unpacked upstream folder
-  local package=$1 folder
-  folder="$(find "$work" -maxdepth 1 -type d -name "$2" | head -n1)"
+# BRONTAVIA_SDK_SOURCES: a folder of the same upstream releases (qtsvg-6.4.2.tar.xz and the
+# like), used only for a package whose source the mirror does not serve.
+source_of() { # package, upstream name -> its unpacked upstream folder
+  local package=$1 name=$2 folder tarball=""
+  folder="$(find "$work" -maxdepth 1 -type d -name "$name-*" | head -n1)"
   if [ -z "$folder" ]; then
-    (cd "$work" && apt-get source --download-only "$package" >/dev/null &&
-     tar xf "$(ls ${package}_*.orig.tar.* | head -n1)")
-    folder="$(find "$work" -maxdepth 1 -type d -name "$2" | head -n1)"
+    if (cd "$work" && apt-get source --download-only "$package" >/dev/null 2>&1); then
+      tarball="$(ls "$work/${package}"_*.orig.tar.* | head -n1)"
+    elif [ -n "${BRONTAVIA_SDK_SOURCES:-}" ]; then
+      echo "The mirror has no source archive for $package: taking $name from $BRONTAVIA_SDK_SOURCES" >&2
+      tarball="$(find "$BRONTAVIA_SDK_SOURCES" -maxdepth 1 -name "$name-*.tar.*" | head -n1)"
+    fi
+    [ -n "$tarball" ] && tar xf "$tarball" -C "$work"
+    folder="$(find "$work" -maxdepth 1 -type d -name "$name-*" | head -n1)"
   fi
   [ -n "$folder" ] || { echo "no source for $package" >&2; exit 1; }
   echo "$folder"
 }
-qtbase="$(source_of qt6-base 'qtbase-everywhere-src-*')"
-qtsvg="$(source_of qt6-svg 'qtsvg-everywhere-src-*')"
-qcoro="$(source_of qcoro 'qcoro-*')"
-qtkeychain="$(source_of qtkeychain 'qtkeychain-*')"
+qtbase="$(source_of qt6-base qtbase)"
+qtsvg="$(source_of qt6-svg qtsvg)"
+qcoro="$(source_of qcoro qcoro)"
+qtkeychain="$(source_of qtkeychain qtkeychain)"
 
 # MinGW-w64 with posix threads; Qt's own toolchain file chain-loads this one.
 cat > "$prefix/mingw-w64.cmake" <<TOOLCHAIN
