@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "the package check needs root"; exit 1; }
-version="$(sed -n 's/^project(Brontavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$(scripts/project-version.sh)"
 deb="$PWD/build-deb/brontavia_${version}_amd64.deb"
 helper=/usr/libexec/brontavia/brontavia-tunnel
 fail() { echo "package check: $*"; exit 1; }

@@ -8,7 +8,7 @@
 # addresses there (cmake/BuildSettings.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version="$(sed -n 's/^project(Brontavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$(scripts/project-version.sh)"
 cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_UNITY_BUILD=ON \
       -DBRONTAVIA_BUILD_TESTS=OFF -DBRONTAVIA_BUILD_BENCH=OFF -DBRONTAVIA_BUILD_TOOLS=OFF "$@" >/dev/null
 cmake --build build-deb

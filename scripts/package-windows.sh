@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdk="${BRONTAVIA_WINDOWS_SDK:-/opt/brontavia-win-sdk}"
-version="$(sed -n 's/^project(Brontavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version="$(scripts/project-version.sh)"
 name="brontavia-$version-windows-x64"
 dist="$PWD/build-windows/dist"
 stage="$dist/$name"
