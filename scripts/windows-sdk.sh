@@ -33,16 +33,24 @@ if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-s
   $SUDO apt-get update -qq
 fi
 # BRONTAVIA_SDK_SOURCES: a folder of the same upstream releases (qtsvg-6.4.2.tar.xz and the
-# like), used only for a package whose source the mirror does not serve.
+# like), used only for a package whose source the mirror does not serve. Only
+# the release Debian 12 ships is taken (its version without epoch, revision or +dfsg).
+upstream_version() { # package -> 6.4.2
+  local version
+  version="$(apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }')"
+  version=${version#*:}; version=${version%-*}; echo "${version%%+*}"
+}
 source_of() { # package, upstream name -> its unpacked upstream folder
-  local package=$1 name=$2 folder tarball=""
+  local package=$1 name=$2 folder tarball="" version
   folder="$(find "$work" -maxdepth 1 -type d -name "$name-*" | head -n1)"
   if [ -z "$folder" ]; then
     if (cd "$work" && apt-get source --download-only "$package" >/dev/null 2>&1); then
       tarball="$(ls "$work/${package}"_*.orig.tar.* | head -n1)"
     elif [ -n "${BRONTAVIA_SDK_SOURCES:-}" ]; then
-      echo "The mirror has no source archive for $package: taking $name from $BRONTAVIA_SDK_SOURCES" >&2
-      tarball="$(find "$BRONTAVIA_SDK_SOURCES" -maxdepth 1 -name "$name-*.tar.*" | head -n1)"
+      version="$(upstream_version "$package")"
+      [ -n "$version" ] || { echo "no deb-src entry for $package" >&2; exit 1; }
+      echo "The mirror has no source archive for $package: taking $name $version from $BRONTAVIA_SDK_SOURCES" >&2
+      tarball="$(find "$BRONTAVIA_SDK_SOURCES" -maxdepth 1 -name "$name-*$version.tar.*" | head -n1)"
     fi
     [ -n "$tarball" ] && tar xf "$tarball" -C "$work"
     folder="$(find "$work" -maxdepth 1 -type d -name "$name-*" | head -n1)"
