@@ -390,23 +390,36 @@ private slots:
         QCOMPARE(f.vpn->tabIndex(), 0);
     }
 
+    // The star, tapped or toggled with Space on the row, marks the location
+    // without choosing it.
+    void favouriteToggleDoesNotSelect_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("mouse") << "mouse";
+        QTest::addRow("keyboard") << "keyboard";
+    }
+
     void favouriteToggleDoesNotSelect()
     {
+        QFETCH(QString, how);
         f.setCatalogue(3);
         f.vpn->setTabIndex(1);
         auto *server = showServer();
-        clickToggle(server, 1);
+        toggleStar(server, 1, how);
         QCOMPARE(f.vpn->favoriteServers().size(), 1);
         QCOMPARE(f.vpn->favoriteServers().at(0)->id, 2);
         QCOMPARE(f.vpn->tabIndex(), 1);
         QCOMPARE(f.vpn->selectedServerIndex(), 0);
         QVERIFY(server->model()->index(1).data(ServerListModel::FavoriteRole).toBool());
+        QCOMPARE(server->model()->index(1).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Favorite"));
+        QCOMPARE(server->model()->index(0).data(Qt::AccessibleDescriptionRole).toString(), QString());
         // On the favourites tab the card goes at once when unmarked.
         server->setSelectedTab(1);
         QCOMPARE(server->model()->rowCount(), 1);
-        clickToggle(server, 0);
+        toggleStar(server, 0, how);
         QCOMPARE(server->model()->rowCount(), 0);
         QVERIFY(f.vpn->favoriteServers().isEmpty());
+        QCOMPARE(f.vpn->tabIndex(), 1);
     }
 
     void favouriteNoLongerListedOpensTheList()
@@ -659,10 +672,16 @@ private:
         QTest::mouseClick(server->list()->viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(60, 20));
     }
 
-    static void clickToggle(Server *server, int row)
+    static void toggleStar(Server *server, int row, const QString &how)
     {
-        const QRect rect = server->list()->visualRect(server->model()->index(row));
-        const QRect toggle = ServerItemDelegate::toggleRect(rect);
+        const QModelIndex index = server->model()->index(row);
+        if (how == "keyboard") {
+            server->list()->setFocus();
+            server->list()->setCurrentIndex(index);
+            QTest::keyClick(server->list(), Qt::Key_Space);
+            return;
+        }
+        const QRect toggle = ServerItemDelegate::toggleRect(server->list()->visualRect(index));
         QTest::mouseClick(server->list()->viewport(), Qt::LeftButton, {}, toggle.center());
     }
 

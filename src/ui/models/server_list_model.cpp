@@ -35,7 +35,7 @@ void ServerListModel::setFavorites(const MainServerList &favorites)
         return;
     m_favoriteIds = std::move(ids);
     if (!m_locations.isEmpty())
-        emit dataChanged(index(0), index(int(m_locations.size()) - 1), {FavoriteRole});
+        emit dataChanged(index(0), index(int(m_locations.size()) - 1), {FavoriteRole, Qt::AccessibleDescriptionRole});
 }
 
 MainServerPtr ServerListModel::location(int row) const
@@ -64,6 +64,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         return server->image;
     case FavoriteRole:
         return m_favoriteIds.contains(server->id);
+    case Qt::AccessibleDescriptionRole: // the filled star, for a screen reader
+        return m_favoriteIds.contains(server->id) ? tr("Favorite") : QString();
     case LocationRole:
         return QVariant::fromValue(server);
     default:

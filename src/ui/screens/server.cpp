@@ -11,6 +11,7 @@
 #include "ui/widgets/status_style.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,7 @@ void Server::setUpList()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     m_list->setAccessibleName(tr("Server locations"));
+    m_list->setAccessibleDescription(tr("Space marks or unmarks the location as a favorite"));
     auto *delegate = new ServerItemDelegate(40, true, m_list);
     m_list->setItemDelegate(delegate);
     connect(delegate, &ServerItemDelegate::favoriteToggled, this,
@@ -154,6 +156,19 @@ void Server::setUpList()
             selectLocation(index.row());
     });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { selectLocation(index.row()); });
+    m_list->installEventFilter(this);
+}
+
+bool Server::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && m_list->currentIndex().isValid()) {
+            toggleFavoriteAt(m_list->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // The search field, the catalogue, the favourites and the current server

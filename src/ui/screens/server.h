@@ -30,6 +30,10 @@ public:
     void selectLocation(int row);
     void toggleFavoriteAt(int row);
 
+protected:
+    // Space on a row toggles its favourite, as a tap on the star does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *buildHeader();
     QWidget *buildCurrentCard();
