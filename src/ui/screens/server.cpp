@@ -11,8 +11,8 @@
 #include "ui/widgets/status_style.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
