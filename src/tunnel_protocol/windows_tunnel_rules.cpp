@@ -1,0 +1,102 @@
+#include "tunnel_protocol/windows_tunnel_rules.h"
+
+#include "engines/strict_values.h"
+#include "engines/wireguard_config.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace tunnel {
+
+namespace {
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+// The first value the interface section gives key, if any.
+std::optional<QString> interfaceValue(const WireguardConfig &config, const QString &key)
+{
+    for (const WireguardConfig::Section &section : config.sections()) {
+        if (section.name != u"Interface")
+            continue;
+        for (const auto &[entryKey, value] : section.entries) {
+            if (entryKey == key)
+                return value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool windowsDeviceName(const std::string &name)
+{
+    // Windows ignores trailing spaces and anything from the first dot on.
+    std::string stem = upper(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    static const std::array<std::string, 4> plain{"CON", "PRN", "AUX", "NUL"};
+    if (std::find(plain.begin(), plain.end(), stem) != plain.end())
+        return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1'
+        && stem[3] <= '9';
+}
+
+Result<void, std::string> windowsTunnelName(const std::string &name)
+{
+    if (name != kWindowsTunnelName)
+        return refusal("refused: the Brontavia service raises only the tunnel " + std::string(kWindowsTunnelName));
+    return {};
+}
+
+Result<std::string, std::string> checkedWindowsConfiguration(const std::string &text)
+{
+    const Result<WireguardConfig> config = WireguardConfig::parse(QString::fromStdString(text));
+    if (!config)
+        return refusal("refused WireGuard configuration: " + config.error().toStdString());
+    if (const auto table = interfaceValue(*config, QStringLiteral("Table")); table && *table != u"auto")
+        return refusal("refused WireGuard configuration: Table = " + table->toStdString()
+                       + " leaves the tunnel without routes on Windows");
+    if (const auto dns = interfaceValue(*config, QStringLiteral("DNS"))) {
+        for (const QString &entry : dns->split(u',', Qt::SkipEmptyParts)) {
+            const QString server = entry.trimmed();
+            if (!strict::isIpv4(server) && !strict::isIpv6(server))
+                return refusal("refused WireGuard configuration: DNS " + server.toStdString()
+                               + " is not an address (Windows would search it for every name)");
+        }
+    }
+    return config->toText().toStdString();
+}
+
+std::optional<long long> newestHandshakeOfWgShow(const std::string &output)
+{
+    std::optional<long long> newest;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos
+            || !strict::isWireguardKey(QString::fromStdString(line.substr(0, tab))))
+            continue;
+        const std::string value = line.substr(tab + 1);
+        long long seconds = 0;
+        const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (error != std::errc() || last != value.data() + value.size() || seconds < 0)
+            continue;
+        newest = std::max(newest.value_or(0), seconds);
+    }
+    return newest;
+}
+
+} // namespace tunnel

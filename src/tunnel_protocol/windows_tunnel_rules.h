@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <optional>
+#include <string>
+
+// What the Windows tunnel service accepts beyond the shared reader's rules.
+// WireGuard for Windows names its service, its files and its adapter after
+// the tunnel, and reads a configuration a little differently from wg-quick,
+// so the service narrows both.
+namespace tunnel {
+
+// The one tunnel the Windows service raises. A single fixed name leaves no
+// room for device names (NUL, COM1, LPT9.x), names with leading or trailing
+// dots, or a name another program's tunnel already uses.
+inline constexpr char kWindowsTunnelName[] = "Brontavia";
+
+// Whether name is the Windows service's tunnel; a refusal says why not.
+Result<void, std::string> windowsTunnelName(const std::string &name);
+
+// A name Windows reads as a device whatever follows its first dot: CON,
+// PRN, AUX, NUL, COM1-9, LPT1-9, in any case. Kept for anything that builds
+// a file name on Windows from outside input.
+bool windowsDeviceName(const std::string &name);
+
+// The shared allow-list, then what only WireGuard for Windows would get
+// wrong: "Table = off" (the tunnel would carry nothing while the window says
+// connected; any table but "auto" means nothing there) and host names in DNS
+// (which it turns into search suffixes for the whole machine). Answers the
+// configuration in its one spelling, or "refused WireGuard configuration: <why>".
+Result<std::string, std::string> checkedWindowsConfiguration(const std::string &text);
+
+// The newest handshake in what "wg show NAME latest-handshakes" prints (a
+// line per peer: its public key, a tab, the seconds since 1970 or 0 before
+// the first handshake); 0 when no peer has shaken hands yet; nothing when
+// the text holds no peer line as wg writes it.
+std::optional<long long> newestHandshakeOfWgShow(const std::string &output);
+
+} // namespace tunnel

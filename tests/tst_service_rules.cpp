@@ -1,0 +1,205 @@
+// The Windows tunnel service's decisions, as plain values: which tunnel
+// names and configurations it takes, who may call it and what each caller
+// may do to a running tunnel, and which install folders it trusts. The same
+// suite runs natively and under Wine; the service feeds these rules from
+// the caller's token and the files' owners and access lists.
+#include "tunnel_protocol/windows_tunnel_rules.h"
+#include "tunnel_service/caller_rules.h"
+#include "tunnel_service/trust_rules.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(tunnel::Command)
+
+namespace {
+
+const std::string kUserA = "S-1-5-21-1-2-3-1001";
+const std::string kUserB = "S-1-5-21-1-2-3-1002";
+const std::string kUsers = "S-1-5-32-545";
+const std::string kAuthenticatedUsers = "S-1-5-11";
+const std::string kEveryone = "S-1-1-0";
+const std::string kServiceAccount = "S-1-5-18";
+
+QString tunnelConfig(const QString &interfaceExtra)
+{
+    return QStringLiteral("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
+                          "Address = 10.78.0.2/32\n")
+        + interfaceExtra
+        + QStringLiteral("\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
+                         "Endpoint = 127.0.0.1:51820\nAllowedIPs = 0.0.0.0/0\n");
+}
+
+// Program Files as a default Windows leaves it.
+trustrules::Security programFiles()
+{
+    return {trustrules::kTrustedInstaller,
+            true,
+            {{true, trustrules::kTrustedInstaller, 0x1f01ff, false},
+             {true, trustrules::kSystem, 0x1f01ff, false},
+             {true, trustrules::kAdministrators, 0x1f01ff, false},
+             {true, kUsers, 0x1200a9, false},
+             {true, "S-1-3-0", 0x10000000, true},
+             {true, "S-1-15-2-1", 0x1200a9, false}}};
+}
+
+} // namespace
+
+class TestServiceRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tunnelNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("device");
+        QTest::addRow("ours") << "Brontavia" << true << false;
+        QTest::addRow("NUL") << "NUL" << false << true;
+        QTest::addRow("Com1") << "Com1" << false << true;
+        QTest::addRow("LPT9.x") << "LPT9.x" << false << true;
+        QTest::addRow("con with a space") << "con .x" << false << true;
+        QTest::addRow("COM10 is a file") << "COM10" << false << false;
+        QTest::addRow("leading dot") << ".a" << false << false;
+        QTest::addRow("trailing dot") << "a." << false << false;
+        QTest::addRow("another tunnel") << "wg0" << false << false;
+        QTest::addRow("ours in other case") << "brontavia" << false << false;
+    }
+    void tunnelNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QFETCH(bool, device);
+        QCOMPARE(tunnel::windowsTunnelName(name.toStdString()).ok(), taken);
+        QCOMPARE(tunnel::windowsDeviceName(name.toStdString()), device);
+    }
+
+    void windowsConfigurations_data()
+    {
+        QTest::addColumn<QString>("interfaceExtra");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        QTest::addRow("plain") << "" << "";
+        QTest::addRow("DNS addresses") << "DNS = 10.78.0.1, fd00::1\n" << "";
+        QTest::addRow("Table auto") << "Table = auto\n" << "";
+        QTest::addRow("Table off") << "Table = off\n" << "Table = off";
+        QTest::addRow("Table number") << "Table = 1234\n" << "Table = 1234";
+        QTest::addRow("DNS search name") << "DNS = 10.78.0.1, corp.example\n" << "DNS corp.example";
+        QTest::addRow("a hook, as everywhere") << "PostUp = calc.exe\n" << "PostUp is not allowed";
+    }
+    void windowsConfigurations()
+    {
+        QFETCH(QString, interfaceExtra);
+        QFETCH(QString, refusal);
+        const auto checked = tunnel::checkedWindowsConfiguration(tunnelConfig(interfaceExtra).toStdString());
+        if (refusal.isEmpty()) {
+            QVERIFY2(checked.ok(), checked.error().c_str());
+            QVERIFY(tunnel::checkedConfiguration(*checked).ok());
+        } else {
+            QVERIFY(!checked.ok());
+            QVERIFY2(QString::fromStdString(checked.error()).contains(refusal.split(u' ').first()),
+                     checked.error().c_str());
+            QVERIFY(QString::fromStdString(checked.error()).startsWith("refused WireGuard configuration: "));
+        }
+    }
+
+    void wgShowHandshakes_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<qlonglong>("newest"); // -1: no answer
+        const QString a = QStringLiteral("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=");
+        const QString b = QStringLiteral("yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=");
+        QTest::addRow("one peer") << a + "\t1765000000\n" << 1765000000LL;
+        QTest::addRow("the newest of two, CRLF") << a + "\t1765000000\r\n" + b + "\t1765000100\r\n" << 1765000100LL;
+        QTest::addRow("before the first") << a + "\t0\n" << 0LL;
+        QTest::addRow("an error") << "Unable to access interface: No such file\n" << -1LL;
+        QTest::addRow("nothing") << "" << -1LL;
+        QTest::addRow("not a number") << a + "\t17x\n" << -1LL;
+    }
+    void wgShowHandshakes()
+    {
+        QFETCH(QString, output);
+        QFETCH(qlonglong, newest);
+        QCOMPARE(tunnel::newestHandshakeOfWgShow(output.toStdString()).value_or(-1), newest);
+    }
+
+    void whoMayDoWhat_data()
+    {
+        QTest::addColumn<tunnel::Command>("command");
+        QTest::addColumn<QString>("sid");
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<bool>("atConsole");
+        QTest::addColumn<QString>("owner"); // empty: no tunnel up
+        QTest::addColumn<bool>("allowed");
+        using C = tunnel::Command;
+        const QString a = QString::fromStdString(kUserA);
+        const QString b = QString::fromStdString(kUserB);
+        QTest::addRow("console user raises") << C::up << a << false << true << "" << true;
+        QTest::addRow("owner takes down") << C::down << a << false << true << a << true;
+        QTest::addRow("owner switches the kill switch") << C::killSwitchOff << a << false << true << a << true;
+        QTest::addRow("another console user takes down") << C::down << b << false << true << a << false;
+        QTest::addRow("another console user replaces") << C::up << b << false << true << a << false;
+        QTest::addRow("another user cleans up") << C::cleanup << b << false << true << a << false;
+        QTest::addRow("another user opens the switch") << C::killSwitchOff << b << false << true << a << false;
+        QTest::addRow("another user asks the status") << C::status << b << false << true << a << true;
+        QTest::addRow("administrator takes down") << C::down << b << true << false << a << true;
+        QTest::addRow("owner switched away") << C::down << a << false << false << a << false;
+        QTest::addRow("inactive user asks the status") << C::status << b << false << false << "" << false;
+        QTest::addRow("no account") << C::status << "" << true << true << "" << false;
+    }
+    void whoMayDoWhat()
+    {
+        QFETCH(tunnel::Command, command);
+        QFETCH(QString, sid);
+        QFETCH(bool, administrator);
+        QFETCH(bool, atConsole);
+        QFETCH(QString, owner);
+        QFETCH(bool, allowed);
+        const callerrules::Caller caller{sid.toStdString(), administrator, atConsole};
+        const std::optional<std::string> recorded =
+            owner.isEmpty() ? std::nullopt : std::optional<std::string>(owner.toStdString());
+        const auto verdict = callerrules::mayAct(command, caller, recorded);
+        QVERIFY2(verdict.ok() == allowed, verdict.ok() ? "allowed" : verdict.error().c_str());
+    }
+
+    void installFolderTrust_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("refusal"); // empty: trusted
+        QTest::addRow("Program Files") << 0 << "";
+        QTest::addRow("owned by a user") << 1 << "owned by";
+        QTest::addRow("Authenticated Users may modify (a folder on C:\\)") << 2 << "may be changed by S-1-5-11";
+        QTest::addRow("Users may add files") << 3 << "may be changed by S-1-5-32-545";
+        QTest::addRow("Everyone may change the access list") << 4 << "may be changed by S-1-1-0";
+        QTest::addRow("no access list") << 5 << "no access list";
+        QTest::addRow("a deny entry for Users") << 6 << "";
+        QTest::addRow("Users may modify children only") << 7 << "";
+        QTest::addRow("owned by the service's own account") << 8 << "";
+    }
+    void installFolderTrust()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, refusal);
+        trustrules::Security security = programFiles();
+        switch (change) {
+        case 1: security.owner = kUserA; break;
+        case 2: security.aces.push_back({true, kAuthenticatedUsers, 0x1301bf, false}); break;
+        case 3: security.aces.push_back({true, kUsers, 0x2, false}); break;
+        case 4: security.aces.push_back({true, kEveryone, 0x40000, false}); break;
+        case 5: security.hasAccessList = false; security.aces.clear(); break;
+        case 6: security.aces.push_back({false, kUsers, 0x1f01ff, false}); break;
+        case 7: security.aces.push_back({true, kUsers, 0x1301bf, true}); break;
+        case 8: security.owner = "S-1-5-21-0-0-0-1000"; break;
+        }
+        const auto verdict = trustrules::onlyAdministratorsMayChange(security, change == 8 ? "S-1-5-21-0-0-0-1000"
+                                                                                         : kServiceAccount,
+                                                                     "C:\\Brontavia");
+        if (refusal.isEmpty()) {
+            QVERIFY2(verdict.ok(), verdict.error().c_str());
+        } else {
+            QVERIFY(!verdict.ok());
+            QVERIFY2(QString::fromStdString(verdict.error()).contains(refusal), verdict.error().c_str());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceRules)
+#include "tst_service_rules.moc"
