@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs the Windows build (scripts/build-windows.sh) into
-# build-windows/dist/: brontavia-<version>-windows-x64.zip (brontavia.exe,
-# the tunnel service brontavia-service.exe, the Qt DLLs and plug-ins they
-# load, the MinGW runtime DLLs, nothing else)
-# and brontavia-<version>-windows-x64-setup.exe (an NSIS installer).
+# build-windows/dist/: brontavia-<version>-windows-x64.zip, the portable
+# window (brontavia.exe, the Qt DLLs and plug-ins it loads, the MinGW runtime
+# DLLs, nothing else: without the installed tunnel service it connects to
+# nothing and says so), and brontavia-<version>-windows-x64-setup.exe (an
+# NSIS installer, which adds the tunnel service brontavia-service.exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sdk="${BRONTAVIA_WINDOWS_SDK:-/opt/brontavia-win-sdk}"
@@ -28,7 +29,9 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle \
 done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe
 
-(cd "$dist" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name")
+# The service runs as SYSTEM and loads DLLs from its own folder: it ships
+# only where the installer puts it, in Program Files.
+(cd "$dist" && rm -f "$name.zip" && zip -qr9 "$name.zip" "$name" -x "$name/brontavia-service.exe")
 
 # The installer names every file it installs, so the uninstaller removes
 # exactly those.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer's round trip under Wine, in a fresh prefix on a
-# private Xvfb display: a silent install per machine (the tunnel service
-# BrontaviaTunnel registered and running, the window's manifest asInvoker,
+# private Xvfb display: a silent install per machine into Program Files
+# (asked for elsewhere with /D=; the tunnel service BrontaviaTunnel
+# registered and running, its folder's owner and access list printed, the window's manifest asInvoker,
 # the same installer once more over it),
 # the installed brontavia.exe started with the Windows platform until its
 # window is mapped and it has the tunnel's status from the service (a
@@ -22,8 +23,9 @@ program_files="$WINEPREFIX/drive_c/Program Files/Brontavia"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Brontavia VPN.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia'
 
-wine "$setup" /S
-[ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed"
+wine "$setup" /S '/D=C:\Brontavia'
+[ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed in Program Files"
+[ ! -e "$WINEPREFIX/drive_c/Brontavia" ] || fail "the installer took /D= and installed outside Program Files"
 [ -f "$program_files/brontavia-service.exe" ] || fail "brontavia-service.exe was not installed"
 service_running() {
   for _ in $(seq 50); do
@@ -36,6 +38,7 @@ service_running || fail "the service BrontaviaTunnel is not running"
 wine reg query 'HKLM\System\CurrentControlSet\Services\BrontaviaTunnel' /v Start 2>/dev/null | grep -q 0x2 \
   || fail "BrontaviaTunnel does not start with Windows"
 echo "service: BrontaviaTunnel registered, automatic, running"
+wine "$program_files/brontavia-service.exe" /verify || fail "the service's folder is not the administrators' alone"
 grep -aq 'level="asInvoker"' "$program_files/brontavia.exe" || fail "brontavia.exe does not run as its user (asInvoker)"
 ! grep -aq 'requireAdministrator' "$program_files/brontavia.exe" || fail "brontavia.exe still asks for an administrator"
 echo "manifest: asInvoker"
@@ -83,6 +86,6 @@ done
 [ ! -e "$program_files" ] || fail "left behind: $(cd "$program_files" && find . | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the shortcut is left behind"
 ! wine sc query BrontaviaTunnel >/dev/null 2>&1 || fail "the service BrontaviaTunnel is left behind"
-[ ! -e "$WINEPREFIX/drive_c/ProgramData/Brontavia" ] || fail "the service's folder is left behind"
+[ ! -e "$WINEPREFIX/drive_c/ProgramData/Brontavia" ] || fail "the service made a folder in ProgramData"
 ! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "the uninstall entry is left behind"
-echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry, no service, no service folder"
+echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry, no service, no service folder (it lived in Program Files\\Brontavia\\Data)"

@@ -614,32 +614,6 @@ private slots:
         QCOMPARE(status->link, TunnelStatus::Link::up);
     }
 
-    // WireGuard for Windows' answer on its configuration pipe, as the
-    // service reads it for the status.
-    void configurationPipeHandshakes_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<qlonglong>("newest"); // -1: none told
-        const QString peer = QStringLiteral("public_key=b85996fecc9c7f1fc6d2572a76eda11d59bcd20be8e543b15ce4bd85a8e75a33\n");
-        QTest::addRow("one peer") << "private_key=00\nlisten_port=51820\n" + peer
-                                         + "last_handshake_time_sec=1765900000\nlast_handshake_time_nsec=0\nerrno=0\n\n"
-                                  << 1765900000LL;
-        QTest::addRow("never answered") << peer + "last_handshake_time_sec=0\nerrno=0\n\n" << 0LL;
-        QTest::addRow("the newest of two") << peer + "last_handshake_time_sec=50\n" + peer
-                                                  + "last_handshake_time_sec=70\nerrno=0\n\n"
-                                           << 70LL;
-        QTest::addRow("an error") << "errno=2\n\n" << -1LL;
-        QTest::addRow("cut short") << peer + "last_handshake_time_sec=50\n" << -1LL;
-        QTest::addRow("nothing") << "" << -1LL;
-    }
-    void configurationPipeHandshakes()
-    {
-        QFETCH(QString, answer);
-        QFETCH(qlonglong, newest);
-        const auto found = tunnel::newestHandshakeOf(answer.toStdString());
-        QCOMPARE(found ? *found : -1LL, newest);
-    }
-
     // Where a packet goes to make an idle tunnel shake hands: always an
     // address the tunnel routes.
     void nudgeTargets_data()

@@ -1,15 +1,19 @@
 // The Windows tunnel service (brontavia-service.exe) under the real service
 // control manager, as tests/wine/tunnel_service_check.sh lays it out: the
 // service registered as BrontaviaTunnel from an install folder, a stand-in
-// wireguard.exe (which installs a real service of its own) where WireGuard
-// for Windows installs, and this suite run twice:
+// wireguard.exe and wg.exe (which install a real service of their own and
+// answer for it) where WireGuard for Windows installs, and this suite run
+// three times:
 //   BRONTAVIA_SERVICE_CHECK=inside   a copy in the install folder, as the
 //       window would be: the backend raises and takes down tunnels through
 //       the pipe, and the service refuses what it must;
-//   BRONTAVIA_SERVICE_CHECK=outside  the build's own copy: the service
-//       refuses every request of a program outside its folder;
+//   BRONTAVIA_SERVICE_CHECK=outside  the build's own copy: the service judges
+//       a caller by its account, not by where its program lies;
 //   BRONTAVIA_SERVICE_CHECK=impostor  the service stopped and another
 //       program serving a pipe of its name: the window sends it nothing.
+// Wine has one user, an administrator at the console, so who may act on
+// whose tunnel is checked on its own (tst_service_rules) and on a real
+// Windows machine (docs/windows-checks.md).
 #include "engines/windows/tunnel_service_client.h"
 #include "engines/windows/tunnel_service_win32.h"
 #include "engines/windows/wireguard_windows_tunnel.h"
@@ -17,12 +21,16 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <windows.h>
 #include <aclapi.h>
@@ -35,7 +43,7 @@ namespace {
 
 const QString kName = QStringLiteral("Brontavia");
 const QString kWireguard = QStringLiteral("C:/Program Files/WireGuard/wireguard.exe");
-const QString kServiceFolder = QStringLiteral("C:/ProgramData/Brontavia");
+const QString kServiceFolder = QStringLiteral("C:/Program Files/Brontavia Service Check/Data");
 
 QString goodConfig()
 {
@@ -134,14 +142,18 @@ private slots:
         QCOMPARE(await(tunnel.stage()).value(), WireguardStage::connected);
         const auto status = await(TunnelServiceClient().status(kName)).value();
         QVERIFY(status && status->link == TunnelStatus::Link::up && status->kept);
+        // The handshake's age comes from WireGuard's wg.exe.
+        QCOMPARE(status->handshake.kind, LastHandshake::Kind::at);
+        QVERIFY2(status->handshake.age.count() >= 4 && status->handshake.age.count() < 60,
+                 qPrintable(QString::number(status->handshake.age.count())));
 
-        // The file WireGuard started from is gone; the service's record of
-        // what it raised is in a folder only SYSTEM and the Administrators
-        // may read. Wine keeps no access lists of files, so only Windows
-        // can show the second part.
-        const QString file = kServiceFolder + QStringLiteral("/Brontavia.conf");
-        QVERIFY(!QFile::exists(file));
-        QVERIFY(QFile::exists(kServiceFolder + QStringLiteral("/Brontavia.raised")));
+        // The encrypted file WireGuard started from is gone; the record of
+        // what the service raised names the account that raised it, in a
+        // folder only SYSTEM and the Administrators may read. Wine keeps no
+        // access lists of files, so only Windows can show the last part.
+        QVERIFY(QDir(kServiceFolder).entryList({QStringLiteral("Brontavia.conf*")}, QDir::Files).isEmpty());
+        const QString record = testing_support::readTextFile(kServiceFolder + QStringLiteral("/Brontavia.raised"));
+        QVERIFY2(record.startsWith(QStringLiteral("owner=S-1-5-")), qPrintable(record));
         if (!underWine()) {
             const QString access = folderAccess(kServiceFolder);
             QVERIFY2(access.startsWith(QStringLiteral("D:P")) && !access.contains(QStringLiteral(";BU)"))
@@ -184,6 +196,10 @@ private slots:
         QTest::addRow("a hook") << goodConfig() + "PostUp = calc.exe\n" << "refused WireGuard configuration";
         QTest::addRow("a second interface") << goodConfig() + "[Interface]\n" << "refused WireGuard configuration";
         QTest::addRow("too long") << QString(70000, u'#') << "longer than 64 KiB";
+        QTest::addRow("no routes") << QString(goodConfig()).replace("Address", "Table = off\nAddress")
+                                   << "Table = off";
+        QTest::addRow("a search name") << QString(goodConfig()).replace("Address", "DNS = corp.example\nAddress")
+                                       << "is not an address";
     }
     void refusesWhatTheHelperRefuses()
     {
@@ -197,46 +213,77 @@ private slots:
     }
 
     // A WireGuard tunnel the service did not raise (here installed by the
-    // stand-in directly) is not the service's to take down or replace.
+    // stand-in directly, under our own name) is not the service's to take
+    // down or replace.
     void refusesATunnelItDidNotRaise()
     {
-        const QString other = QStringLiteral("OtherTunnel");
-        const QString file = QDir::temp().filePath(other + QStringLiteral(".conf"));
+        const QString file = QDir::temp().filePath(kName + QStringLiteral(".conf"));
         testing_support::writeFile(file, goodConfig().toUtf8());
         QCOMPARE(QProcess::execute(kWireguard, {QStringLiteral("/installtunnelservice"), QDir::toNativeSeparators(file)}), 0);
-        QTRY_COMPARE(tunnelState(other), wintunnel::ServiceState::Running);
+        const auto remove = qScopeGuard([] { removeTunnel(kName); });
+        QTRY_COMPARE(tunnelState(), wintunnel::ServiceState::Running);
 
         TunnelServiceClient service;
-        const auto down = await(service.down(other), 30000);
+        const auto down = await(service.down(kName), 30000);
         QVERIFY(down && !down->ok());
         QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
                  qPrintable(down->error()));
-        const auto up = await(service.up(other, goodConfig().toUtf8(), false), 30000);
+        const auto up = await(service.up(kName, goodConfig().toUtf8(), false), 30000);
         QVERIFY(up && !up->ok());
         QVERIFY2(up->error().contains(QStringLiteral("did not raise")), qPrintable(up->error()));
-        QCOMPARE(tunnelState(other), wintunnel::ServiceState::Running);
-        removeTunnel(other);
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Running);
     }
 
-    // A caller that opens the pipe and sends nothing holds it no longer than
-    // the service's time limit; the window's next request is answered.
-    void aStalledCallerCannotHoldTheService()
+    // The service raises one tunnel, Brontavia: no device names, no names
+    // Windows trims, no other program's tunnel.
+    void onlyItsOwnTunnelName_data()
     {
-        // The service may still be closing the last request's pipe.
-        wintunnel::OpenedPipe stalled;
-        for (int tries = 0; tries < 50; ++tries) {
-            stalled = wintunnel::openServicePipe(TunnelServiceClient::kPipe, TunnelServiceClient::kService);
-            if (stalled.outcome != wintunnel::PipeOutcome::busy)
-                break;
-            QTest::qWait(100);
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"NUL", "Com1", "LPT9.x", ".a", "a.", "wg0"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name);
+    }
+    void onlyItsOwnTunnelName()
+    {
+        QFETCH(QString, name);
+        TunnelServiceClient service;
+        for (const auto &answer : {await(service.up(name, goodConfig().toUtf8(), false), 30000),
+                                   await(service.down(name), 30000)}) {
+            QVERIFY(answer && !answer->ok());
+            QVERIFY2(answer->error().contains(QStringLiteral("raises only the tunnel Brontavia")),
+                     qPrintable(answer->error()));
         }
+        QCOMPARE(tunnelState(name), wintunnel::ServiceState::Missing);
+    }
+
+    // A caller that opens the pipe and sends nothing, or one that loops on
+    // connecting, holds only its own instance of the pipe: the window's
+    // requests are answered meanwhile, well within their limits.
+    void otherCallersCannotHoldTheService()
+    {
+        wintunnel::OpenedPipe stalled = wintunnel::openServicePipe(TunnelServiceClient::kPipe, TunnelServiceClient::kService);
         QCOMPARE(stalled.outcome, wintunnel::PipeOutcome::opened);
         const auto close = qScopeGuard([&] { CloseHandle(stalled.handle); });
-        const auto down = await(TunnelServiceClient().down(kName), 40000);
-        QVERIFY(down && !down->ok());
-        QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
-                 qPrintable(down->error()));
-        QVERIFY(serviceLog().contains(QStringLiteral("refused a request: not a whole request in time")));
+        std::atomic<bool> flooding{true};
+        std::thread flood([&] {
+            for (int i = 0; i < 5000 && flooding; ++i) {
+                const auto pipe = wintunnel::openServicePipe(TunnelServiceClient::kPipe, TunnelServiceClient::kService);
+                if (pipe.outcome == wintunnel::PipeOutcome::opened)
+                    CloseHandle(pipe.handle);
+            }
+        });
+        const auto stopFlood = qScopeGuard([&] {
+            flooding = false;
+            flood.join();
+        });
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer answered;
+            answered.start();
+            const auto down = await(TunnelServiceClient().down(kName), 8000);
+            QVERIFY(down && !down->ok());
+            QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
+                     qPrintable(down->error()));
+            QVERIFY2(answered.elapsed() < 5000, qPrintable(QString::number(answered.elapsed())));
+        }
     }
 
     void wireguardFailuresAreFailedConnects_data()
@@ -269,21 +316,14 @@ private slots:
         QVERIFY(QDir(kServiceFolder).entryList({QStringLiteral("Brontavia.*")}, QDir::Files).isEmpty());
     }
 
-    // Any program outside the service's install folder is refused, and the
-    // refusal is logged with the program's path.
-    void outsideTheInstallFolderIsRefused()
+    // Where a caller's program lies decides nothing: anyone can run our
+    // brontavia.exe with plug-ins of their own. The caller's account does
+    // (under Wine, an administrator at the console).
+    void outsideTheInstallFolderIsJudgedByItsAccount()
     {
-        TunnelServiceClient service;
-        const auto up = await(service.up(kName, goodConfig().toUtf8(), false), 30000);
-        QVERIFY(up && !up->ok());
-        QVERIFY2(up->error().contains(QStringLiteral("only Brontavia may use the tunnel service")),
-                 qPrintable(up->error()));
-        QVERIFY(!await(service.status(kName)).value().has_value());
-        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
-        const QString log = serviceLog();
-        QVERIFY2(log.contains(QStringLiteral("refused a caller: "))
-                     && log.contains(QStringLiteral("tst_tunnel_service.exe is outside")),
-                 qPrintable(log.right(500)));
+        const auto status = await(TunnelServiceClient().status(kName)).value();
+        QVERIFY(status.has_value());
+        QCOMPARE(status->link, TunnelStatus::Link::absent);
     }
 
     // With the service stopped, any program could serve a pipe of its name

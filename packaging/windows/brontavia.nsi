@@ -1,6 +1,9 @@
 ; The Brontavia VPN installer: per machine, a Start-menu shortcut, the tunnel
 ; service BrontaviaTunnel, and an uninstaller that removes exactly the files
 ; the installer put there, the service, and the service's folder.
+; Always into Program Files\Brontavia, whose access list Windows keeps to
+; the administrators: the service runs as SYSTEM from there and loads its
+; DLLs beside it, so there is no folder choice, and /D= is not honoured.
 ; scripts/package-windows.sh passes VERSION, STAGE (the folder to install)
 ; and OUTFILE, and writes files.nsh (one File/Delete line per file).
 ; A 64-bit installer, like the program it installs.
@@ -18,12 +21,15 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia"
 !define SERVICE "BrontaviaTunnel"
 
-!insertmacro MUI_PAGE_DIRECTORY
 Page custom WireGuardPage
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+Function .onInit
+  StrCpy $INSTDIR "$PROGRAMFILES64\Brontavia"
+FunctionEnd
 
 ; Brontavia's tunnels run on WireGuard for Windows. Without it the program
 ; still installs; this page says what to install and where to get it.

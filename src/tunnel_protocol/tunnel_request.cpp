@@ -130,33 +130,6 @@ std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<Hand
     return line + "}";
 }
 
-std::optional<long long> newestHandshakeOf(const std::string &uapiAnswer)
-{
-    std::optional<long long> newest;
-    bool answered = false;
-    size_t start = 0;
-    while (start < uapiAnswer.size()) {
-        size_t end = uapiAnswer.find('\n', start);
-        if (end == std::string::npos)
-            end = uapiAnswer.size();
-        const std::string line = uapiAnswer.substr(start, end - start);
-        start = end + 1;
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        long long number = 0;
-        const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        const bool whole = error == std::errc() && last == value.data() + value.size() && number >= 0;
-        if (key == "errno")
-            answered = whole && number == 0;
-        else if (key == "last_handshake_time_sec" && whole)
-            newest = std::max(newest.value_or(0), number);
-    }
-    return answered ? newest : std::nullopt;
-}
-
 std::string frame(const std::string &payload)
 {
     return std::to_string(payload.size()) + '\n' + payload;

@@ -78,12 +78,6 @@ struct HandshakeAge {
 };
 std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake = std::nullopt);
 
-// The newest "last_handshake_time_sec=" of a WireGuard configuration
-// answer (the "get=1" of the cross-platform interface, which WireGuard for
-// Windows serves on its tunnel's pipe); 0 when no peer has shaken hands;
-// nothing when the answer reports an error or holds no peer.
-std::optional<long long> newestHandshakeOf(const std::string &uapiAnswer);
-
 // The named pipe's framing (Windows). Each way a frame is "<bytes>\n"
 // followed by that many bytes. A request's payload is the words on the first
 // line and the configuration after it; a reply's is "<exit code>\n<text>".

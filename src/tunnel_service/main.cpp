@@ -4,7 +4,11 @@
 // answers the window's requests on its named pipe: it raises and takes down
 // the WireGuard tunnel through WireGuard for Windows, and does nothing else.
 // The window itself runs with its user's own rights.
+#include "tunnel_service/event_log.h"
+#include "tunnel_service/file_security.h"
 #include "tunnel_service/pipe_server.h"
+#include "tunnel_service/service_commands.h"
+#include "tunnel_service/service_folder.h"
 #include "tunnel_service/service_install.h"
 
 #include <windows.h>
@@ -25,7 +29,7 @@ void report(DWORD state, DWORD exitCode = NO_ERROR)
     status.dwCurrentState = state;
     status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
     status.dwWin32ExitCode = exitCode;
-    status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 10000;
+    status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 30000;
     SetServiceStatus(g_status, &status);
 }
 
@@ -39,15 +43,38 @@ DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
     return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
+// The service says it runs only once its pipe exists; anything that keeps
+// it from serving stops it with the reason in the event log.
 void WINAPI serviceMain(DWORD, wchar_t **)
 {
     g_status = RegisterServiceCtrlHandlerExW(serviceinstall::kName, onControl, nullptr);
     if (!g_status)
         return;
+    report(SERVICE_START_PENDING);
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const std::wstring installFolder = serviceinstall::ownFolder();
+    if (const auto trusted = filesecurity::installFolderTrusted(installFolder); !trusted) {
+        eventlog::problem("BrontaviaTunnel will not start: " + trusted.error());
+        report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
+        return;
+    }
+    const auto folder = servicefolder::Folder::open(installFolder);
+    if (!folder) {
+        eventlog::problem("BrontaviaTunnel will not start: " + folder.error());
+        report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
+        return;
+    }
+    servicecommands::TunnelKeeper keeper(**folder);
+    const auto first = pipeserver::createFirstInstance();
+    if (!first) {
+        (*folder)->log(first.error());
+        eventlog::problem("BrontaviaTunnel will not start: " + first.error());
+        report(SERVICE_STOPPED, ERROR_PIPE_BUSY);
+        return;
+    }
     report(SERVICE_RUNNING);
-    const bool served = pipeserver::serve(g_stop);
-    report(SERVICE_STOPPED, served ? NO_ERROR : ERROR_PIPE_BUSY);
+    pipeserver::serve(*first, g_stop, **folder, keeper);
+    report(SERVICE_STOPPED);
 }
 
 } // namespace
@@ -59,12 +86,14 @@ int wmain(int argc, wchar_t **argv)
         return serviceinstall::install();
     if (option == L"/uninstall")
         return serviceinstall::uninstall();
+    if (option == L"/verify")
+        return serviceinstall::verify();
     wchar_t name[64];
     wcscpy(name, serviceinstall::kName);
     SERVICE_TABLE_ENTRYW table[] = {{name, serviceMain}, {nullptr, nullptr}};
     if (argc == 1 && StartServiceCtrlDispatcherW(table))
         return 0;
     std::fprintf(stderr, "brontavia-service runs as the Windows service BrontaviaTunnel.\n"
-                         "usage: brontavia-service /install | /uninstall (as an administrator)\n");
+                         "usage: brontavia-service /install | /uninstall | /verify (as an administrator)\n");
     return 2;
 }

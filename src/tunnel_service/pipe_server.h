@@ -1,23 +1,33 @@
 #pragma once
 
+#include "core/result.h"
+#include "tunnel_service/service_commands.h"
+#include "tunnel_service/service_folder.h"
+
 #include <windows.h>
 
-// The tunnel service's named pipe, \\.\pipe\BrontaviaTunnel: one instance,
-// kept for the service's whole life so no other program can take the name,
-// serving one caller at a time.
+// The tunnel service's named pipe, \\.\pipe\BrontaviaTunnel: made before the
+// service says it runs and kept for its whole life, so no other program can
+// take the name; several instances, each caller served on a thread of its
+// own, so one caller that stalls or loops on connecting holds only itself.
 //
 // Who may talk to it: the pipe's access list turns away network logons and
 // lets local interactive users read and write (not create instances);
-// remote clients are rejected; and the caller's own executable must lie in
-// the service's install folder, which only administrators can write. Any
-// other caller gets a refusal that is logged, and nothing is done. Every
-// read and write has a time limit, so a caller that stalls cannot hold the
-// service.
+// remote clients are rejected. Then the caller's own token decides: the
+// user at the console or an administrator (callerrules). Anyone else is
+// refused at once, before a byte is read, and such refusals are logged at
+// most every few seconds. Every read and write has a time limit.
 namespace pipeserver {
 
 inline constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\BrontaviaTunnel";
 
-// Serves until stopEvent is set; false when the pipe could not be made.
-bool serve(HANDLE stopEvent);
+// The pipe's first instance. When another program holds the name (a stopped
+// service's window of time during an upgrade, say), it tries again for a
+// few seconds, then says who has it if it can.
+Result<HANDLE, std::string> createFirstInstance();
+
+// Serves on first (which it closes) until stopEvent is set, then waits for
+// the callers being served.
+void serve(HANDLE first, HANDLE stopEvent, servicefolder::Folder &folder, servicecommands::TunnelKeeper &keeper);
 
 } // namespace pipeserver

@@ -1,51 +1,116 @@
 #include "tunnel_service/service_folder.h"
 
 #include "engines/windows/win32_error.h"
+#include "tunnel_service/file_security.h"
 
-#include <windows.h>
-#include <aclapi.h>
-#include <knownfolders.h>
-#include <sddl.h>
-#include <shlobj.h>
+#include <winternl.h>
 
-#include <memory>
+#include <algorithm>
 
 namespace servicefolder {
 
 namespace {
 
-// SYSTEM and the Administrators, full control, inherited by every file;
-// nothing from the parent folder (ProgramData lets users create folders).
-constexpr wchar_t kFolderAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+constexpr wchar_t kLog[] = L"service.log";
+constexpr wchar_t kOldLog[] = L"service.log.old";
 constexpr LONGLONG kLogLimit = 1024 * 1024;
 
-Result<std::wstring, std::string> programData()
+// The path as GetFinalPathNameByHandle gives it, without the "\\?\" prefix.
+std::wstring finalPath(HANDLE handle)
 {
-    PWSTR path = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path)))
-        return refusal("cannot find the ProgramData folder");
-    std::wstring folder(path);
-    CoTaskMemFree(path);
-    return folder;
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer, DWORD(std::size(buffer)), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= std::size(buffer))
+        return {};
+    std::wstring path(buffer, length);
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\\\" + path.substr(8);
+    return path.starts_with(L"\\\\?\\") ? path.substr(4) : path;
 }
 
-Result<void, std::string> lockDown(const std::wstring &folder)
+bool samePath(const std::wstring &a, const std::wstring &b)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1, &descriptor, nullptr))
-        return refusal(win32Failure("ConvertStringSecurityDescriptorToSecurityDescriptor"));
-    const std::unique_ptr<void, decltype(&LocalFree)> owned(descriptor, LocalFree);
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    std::wstring path = folder;
-    const DWORD set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                            nullptr, dacl, nullptr);
-    if (set != ERROR_SUCCESS)
-        return refusal("cannot set the access list of " + narrow(folder) + ": error " + std::to_string(set));
+    return !a.empty()
+        && CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The names the service itself writes; anything else means the folder was
+// not the service's alone.
+bool ownName(const std::wstring &name)
+{
+    const std::wstring tunnel = widen("Brontavia");
+    for (const std::wstring &known : {std::wstring(kLog), std::wstring(kOldLog), tunnel + L".raised",
+                                      tunnel + L".conf.dpapi"}) {
+        if (samePath(name, known))
+            return true;
+    }
+    return false;
+}
+
+std::wstring timeStamp()
+{
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    wchar_t stamp[32];
+    wsprintfW(stamp, L"%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
+    return stamp;
+}
+
+// What is wrong with the folder an open handle shows, or nothing.
+std::string whatIsWrong(HANDLE handle, const std::wstring &expected, const std::vector<std::wstring> &names)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        return win32Failure("GetFileInformationByHandle");
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "it is not a folder";
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "it is a link";
+    if (!samePath(finalPath(handle), expected))
+        return "it leads to " + narrow(finalPath(handle));
+    const auto security = filesecurity::ofHandle(handle);
+    if (!security)
+        return security.error();
+    const std::string account = filesecurity::ownAccount();
+    if (security->owner != account && security->owner != trustrules::kSystem)
+        return "it is owned by " + security->owner;
+    for (const std::wstring &name : names) {
+        if (!ownName(name))
+            return "it holds " + narrow(name);
+    }
     return {};
+}
+
+std::vector<std::wstring> listNames(HANDLE folder)
+{
+    std::vector<std::wstring> names;
+    alignas(8) unsigned char buffer[16 * 1024];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
+        kind = FileIdBothDirectoryInfo;
+        auto *entry = reinterpret_cast<FILE_ID_BOTH_DIR_INFO *>(buffer);
+        for (;;) {
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+            if (entry->NextEntryOffset == 0)
+                break;
+            entry = reinterpret_cast<FILE_ID_BOTH_DIR_INFO *>(reinterpret_cast<unsigned char *>(entry)
+                                                              + entry->NextEntryOffset);
+        }
+    }
+    return names;
+}
+
+HANDLE openFolder(const std::wstring &path)
+{
+    // No FILE_SHARE_DELETE: while the service holds it, nobody can move it.
+    return CreateFileW(path.c_str(),
+                       FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE | READ_CONTROL | WRITE_DAC | WRITE_OWNER
+                           | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 } // namespace
@@ -70,89 +135,182 @@ std::wstring widen(const std::string &text)
     return out;
 }
 
-Result<std::wstring, std::string> open()
+std::wstring raisedFile(const std::string &tunnel)
 {
-    const auto base = programData();
-    if (!base)
-        return refusal(base.error());
-    const std::wstring folder = *base + L"\\Brontavia";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kFolderAccess, SDDL_REVISION_1, &descriptor, nullptr))
-        return refusal(win32Failure("ConvertStringSecurityDescriptorToSecurityDescriptor"));
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const bool made = CreateDirectoryW(folder.c_str(), &attributes);
-    const DWORD madeError = GetLastError();
-    LocalFree(descriptor);
-    if (!made && madeError != ERROR_ALREADY_EXISTS)
-        return refusal("cannot make " + narrow(folder) + ": error " + std::to_string(madeError));
-    // A folder somebody made before us, or a link to somewhere else, is
-    // not ours to use.
-    const DWORD kind = GetFileAttributesW(folder.c_str());
-    if (kind == INVALID_FILE_ATTRIBUTES || !(kind & FILE_ATTRIBUTE_DIRECTORY) || (kind & FILE_ATTRIBUTE_REPARSE_POINT))
-        return refusal(narrow(folder) + " is not a folder of the service's own");
-    if (const auto locked = lockDown(folder); !locked)
-        return refusal(locked.error());
-    return folder;
+    return widen(tunnel) + L".raised";
 }
 
-std::wstring configPath(const std::wstring &folder, const std::string &name)
+std::wstring configFile(const std::string &tunnel)
 {
-    return folder + L"\\" + widen(name) + L".conf";
+    return widen(tunnel) + L".conf.dpapi";
 }
 
-std::wstring raisedPath(const std::wstring &folder, const std::string &name)
+Result<std::unique_ptr<Folder>, std::string> Folder::open(const std::wstring &installFolder)
 {
-    return folder + L"\\" + widen(name) + L".raised";
-}
+    HANDLE install = CreateFileW(installFolder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (install == INVALID_HANDLE_VALUE)
+        return refusal(win32Failure("CreateFile " + narrow(installFolder)));
+    const std::wstring expected = finalPath(install) + L"\\" + kFolderName;
+    CloseHandle(install);
 
-bool exists(const std::wstring &path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-Result<void, std::string> writeFile(const std::wstring &path, const std::string &content)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return refusal(win32Failure("CreateFile " + narrow(path)));
-    DWORD written = 0;
-    const bool ok = WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr)
-        && written == content.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!ok) {
-        DeleteFileW(path.c_str());
-        return refusal("cannot write " + narrow(path));
+    std::string asideNote;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::unique_ptr<void, decltype(&LocalFree)> descriptor(filesecurity::newPrivateDescriptor(), LocalFree);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+        if (!CreateDirectoryW(expected.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return refusal(win32Failure("CreateDirectory " + narrow(expected)));
+        auto opened = openChecked(expected, expected);
+        if (opened) {
+            std::unique_ptr<Folder> folder(new Folder(*opened, expected));
+            if (!asideNote.empty())
+                folder->log(asideNote);
+            return folder;
+        }
+        // Not ours: set aside, where an administrator can look at it.
+        const std::wstring aside = expected + L".aside-" + timeStamp();
+        if (!MoveFileExW(expected.c_str(), aside.c_str(), 0))
+            return refusal(narrow(expected) + " is not the service's (" + opened.error() + ") and "
+                           + win32Failure("moving it aside"));
+        asideNote = "renamed " + narrow(expected) + " aside to " + narrow(aside) + ": " + opened.error();
     }
+    return refusal(narrow(expected) + " could not be made anew");
+}
+
+Result<HANDLE, std::string> Folder::openChecked(const std::wstring &path, const std::wstring &expected)
+{
+    HANDLE handle = openFolder(path);
+    if (handle == INVALID_HANDLE_VALUE)
+        return refusal(win32Failure("CreateFile"));
+    const std::string wrong = whatIsWrong(handle, expected, listNames(handle));
+    if (!wrong.empty()) {
+        CloseHandle(handle);
+        return refusal(wrong);
+    }
+    if (const auto locked = filesecurity::makePrivate(handle); !locked) {
+        CloseHandle(handle);
+        return refusal(locked.error());
+    }
+    return handle;
+}
+
+Folder::~Folder()
+{
+    CloseHandle(m_handle);
+}
+
+Result<HANDLE, std::string> Folder::openFile(const std::wstring &name, ACCESS_MASK access, unsigned long disposition)
+{
+    UNICODE_STRING relative;
+    std::wstring buffer = name;
+    relative.Buffer = buffer.data();
+    relative.Length = USHORT(buffer.size() * sizeof(wchar_t));
+    relative.MaximumLength = relative.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, m_handle, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE file = nullptr;
+    const NTSTATUS opened = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr,
+                                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, disposition,
+                                         FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT,
+                                         nullptr, 0);
+    if (opened < 0)
+        return refusal("cannot open " + narrow(name) + ": status " + std::to_string(unsigned(opened)));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        || info.nNumberOfLinks > 1 || !samePath(finalPath(file), m_path + L"\\" + name)) {
+        CloseHandle(file);
+        return refusal(narrow(name) + " is not a plain file of the service's folder");
+    }
+    return file;
+}
+
+Result<void, std::string> Folder::write(const std::wstring &name, const std::string &content)
+{
+    const auto file = openFile(name, GENERIC_WRITE | DELETE, FILE_OVERWRITE_IF);
+    if (!file)
+        return refusal(file.error());
+    DWORD written = 0;
+    const bool ok = WriteFile(*file, content.data(), DWORD(content.size()), &written, nullptr)
+        && written == content.size() && FlushFileBuffers(*file);
+    if (!ok) {
+        FILE_DISPOSITION_INFO gone{TRUE};
+        SetFileInformationByHandle(*file, FileDispositionInfo, &gone, sizeof gone);
+    }
+    CloseHandle(*file);
+    if (!ok)
+        return refusal("cannot write " + narrow(name));
     return {};
 }
 
-void log(const std::wstring &folder, const std::string &line)
+Result<std::string, std::string> Folder::read(const std::wstring &name, size_t limit)
 {
-    const std::wstring path = folder + L"\\service.log";
-    WIN32_FILE_ATTRIBUTE_DATA info{};
-    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)
-        && ((LONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > kLogLimit)
-        MoveFileExW(path.c_str(), (path + L".old").c_str(), MOVEFILE_REPLACE_EXISTING);
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const auto file = openFile(name, GENERIC_READ, FILE_OPEN);
+    if (!file)
+        return refusal(file.error());
+    std::string content(limit + 1, '\0');
+    DWORD got = 0;
+    const bool ok = ReadFile(*file, content.data(), DWORD(content.size()), &got, nullptr);
+    CloseHandle(*file);
+    if (!ok || got > limit)
+        return refusal("cannot read " + narrow(name));
+    content.resize(got);
+    return content;
+}
+
+bool Folder::exists(const std::wstring &name)
+{
+    const auto names = this->names();
+    return std::any_of(names.begin(), names.end(), [&](const std::wstring &found) { return samePath(found, name); });
+}
+
+void Folder::remove(const std::wstring &name)
+{
+    const auto file = openFile(name, DELETE, FILE_OPEN);
+    if (!file)
         return;
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(*file, FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(*file);
+}
+
+std::vector<std::wstring> Folder::names()
+{
+    return listNames(m_handle);
+}
+
+void Folder::log(const std::string &line)
+{
+    const std::lock_guard lock(m_logLock);
+    auto file = openFile(kLog, GENERIC_READ | GENERIC_WRITE, FILE_OPEN_IF);
+    if (!file)
+        return;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(*file, &size) && size.QuadPart > kLogLimit) {
+        // The full log becomes the old one; the log starts again.
+        std::string older(size_t(size.QuadPart), '\0');
+        DWORD got = 0;
+        SetFilePointer(*file, 0, nullptr, FILE_BEGIN);
+        if (ReadFile(*file, older.data(), DWORD(older.size()), &got, nullptr)) {
+            older.resize(got);
+            (void)write(kOldLog, older);
+        }
+        SetFilePointer(*file, 0, nullptr, FILE_BEGIN);
+        SetEndOfFile(*file);
+    }
     SYSTEMTIME now{};
     GetSystemTime(&now);
     char stamp[32];
     wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
               now.wSecond);
-    // One line per event: a caller's path cannot start a line of its own.
+    // One line per event: a caller's text cannot start a line of its own.
     std::string text = stamp + line;
-    for (char &c : text) {
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    }
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     text += "\r\n";
+    SetFilePointer(*file, 0, nullptr, FILE_END);
     DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(*file, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(*file);
 }
 
 } // namespace servicefolder

@@ -2,15 +2,16 @@
 
 #include "engines/windows/service_handle.h"
 #include "engines/windows/win32_error.h"
-#include "tunnel_protocol/tunnel_request.h"
+#include "tunnel_service/file_security.h"
 #include "tunnel_service/service_commands.h"
 #include "tunnel_service/service_folder.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace serviceinstall {
 
@@ -24,78 +25,120 @@ int complain(const char *what)
     return 1;
 }
 
-std::wstring quotedSelf()
+std::wstring ownPath()
 {
     wchar_t self[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
-    return L"\"" + std::wstring(self, length) + L"\"";
+    if (length == 0 || length >= std::size(self))
+        return {};
+    wchar_t full[MAX_PATH * 4];
+    const DWORD fullLength = GetFullPathNameW(self, DWORD(std::size(full)), full, nullptr);
+    return fullLength == 0 || fullLength >= std::size(full) ? std::wstring() : std::wstring(full, fullLength);
 }
 
 void stopAndWait(SC_HANDLE service)
 {
     SERVICE_STATUS status{};
     ControlService(service, SERVICE_CONTROL_STOP, &status);
-    for (int i = 0; i < 100 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
+    for (int i = 0; i < 300 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
         Sleep(100);
 }
 
-// The names of the tunnels the service recorded as raised.
-std::vector<std::string> raisedTunnels(const std::wstring &folder)
+// Restarted 5 s after a failure, twice more within a day, then after a minute.
+void restartAfterFailures(SC_HANDLE service)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + L"\\*.raised").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::wstring file(found.cFileName);
-        names.push_back(servicefolder::narrow(file.substr(0, file.size() - 7)));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
+    SC_ACTION actions[3] = {{SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 60000}};
+    SERVICE_FAILURE_ACTIONSW failure{};
+    failure.dwResetPeriod = 24 * 60 * 60;
+    failure.cActions = 3;
+    failure.lpsaActions = actions;
+    if (!ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure))
+        std::fprintf(stderr, "warning: %s\n", win32Failure("setting the service's failure actions").c_str());
+    // A stop with an error code (the pipe's name taken, say) counts too.
+    SERVICE_FAILURE_ACTIONS_FLAG onErrors{TRUE};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrors);
 }
 
-void removeFolder(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
-// A first start on a slow machine can outlast the manager's patience; the
-// service is asked again a few times before the installer says it failed.
+// Started, and serving: StartService returns once the program runs; the
+// service reports running only once its pipe exists.
 bool start(SC_HANDLE service)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (StartServiceW(service, 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING)
-            return true;
+            break;
         const DWORD error = GetLastError();
         if (error != ERROR_SERVICE_REQUEST_TIMEOUT && error != ERROR_SERVICE_DATABASE_LOCKED)
             return false;
         Sleep(2000);
-        SERVICE_STATUS status{};
-        if (QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING)
+    }
+    SERVICE_STATUS status{};
+    for (int i = 0; i < 600 && QueryServiceStatus(service, &status); ++i) {
+        if (status.dwCurrentState == SERVICE_RUNNING)
             return true;
+        if (status.dwCurrentState == SERVICE_STOPPED) {
+            std::fprintf(stderr, "BrontaviaTunnel stopped at once (error %lu); the event log says why\n",
+                         status.dwWin32ExitCode);
+            SetLastError(status.dwWin32ExitCode ? status.dwWin32ExitCode : ERROR_SERVICE_NEVER_STARTED);
+            return false;
+        }
+        Sleep(100);
     }
     SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
     return false;
 }
 
+std::string accessListOf(const std::wstring &path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, wanted, nullptr, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return "unreadable";
+    wchar_t *text = nullptr;
+    std::string out = "unreadable";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, wanted, &text, nullptr)) {
+        out = servicefolder::narrow(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return out;
+}
+
 } // namespace
+
+std::wstring ownFolder()
+{
+    const std::wstring path = ownPath();
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+int verify()
+{
+    const std::wstring folder = ownFolder();
+    std::printf("install folder: %s\naccess list: %s\n", servicefolder::narrow(folder).c_str(),
+                accessListOf(folder).c_str());
+    if (const auto trusted = filesecurity::installFolderTrusted(folder); !trusted) {
+        std::printf("refused: %s\n", trusted.error().c_str());
+        return 1;
+    }
+    std::printf("only administrators can change it or its files: the service runs from here\n");
+    return 0;
+}
 
 int install()
 {
+    // A service running as SYSTEM loads its DLLs from this folder: from a
+    // folder users can write (a zip unpacked in Downloads, C:\Brontavia)
+    // it is not registered at all.
+    if (const auto trusted = filesecurity::installFolderTrusted(ownFolder()); !trusted) {
+        std::fprintf(stderr, "refused to register BrontaviaTunnel: %s\n", trusted.error().c_str());
+        return 1;
+    }
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
     if (!manager.handle)
         return complain("OpenSCManager");
-    const std::wstring path = quotedSelf();
+    const std::wstring path = L"\"" + ownPath() + L"\"";
     ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_ALL_ACCESS));
     if (service.handle) {
         // An older installation: stopped, then pointed at this program.
@@ -112,31 +155,30 @@ int install()
     }
     SERVICE_DESCRIPTIONW description{kDescription};
     ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &description);
+    restartAfterFailures(service.handle);
     return start(service.handle) ? 0 : complain("StartService");
 }
 
 int uninstall()
 {
-    // No machine is left with a tunnel nobody can take down.
-    if (const auto folder = servicefolder::open()) {
-        for (const std::string &name : raisedTunnels(*folder)) {
-            tunnel::Request request;
-            request.command = tunnel::Command::cleanup;
-            request.name = name;
-            servicecommands::run(*folder, request);
-        }
-    }
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.handle)
         return complain("OpenSCManager");
     ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
-    if (service.handle) {
+    if (service.handle)
         stopAndWait(service.handle);
-        if (!DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
-            return complain("DeleteService");
+    // No machine is left with a tunnel nobody can take down.
+    std::wstring dataPath;
+    if (auto folder = servicefolder::Folder::open(ownFolder())) {
+        servicecommands::TunnelKeeper(**folder).takeDownWhatWasRaised();
+        for (const std::wstring &name : (*folder)->names())
+            (*folder)->remove(name);
+        dataPath = (*folder)->path();
     }
-    if (const auto folder = servicefolder::open())
-        removeFolder(*folder);
+    if (!dataPath.empty())
+        RemoveDirectoryW(dataPath.c_str());
+    if (service.handle && !DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
+        return complain("DeleteService");
     return 0;
 }
 

@@ -4,17 +4,27 @@
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <string>
+#include <vector>
 
-// WireGuard for Windows' wireguard.exe, where its installer put it: the
-// Windows Installer's record of the product's program first, then
-// "%ProgramFiles%\WireGuard". Never the PATH, never a folder a user can write.
+// WireGuard for Windows' programs, where its installer put them: the Windows
+// Installer's record of the product's wireguard.exe first, then
+// "%ProgramFiles%\WireGuard"; wg.exe lies beside wireguard.exe. Never the
+// PATH, never a folder a user can write.
 namespace wireguardprogram {
 
 Result<std::wstring, std::string> find();
+// wg.exe beside the wireguard.exe that find() answers.
+Result<std::wstring, std::string> findWg();
 
-// Runs wireguard.exe with two arguments (an option and a path the service
-// made), waits up to 30 s, and answers its exit code.
-Result<unsigned long, std::string> run(const std::wstring &program, const std::wstring &option,
-                                       const std::wstring &argument);
+struct Finished {
+    unsigned long exitCode = 1;
+    std::string output; // what it wrote to its standard output
+};
+
+// Runs program with arguments (plain words and paths the service made, none
+// with a quote), inheriting nothing but its output pipe, and waits up to
+// limitMs; a program still running then is ended and the run fails.
+Result<Finished, std::string> run(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                                  unsigned long limitMs);
 
 } // namespace wireguardprogram

@@ -3,11 +3,13 @@
 # as the installer lays it out: an install folder in Program Files with
 # brontavia-service.exe and the DLLs it loads, the service registered from
 # there as BrontaviaTunnel (by its own /install, as the installer does), and
-# a stand-in wireguard.exe where WireGuard for Windows installs. Then tst_tunnel_service runs from inside the install
-# folder (as the window would) and from the build folder (a program the
-# service must refuse), and once more with the service stopped and the
-# suite serving a pipe of the service's name itself (an impostor the window
-# must not talk to). The prefix is the caller's (scripts/test-windows.sh).
+# a stand-in wireguard.exe and wg.exe where WireGuard for Windows installs.
+# Before the suite: a Data folder somebody made first is set aside, and a
+# folder others may write is refused. Then tst_tunnel_service runs from
+# inside the install folder (as the window would) and from the build folder,
+# and once more with the service stopped and the suite serving a pipe of the
+# service's name itself (an impostor the window must not talk to). The
+# prefix is the caller's (scripts/test-windows.sh).
 #   tunnel_service_check.sh SERVICE.exe SUITE.exe FAKE_WIREGUARD.exe
 set -euo pipefail
 service="$1" suite="$2" fake="$3"
@@ -24,6 +26,14 @@ remove() {
   [ -f "$folder/brontavia-service.exe" ] && wine "$windows_service" /uninstall >/dev/null 2>&1
   rm -rf "$folder" "$wireguard"
 }
+fail() { echo "service check: $*" >&2; exit 1; }
+service_state() {
+  for _ in $(seq 100); do
+    wine sc query BrontaviaTunnel 2>/dev/null | grep -q "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 remove
 [ -n "${BRONTAVIA_KEEP_LAYOUT:-}" ] || trap remove EXIT
 mkdir -p "$folder" "$wireguard"
@@ -32,13 +42,44 @@ for dll in Qt6Core libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
   cp "$sdk/bin/$dll.dll" "$folder/"
 done
 cp "$fake" "$wireguard/wireguard.exe"
+cp "$fake" "$wireguard/wg.exe"
 
+echo "== a folder others may write is refused =="
+# Wine keeps an access list as the file's mode: "others may write" is an
+# entry that lets Everyone add files.
+chmod o+w "$folder"
+if wine "$windows_service" /install 2>"$WINEPREFIX/refused.txt"; then fail "/install ran from a folder others may write"; fi
+grep -q "refused to register BrontaviaTunnel: .* may be changed by S-1-1-0" "$WINEPREFIX/refused.txt" \
+  || fail "/install did not say why: $(cat "$WINEPREFIX/refused.txt")"
+chmod o-w "$folder"
+cat "$WINEPREFIX/refused.txt"
+
+echo "== a Data folder somebody made first is set aside =="
+mkdir -p "$folder/Data"
+echo planted >"$folder/Data/version.dll"
+echo raised >"$folder/Data/COM1.raised"
 wine "$windows_service" /install
-for _ in $(seq 50); do
-  wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING && break
-  sleep 0.2
-done
-wine sc query BrontaviaTunnel | grep -q RUNNING || { echo "BrontaviaTunnel did not start" >&2; exit 1; }
+service_state RUNNING || fail "BrontaviaTunnel did not start"
+aside="$(find "$folder" -maxdepth 1 -name 'Data.aside-*' | head -1)"
+[ -n "$aside" ] && [ -f "$aside/version.dll" ] && [ -f "$aside/COM1.raised" ] || fail "the planted folder was not set aside"
+[ ! -e "$folder/Data/version.dll" ] && [ ! -e "$folder/Data/COM1.raised" ] || fail "the planted files are still in Data"
+grep -q "renamed .*Data aside to .*: it holds" "$folder/Data/service.log" || fail "the log does not say why: $(cat "$folder/Data/service.log")"
+rm -rf "$aside"
+grep -o "renamed .*" "$folder/Data/service.log"
+wine "$windows_service" /verify
+
+echo "== a service whose folder others may write will not start =="
+wine sc stop BrontaviaTunnel >/dev/null
+service_state STOPPED || fail "BrontaviaTunnel did not stop"
+chmod o+w "$folder"
+wine sc start BrontaviaTunnel >/dev/null 2>&1 || true
+sleep 2
+service_state STOPPED || fail "BrontaviaTunnel started from a folder others may write"
+wine sc query BrontaviaTunnel | grep -q RUNNING && fail "BrontaviaTunnel runs from a folder others may write"
+chmod o-w "$folder"
+wine sc start BrontaviaTunnel >/dev/null
+service_state RUNNING || fail "BrontaviaTunnel did not start again"
+echo "refused while others may write its folder; runs again once they may not"
 
 echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
@@ -46,8 +87,5 @@ echo "== from outside it =="
 BRONTAVIA_SERVICE_CHECK=outside "$here/run.sh" --qtest "$suite"
 echo "== an impostor on the service's pipe =="
 wine sc stop BrontaviaTunnel >/dev/null
-for _ in $(seq 50); do
-  wine sc query BrontaviaTunnel 2>/dev/null | grep -q STOPPED && break
-  sleep 0.2
-done
+service_state STOPPED || fail "BrontaviaTunnel did not stop"
 BRONTAVIA_SERVICE_CHECK=impostor "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"

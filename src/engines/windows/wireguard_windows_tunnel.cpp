@@ -23,6 +23,8 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
                                                      : QStringLiteral("no tunnel of ours")));
         if (found->link != TunnelStatus::Link::absent && found->kept)
             devlog::write(lcTunnel(), QStringLiteral("A tunnel left by an earlier run is up"));
+        if (found->link != TunnelStatus::Link::absent)
+            m_ours = found->kept;
     }
     co_return success();
 }
@@ -37,7 +39,10 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::startVpn(QString serverAddress, Wi
         co_return failure(QStringLiteral("the tunnel is busy"));
     m_busy = Busy::Starting;
     const auto idle = qScopeGuard([this] { m_busy = Busy::None; });
-    co_return co_await m_service.up(m_name, config.toText().toUtf8(), m_killSwitch);
+    const Result<> raised = co_await m_service.up(m_name, config.toText().toUtf8(), m_killSwitch);
+    if (raised)
+        m_ours = true;
+    co_return raised;
 }
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::stopVpn()
@@ -64,9 +69,21 @@ QCoro::Task<std::optional<WireguardStage>> WireguardWindowsTunnel::stage()
         co_return WireguardStage::connecting;
     if (m_busy == Busy::Stopping)
         co_return WireguardStage::disconnecting;
-    switch (wintunnel::queryTunnelService(m_name.toStdWString())) {
+    const wintunnel::ServiceState state = wintunnel::queryTunnelService(m_name.toStdWString());
+    if (state == wintunnel::ServiceState::Missing || state == wintunnel::ServiceState::Stopped)
+        m_ours.reset();
+    switch (state) {
     case wintunnel::ServiceState::Running:
-        co_return WireguardStage::connected;
+        // Another user's tunnel (raised in their session) is not this
+        // window's to show as connected; the service says whose it is, once
+        // for each tunnel that appears.
+        if (!m_ours) {
+            const std::optional<TunnelStatus> found = co_await m_service.status(m_name);
+            if (!found)
+                co_return std::nullopt;
+            m_ours = found->kept;
+        }
+        co_return *m_ours ? WireguardStage::connected : WireguardStage::disconnected;
     case wintunnel::ServiceState::StartPending:
         co_return WireguardStage::connecting;
     case wintunnel::ServiceState::StopPending:

@@ -3,13 +3,16 @@
 #include "engines/windows/tunnel_service_client.h"
 #include "engines/wireguard_tunnel_service.h"
 
+#include <optional>
+
 // WireGuard on Windows through the Brontavia tunnel service, which writes
 // the checked configuration into its own locked folder and installs it as
 // WireGuard for Windows' tunnel service ("WireGuardTunnel$<name>"). The
 // window keeps no file of the tunnel and needs no administrator's rights.
 //
 // The stage is read from the service control manager, as any user may; no
-// process is started and no request is sent to poll it.
+// process is started to poll it, and the service is asked only whose a
+// tunnel that appeared is: another user's tunnel shows as disconnected.
 class WireguardWindowsTunnel : public WireguardTunnelService
 {
 public:
@@ -32,4 +35,5 @@ private:
     QString m_name;
     Busy m_busy = Busy::None;
     bool m_killSwitch = false;
+    std::optional<bool> m_ours; // the tunnel that runs was raised for this user; unknown until asked
 };
