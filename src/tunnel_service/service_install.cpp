@@ -1,7 +1,9 @@
 #include "tunnel_service/service_install.h"
 
 #include "engines/windows/service_handle.h"
+#include "engines/windows/tunnel_service_win32.h"
 #include "engines/windows/win32_error.h"
+#include "tunnel_protocol/windows_tunnel_rules.h"
 #include "tunnel_service/file_security.h"
 #include "tunnel_service/service_commands.h"
 #include "tunnel_service/service_folder.h"
@@ -104,6 +106,26 @@ std::string accessListOf(const std::wstring &path)
     return out;
 }
 
+// Earlier versions kept their record outside the install folder; a tunnel
+// one of them raised would stay up with nobody allowed to take it down. With
+// the service stopped, a tunnel of our name that the new folder holds no
+// record of goes, as any upgrade's tunnel would.
+void takeDownAnEarlierVersionsTunnel()
+{
+    const std::wstring name = servicefolder::widen(tunnel::kWindowsTunnelName);
+    if (wintunnel::queryTunnelService(name) == wintunnel::ServiceState::Missing)
+        return;
+    const auto folder = servicefolder::Folder::open(ownFolder());
+    if (!folder || (*folder)->exists(servicefolder::raisedFile(tunnel::kWindowsTunnelName)))
+        return;
+    std::string error;
+    wintunnel::requestStop(name, &error);
+    for (int i = 0; i < 100 && wintunnel::queryTunnelService(name) != wintunnel::ServiceState::Stopped; ++i)
+        Sleep(100);
+    if (wintunnel::deleteTunnelService(name, &error))
+        (*folder)->log("took down the tunnel an earlier version raised");
+}
+
 } // namespace
 
 std::wstring ownFolder()
@@ -143,6 +165,7 @@ int install()
     if (service.handle) {
         // An older installation: stopped, then pointed at this program.
         stopAndWait(service.handle);
+        takeDownAnEarlierVersionsTunnel();
         if (!ChangeServiceConfigW(service.handle, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                   path.c_str(), nullptr, nullptr, nullptr, L"LocalSystem", nullptr, kDisplayName))
             return complain("ChangeServiceConfig");

@@ -81,6 +81,18 @@ wine sc start BrontaviaTunnel >/dev/null
 service_state RUNNING || fail "BrontaviaTunnel did not start again"
 echo "refused while others may write its folder; runs again once they may not"
 
+echo "== an upgrade takes down the tunnel an earlier version raised =="
+# Earlier versions kept their record elsewhere: a tunnel of our name that
+# Data holds no record of is theirs.
+printf '[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n' >"$WINEPREFIX/drive_c/Brontavia.conf"
+wine "$wireguard/wireguard.exe" /installtunnelservice 'C:\Brontavia.conf'
+wine sc query 'WireGuardTunnel$Brontavia' | grep -q RUNNING || fail "the earlier tunnel did not start"
+wine "$windows_service" /install
+service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
+! wine sc query 'WireGuardTunnel$Brontavia' >/dev/null 2>&1 || fail "the earlier version's tunnel is still there"
+grep -q "took down the tunnel an earlier version raised" "$folder/Data/service.log" || fail "the log does not say so"
+echo "taken down, and the log says so"
+
 echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
 echo "== from outside it =="
