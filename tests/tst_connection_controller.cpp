@@ -234,10 +234,14 @@ private slots:
     {
         await(m_fx.vpn->toggleVpn());
         m_fx.probe.stopDelayMs = 1500;
-        await(m_fx.vpn->changeCountry(1));
+        await(m_fx.vpn->changeCountry(1), 10000);
         QCOMPARE(m_fx.vpn->selectedServerIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected, 3000);
-        QCOMPARE(m_fx.probe.calls.mid(1), QStringList({"start 127.0.73.1 com.brontavia.wireguard", "stop"}));
+        // The connect waited for the slow disconnect: the user ends at the
+        // new place, not disconnected.
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 5000);
+        QCOMPARE(m_fx.probe.calls.mid(1).first(), QStringLiteral("start 127.0.73.1 com.brontavia.wireguard"));
+        QCOMPARE(m_fx.probe.calls.mid(1).mid(1, 1), QStringList({"stop"}));
+        QVERIFY2(m_fx.probe.calls.last().startsWith(QStringLiteral("start ")), qPrintable(m_fx.probe.calls.join(u'|')));
     }
 
     void changeCountryWhileDisconnecting()
@@ -543,7 +547,8 @@ private slots:
     // A location change with the switch on never lifts the rules: the
     // tunnel is stopped for the change, the next host's agent is reached
     // at its address (no name lookup gets out), and its endpoint name
-    // becomes that address. Without an address the tunnel stays.
+    // becomes that address. Without an address the tunnel stays, and the
+    // user is told.
     void locationChangeBehindTheKillSwitch_data()
     {
         QTest::addColumn<bool>("killSwitch");
@@ -571,8 +576,15 @@ private slots:
         m_fx.probe.calls.clear();
 
         QVERIFY(await(m_fx.vpn->changeCountry(1), 10000));
-        QCOMPARE(m_fx.vpn->selectedServerIndex(), 1);
+        // A change that cannot leave says so and keeps showing the place the
+        // tunnel still goes to.
+        QCOMPARE(m_fx.vpn->selectedServerIndex(), moves ? 1 : 0);
+        QVERIFY(m_fx.store->read(QString(keys::selectedServer)) == Json(moves ? 1 : 0));
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        if (!moves) {
+            QCOMPARE(m_snacks.size(), 1);
+            QCOMPARE(m_snacks.first().message, QStringLiteral("Could not reach Location 2; still connected to Location 1"));
+        }
         const QStringList stops = m_fx.probe.calls.filter(QRegularExpression("^stop"));
         QCOMPARE(stops, expectedStop.isEmpty() ? QStringList() : QStringList{expectedStop});
         QCOMPARE(m_fx.probe.calls.filter(QRegularExpression("^start")).size(), moves ? 1 : 0);

@@ -52,6 +52,11 @@ UserMessage disconnectFailed(const QString &reason)
     return titled(QStringLiteral("Disconnection Error"), QStringLiteral("Error while disconnecting: ") + reason);
 }
 
+UserMessage changeUnreachable(const QString &wanted, const QString &current)
+{
+    return titled(kConnectionError, QStringLiteral("Could not reach %1; still connected to %2").arg(wanted, current));
+}
+
 UserMessage reportSent() { return {MessageKind::success, kServerReport, QStringLiteral("Server report sent successfully")}; }
 UserMessage reportRefused() { return titled(kServerReport, QStringLiteral("Failed to send server report")); }
 UserMessage reportError() { return titled(kServerReport, QStringLiteral("Error sending server report")); }

@@ -41,6 +41,8 @@ UserMessage hostNotResponding();
 UserMessage credentialsMissing();
 UserMessage connectFailed(const QString &reason);
 UserMessage disconnectFailed(const QString &reason);
+// A location change behind the kill switch that cannot reach the next place.
+UserMessage changeUnreachable(const QString &wanted, const QString &current);
 
 // The server report (shown as a plain message at the bottom).
 UserMessage reportSent();

@@ -244,7 +244,11 @@ private:
     QStringList hostsForReconnect() const;
     // A location change with the kill switch on: the rules hold from the
     // first step to the last, letting out only the next host's agent.
-    QCoro::Task<void> changeBehindKillSwitch();
+    // False when the next host has no address to reach it at; nothing changed.
+    QCoro::Task<bool> changeBehindKillSwitch();
+    // A change that could not leave: the user is told, and the selection
+    // returns to the place the tunnel still goes to.
+    QCoro::Task<void> keepShowingTheTunnelsPlace(int wanted, int previousLocation, int previousSubLocation);
     // The host's address: its domain when that is one, else the catalogue's
     // address for it; "" when there is none.
     QString addressOfHost(const QString &domain) const;

@@ -2,6 +2,7 @@
 // and the latency probes.
 #include "controller/vpn_controller.h"
 
+#include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/store.h"
@@ -48,9 +49,14 @@ QCoro::Task<void> Vpncontroller::toggleVpn()
     }
 }
 
+// How long a location change waits for the old tunnel to go down.
+constexpr int kSlowDisconnectLimitMs = 30000;
+
 QCoro::Task<void> Vpncontroller::changeCountry(int index)
 {
     setTabIndex(0);
+    const int previousLocation = m_selectedServerIndex;
+    const int previousSubLocation = m_selectedSubServerIndex;
     setSelectedSubServerIndex(0);
     setSelectedServerIndex(index);
     co_await m_store.write(QString(keys::selectedServer), index);
@@ -62,28 +68,47 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     if (!self)
         co_return;
     if (isUnderWay(m_phase) && m_protocol == Protocol::wireguard && m_killSwitchEnabled) {
-        co_await changeBehindKillSwitch();
+        if (!co_await changeBehindKillSwitch())
+            co_await keepShowingTheTunnelsPlace(index, previousLocation, previousSubLocation);
         co_return;
     }
     if (isUnderWay(m_phase)) {
         devlog::write(lcConnection(), QStringLiteral("Disconnecting VPN before changing server"));
         detached(this, &Vpncontroller::toggleVpn);
         co_await QCoro::sleepFor(1000ms);
+        // A disconnect slower than that second would make the toggle below
+        // find it still under way and do nothing, leaving the user
+        // disconnected: the connect waits for it to end (bounded).
+        for (int waited = 0; self && m_phase == ConnectionPhase::stopping && waited < kSlowDisconnectLimitMs;
+             waited += 100)
+            co_await QCoro::sleepFor(100ms);
         if (!self)
             co_return;
     }
     co_await toggleVpn();
 }
 
-QCoro::Task<void> Vpncontroller::changeBehindKillSwitch()
+QCoro::Task<void> Vpncontroller::keepShowingTheTunnelsPlace(int wanted, int previousLocation, int previousSubLocation)
+{
+    const MainServerList &locations = m_catalogue.serverResponse().servers;
+    const auto nameOf = [&](int i) { return i >= 0 && i < locations.size() ? locations.at(i)->name : QString(); };
+    usermessage::show(usermessage::changeUnreachable(nameOf(wanted), nameOf(previousLocation)));
+    setSelectedServerIndex(previousLocation);
+    setSelectedSubServerIndex(previousSubLocation);
+    co_await m_store.write(QString(keys::selectedServer), previousLocation);
+    co_await m_store.write(QString(keys::selectedSubServer), previousSubLocation);
+}
+
+QCoro::Task<bool> Vpncontroller::changeBehindKillSwitch()
 {
     const QString domain = getRandomServerDomain();
     const QString address = addressOfHost(domain);
     if (domain.isEmpty() || address.isEmpty()) {
         // Behind the rules no name resolves: without an address the change
-        // would end blocked. The tunnel stays where it is.
+        // would end blocked. The tunnel stays where it is, and so does what
+        // Home and the tray show.
         devlog::warn(lcConnection(), QStringLiteral("No address for the next host: staying on the current server"));
-        co_return;
+        co_return false;
     }
     const QString literal = address.contains(u':') ? u'[' + address + u']' : address;
     const int agentPort = QUrl(AgentApi::baseUrlFor(literal)).port();
@@ -98,9 +123,10 @@ QCoro::Task<void> Vpncontroller::changeBehindKillSwitch()
         // Nothing was changed: the old tunnel is left to the status poll.
         devlog::warn(lcTunnel(), QStringLiteral("Error changing server: ") + stopped.error());
         enterPhase(ConnectionPhase::idle);
-        co_return;
+        co_return true;
     }
     co_await connectWireguard(domain, literal);
+    co_return true;
 }
 
 QString Vpncontroller::addressOfHost(const QString &domain) const
