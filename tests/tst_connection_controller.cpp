@@ -288,6 +288,19 @@ private slots:
         QVERIFY(m_fx.vpn->isStatusMonitoringActive());
     }
 
+    // Started in the tray with the switch stored on, no screen is shown: the
+    // first connect (a tray Connect) still raises the tunnel behind it.
+    void theKillSwitchHoldsWithoutAScreen()
+    {
+        await(m_fx.store->write(QString(keys::killSwitchEnabled), true));
+        m_fx.vpn->onInit();
+        QTRY_VERIFY(m_fx.vpn->killSwitchEnabled());
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY2(m_fx.probe.killSwitchCalls.contains(QStringLiteral("use on")), qPrintable(m_fx.probe.killSwitchCalls.join(u',')));
+        await(m_fx.vpn->toggleVpn());
+    }
+
     void initVpnsInitialisesTheTunnelService()
     {
         await(m_fx.vpn->initVpns());

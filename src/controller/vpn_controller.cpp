@@ -54,8 +54,8 @@ Vpncontroller::~Vpncontroller() = default;
 void Vpncontroller::onInit()
 {
     setProtocol(Protocol::wireguard);
-    // The saved location and the favourites come back here, once; the
-    // start-up sequence behind the splash fetches the rest.
+    // The saved location, the favourites and the kill switch come back
+    // here, once; the start-up sequence behind the splash fetches the rest.
     detached(this, &Vpncontroller::restoreSavedChoices);
     startGettingStage();
     detached(this, &Vpncontroller::getProfile);
@@ -66,6 +66,9 @@ QCoro::Task<void> Vpncontroller::restoreSavedChoices()
 {
     co_await loadserverFromStorage();
     loadFavorites();
+    // The switch holds from the first connect, however it comes: a client
+    // started in the tray shows no screen that would load it.
+    co_await killSwitch();
 }
 
 // --- observable values -------------------------------------------------------
