@@ -222,23 +222,34 @@ private slots:
         QVERIFY(!storedText(*m_fx.store, keys::fallbackWireguardConfig).isEmpty());
     }
 
-    // A start that the tunnel service refuses ends in disconnected; only a
-    // missing WireGuard for Windows, which the user can mend, is also told.
+    // A start that fails ends in disconnected, and the user is told once
+    // what to do; the reason itself goes to the log.
     void refusedStartEndsDisconnected_data()
     {
         QTest::addColumn<QString>("reason");
-        QTest::addColumn<QString>("told"); // the notification's title, or nothing
-        QTest::addRow("refused") << "start refused by the test" << "";
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("told"); // part of the notification's text
+        QTest::addRow("refused") << "refused: only Brontavia may use the tunnel service" << "Connection Error"
+                                 << "did not allow Brontavia to raise the tunnel";
+        QTest::addRow("no tunnel service") << "the Brontavia tunnel service is not running" << "Connection Error"
+                                           << "Install Brontavia VPN with its installer";
+        QTest::addRow("anything else") << "start failed in the test" << "Connection Error"
+                                       << "could not be raised on this computer";
         QTest::addRow("WireGuard missing") << QString::fromLatin1(tunnel::kWireguardMissing)
-                                           << "WireGuard for Windows is missing";
+                                           << "WireGuard for Windows is missing" << "wireguard.com/install";
     }
     void refusedStartEndsDisconnected()
     {
         QFETCH(QString, reason);
+        QFETCH(QString, title);
         QFETCH(QString, told);
         QStringList titles;
+        QStringList texts;
         const auto listening = connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
-                                       [&titles](MessageKind, const QString &title, const QString &) { titles << title; });
+                                       [&](MessageKind, const QString &shownTitle, const QString &text) {
+                                           titles << shownTitle;
+                                           texts << text;
+                                       });
         m_fx.probe.failStart = true;
         m_fx.probe.startFailure = reason;
         await(m_fx.vpn->connectWireguard(kAgent));
@@ -246,7 +257,9 @@ private slots:
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->connectRequested());
         QVERIFY(m_fx.log().contains("Error connecting WireGuard: " + reason));
-        QCOMPARE(titles, told.isEmpty() ? QStringList() : QStringList{told});
+        QCOMPARE(titles, QStringList{title});
+        QVERIFY2(texts.first().contains(told), qPrintable(texts.first()));
+        QVERIFY(!texts.first().contains(reason));
     }
 
 private:

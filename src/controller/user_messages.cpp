@@ -44,6 +44,25 @@ UserMessage killSwitchNotHolding()
                   QStringLiteral("Its rules were removed and could not be put back, so traffic may leave outside "
                                  "the VPN. Turn the kill switch off and on again, or connect again."));
 }
+UserMessage serverGaveNoTunnel()
+{
+    return titled(kConnectionError, QStringLiteral("The server did not set up your connection. Try again, or choose "
+                                                   "another location."));
+}
+
+UserMessage tunnelNotRaised(const QString &reason)
+{
+    if (reason.contains(QLatin1String("tunnel service is not running")))
+        return titled(kConnectionError, QStringLiteral("The Brontavia tunnel service is not running. Install Brontavia "
+                                                       "VPN with its installer, then connect again."));
+    if (reason.contains(QLatin1String("refused")) || reason.contains(QLatin1String("not authori")))
+        return titled(kConnectionError, QStringLiteral("This computer did not allow Brontavia to raise the tunnel. "
+                                                       "Check that Brontavia VPN is installed and that you may connect, "
+                                                       "then try again."));
+    return titled(kConnectionError, QStringLiteral("The tunnel could not be raised on this computer. Try again; if "
+                                                   "it keeps failing, send a report with the log."));
+}
+
 UserMessage hostNotResponding() { return titled(kConnectionError, QStringLiteral("Failed to connect: server is not responding!")); }
 UserMessage credentialsMissing() { return titled(kConnectionError, QStringLiteral("Username or password is missing")); }
 UserMessage connectFailed(const QString &reason) { return titled(kConnectionError, QStringLiteral("Failed to connect: ") + reason); }

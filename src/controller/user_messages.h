@@ -36,6 +36,9 @@ UserMessage feedbackFailed();
 
 // The connection.
 UserMessage wireguardMissing();
+// A connect that failed: what to do, in a sentence; the reason is logged.
+UserMessage serverGaveNoTunnel();
+UserMessage tunnelNotRaised(const QString &reason);
 UserMessage killSwitchNotHolding();
 UserMessage hostNotResponding();
 UserMessage credentialsMissing();

@@ -56,6 +56,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
     if (!co_await registerUserInVPS(agentUrl)) {
         devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
         enterPhase(ConnectionPhase::idle);
+        usermessage::show(usermessage::serverGaveNoTunnel());
         co_return;
     }
 
@@ -64,6 +65,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
         co_return; // a disconnect came while the configuration was fetched
     if (!config) {
         failWireguardConnect(config.error());
+        usermessage::show(usermessage::serverGaveNoTunnel());
         co_return;
     }
     // The host's endpoint given by its name becomes the address the agent
@@ -74,8 +76,9 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
     enterPhase(ConnectionPhase::starting);
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
     if (!started) {
-        if (started.error().startsWith(QLatin1String(tunnel::kWireguardMissing)))
-            usermessage::show(usermessage::wireguardMissing());
+        usermessage::show(started.error().startsWith(QLatin1String(tunnel::kWireguardMissing))
+                              ? usermessage::wireguardMissing()
+                              : usermessage::tunnelNotRaised(started.error()));
         failWireguardConnect(started.error());
         co_return;
     }
