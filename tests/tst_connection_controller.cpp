@@ -1,6 +1,7 @@
 // Vpncontroller's connection state: the power button in every status, the
 // location change, the status poll of each protocol, the saved protocol,
 // the timers, the kill switch and the IKEv2 road.
+#include "controller/auth_controller.h"
 #include "core/build_settings.h"
 #include "core/notifications.h"
 #include "support/catalogue_builder.h"
@@ -299,6 +300,23 @@ private slots:
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY2(m_fx.probe.killSwitchCalls.contains(QStringLiteral("use on")), qPrintable(m_fx.probe.killSwitchCalls.join(u',')));
         await(m_fx.vpn->toggleVpn());
+    }
+
+    // A stored OpenVPN protocol (nothing writes one, but an old store may
+    // hold it) connects over WireGuard; the status poll and logout follow
+    // that road, so the window shows the tunnel and logout takes it down.
+    void aStoredOpenvpnFollowsTheWireguardRoad()
+    {
+        m_fx.vpn->setProtocol(Protocol::openVPN);
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        m_fx.probe.stage = WireguardStage::connected;
+        m_fx.vpn->startGettingStage();
+        settle(1500);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        AuthController auth(*m_fx.store, *m_fx.vpn);
+        await(auth.logout(), 10000);
+        QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("stop"));
     }
 
     void initVpnsInitialisesTheTunnelService()

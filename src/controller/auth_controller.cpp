@@ -200,17 +200,11 @@ QCoro::Task<void> AuthController::cleanStore()
 
 QCoro::Task<void> AuthController::logout()
 {
-    switch (m_vpnController->protocol()) {
-    case Protocol::openVPN:
-        co_await m_vpnController->disconnectOpenvpn();
-        break;
-    case Protocol::wireguard:
-        co_await m_vpnController->disconnectWireguard();
-        break;
-    case Protocol::ikev2:
+    // The tunnel the connect raised goes, whatever protocol was stored.
+    if (m_vpnController->road() == Protocol::ikev2)
         co_await m_vpnController->disconnectIkeav2();
-        break;
-    }
+    else
+        co_await m_vpnController->disconnectWireguard();
     m_vpnController->resetStateOnLogout();
     co_await cleanStore();
     // No account sign-in client exists on this platform, so there is

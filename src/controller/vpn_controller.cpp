@@ -174,17 +174,10 @@ void Vpncontroller::startGettingStage()
     m_stagePoll = new QTimer(this);
     m_stagePoll->setInterval(1s);
     connect(m_stagePoll, &QTimer::timeout, this, [this] {
-        switch (m_protocol) {
-        case Protocol::ikev2:
+        if (road() == Protocol::ikev2)
             detached(this, &Vpncontroller::listenIkeav2Status);
-            break;
-        case Protocol::wireguard:
+        else
             detached(this, &Vpncontroller::listenWireguardStatus);
-            break;
-        case Protocol::openVPN:
-            detached(this, &Vpncontroller::listenStage);
-            break;
-        }
     });
     m_stagePoll->start();
 }

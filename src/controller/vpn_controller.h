@@ -109,6 +109,11 @@ public:
     bool isConnecting() const { return viewOf(m_phase).isConnecting; }
     bool connectRequested() const { return viewOf(m_phase).connectRequested; }
     Protocol protocol() const { return m_protocol; }
+    // The road a connect takes: IKEv2 when that is the protocol, WireGuard
+    // for every other (OpenVPN raises nothing here). The status poll, the
+    // health check and logout follow it, so they watch and end the tunnel
+    // that was really raised.
+    Protocol road() const { return m_protocol == Protocol::ikev2 ? Protocol::ikev2 : Protocol::wireguard; }
     void setProtocol(Protocol protocol);
     int pingMs() const { return m_pingMs; }
     int reportServerId() const { return m_reportServerId; }

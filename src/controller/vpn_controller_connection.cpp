@@ -67,7 +67,7 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     co_await QCoro::sleepFor(700ms);
     if (!self)
         co_return;
-    if (isUnderWay(m_phase) && m_protocol == Protocol::wireguard && m_killSwitchEnabled) {
+    if (isUnderWay(m_phase) && road() == Protocol::wireguard && m_killSwitchEnabled) {
         if (!co_await changeBehindKillSwitch())
             co_await keepShowingTheTunnelsPlace(index, previousLocation, previousSubLocation);
         co_return;

@@ -46,7 +46,7 @@ void Vpncontroller::tunnelIsUp(const QString &domain, const WireguardConfig &con
 
 QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
 {
-    if (m_phase != ConnectionPhase::up || m_checkingTunnel || m_protocol != Protocol::wireguard)
+    if (m_phase != ConnectionPhase::up || m_checkingTunnel || road() != Protocol::wireguard)
         co_return;
     m_checkingTunnel = true;
     const int run = m_reconnectRun;
