@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace testing_support;
 
@@ -539,6 +540,60 @@ private slots:
             // The nudge went into the tunnel: the agent's network is 10.78.0.0/24.
             QVERIFY(m_fx.probe.echoHosts.contains("10.78.0.1"));
         }
+    }
+
+    // Where the tunnel's traffic can be read, a host is suspected when
+    // nothing comes back while packets go in, and confirmed when a nudge
+    // brings nothing back either. An idle tunnel, or one whose host still
+    // answers, is left alone.
+    void trafficWatch_data()
+    {
+        QTest::addColumn<bool>("sending");
+        QTest::addColumn<bool>("hostAnswersTraffic");
+        QTest::addColumn<bool>("nudgeAnswers");
+        QTest::addColumn<bool>("suspected");
+        QTest::addColumn<bool>("reconnects");
+        QTest::addRow("idle tunnel") << false << false << false << false << false;
+        QTest::addRow("traffic both ways") << true << true << true << false << false;
+        QTest::addRow("one-way traffic, the host answers the nudge") << true << false << true << true << false;
+        QTest::addRow("the host went silent") << true << false << false << true << true;
+    }
+    void trafficWatch()
+    {
+        QFETCH(bool, sending);
+        QFETCH(bool, hostAnswersTraffic);
+        QFETCH(bool, nudgeAnswers);
+        QFETCH(bool, suspected);
+        QFETCH(bool, reconnects);
+        using namespace std::chrono_literals;
+        tunnelwatch::Timing timing = fastTiming();
+        timing.checkEvery = 20ms;
+        timing.suspectAfter = 150ms;
+        timing.handshakeWait = 60ms;
+        timing.counterPoll = 10ms;
+        m_fx.vpn->setReconnectTiming(timing);
+        m_fx.probe.counters = TrafficCounters{};
+        await(m_fx.vpn->toggleVpn());
+        m_fx.probe.calls.clear();
+        m_fx.probe.echoAnswer = nudgeAnswers ? std::optional(std::chrono::microseconds(900)) : std::nullopt;
+        QTimer traffic;
+        connect(&traffic, &QTimer::timeout, this, [&] {
+            if (sending)
+                m_fx.probe.counters->sent += 1200;
+            if (hostAnswersTraffic)
+                m_fx.probe.counters->received += 1200;
+        });
+        traffic.start(10ms);
+        if (reconnects)
+            QTRY_COMPARE_WITH_TIMEOUT(m_fx.probe.calls.filter("start").size(), 1, 5000);
+        else
+            settle(600);
+        traffic.stop();
+        const QString log = m_fx.log();
+        QCOMPARE(log.contains("The host may be gone: nothing came back for "), suspected);
+        QCOMPARE(log.contains("Reconnecting: the host stopped answering"), reconnects);
+        QCOMPARE(m_fx.probe.calls.filter("start").size(), reconnects ? 1 : 0);
+        m_fx.probe.echoAnswer = std::chrono::microseconds(23700);
     }
 
     // Behind the kill switch the agent is out of reach: the tunnel comes

@@ -614,6 +614,39 @@ private slots:
         QCOMPARE(status->link, TunnelStatus::Link::up);
     }
 
+#ifndef Q_OS_WIN
+    // The tunnel's traffic as /proc/net/dev lists it, unprivileged.
+    void tunnelTrafficFromProcNetDev_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qlonglong>("received"); // -1: not found
+        QTest::addColumn<qlonglong>("sent");
+        const QByteArray head = "Inter-|   Receive                                                |  Transmit\n"
+                                " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
+                                "drop fifo colls carrier compressed\n"
+                                "    lo:  123456     100    0    0    0     0          0         0   123456     100    0 "
+                                "   0    0     0       0          0\n";
+        QTest::addRow("the tunnel") << head + "Brontavia:   9000      30    0    0    0     0          0         0   "
+                                              "48000     200    0    0    0     0       0          0\n"
+                                    << 9000LL << 48000LL;
+        QTest::addRow("wide numbers run into the colon")
+            << head + "Brontavia:12345678901 1 0 0 0 0 0 0 98765432109 2 0 0 0 0 0 0\n" << 12345678901LL << 98765432109LL;
+        QTest::addRow("a longer name is another interface")
+            << head + "Brontavia2: 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0 0\n" << -1LL << -1LL;
+        QTest::addRow("no tunnel") << head << -1LL << -1LL;
+        QTest::addRow("cut short") << head + "Brontavia: 1 2 3\n" << -1LL << -1LL;
+    }
+    void tunnelTrafficFromProcNetDev()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qlonglong, received);
+        QFETCH(qlonglong, sent);
+        const auto traffic = trafficIn(text, QStringLiteral("Brontavia"));
+        QCOMPARE(traffic ? qlonglong(traffic->received) : -1LL, received);
+        QCOMPARE(traffic ? qlonglong(traffic->sent) : -1LL, sent);
+    }
+#endif
+
     // Where a packet goes to make an idle tunnel shake hands: always an
     // address the tunnel routes.
     void nudgeTargets_data()

@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUdpSocket>
@@ -147,19 +148,18 @@ private slots:
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
     }
 
-    // The host goes silent: its side drops every UDP packet to the client.
-    // Once the handshake is older than WireGuard's limit (and a packet sent
-    // through the tunnel did not bring a new one) the client tries again,
-    // behind the kill switch, which blocks everything else all the while.
-    // When the host answers again the tunnel is back without the user.
+    // The host goes silent: its side drops every UDP packet to the client,
+    // while the client keeps sending into the tunnel (a datagram every half
+    // second). With the client's own timing, as it ships, the host is
+    // suspected within about 15 s and confirmed within about 30 s, and the
+    // tunnel is back within about 15 s of the host answering again; the kill
+    // switch blocks everything else all the while. Before that, an idle
+    // tunnel draws no suspicion for two minutes.
     void hostGoesSilentAndComesBack()
     {
         if (qEnvironmentVariableIsSet("BRONTAVIA_SKIP_LONG_WAITS"))
-            QSKIP("waits out WireGuard's three-minute limit; run in the suite's first pass");
+            QSKIP("watches an idle tunnel for two minutes; run in the suite's first pass");
         using namespace std::chrono_literals;
-        tunnelwatch::Timing timing; // WireGuard's own limit; a check every 2 s
-        timing.checkEvery = 2s;
-        m_vpn->setReconnectTiming(timing);
         const QStringList inServer{"ip", "netns", "exec", m_lab.serverNs, "nft"};
         // Whatever happens here, the tests after it find the lab open.
         const auto reopen = qScopeGuard([&] {
@@ -172,6 +172,19 @@ private slots:
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
 
+        QTest::qWait(120000);
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY2(!clientLog().contains("The host may be gone"), qPrintable(clientLog()));
+
+        // The user's traffic: a datagram into the tunnel every half second
+        // (the host's discard port; its "unreachable" comes back while it
+        // answers).
+        QUdpSocket traffic;
+        QTimer sending;
+        connect(&sending, &QTimer::timeout, &traffic,
+                [&traffic] { traffic.writeDatagram("still there?", QHostAddress(QStringLiteral("10.78.0.1")), 9); });
+        sending.start(500ms);
+
         QVERIFY(runCommand(inServer + QStringList{"add", "table", "inet", "lab_silence"}));
         QVERIFY(runCommand(inServer + QStringList{"add", "chain", "inet", "lab_silence", "out",
                                                   "{ type filter hook output priority 0; policy accept; }"}));
@@ -179,10 +192,11 @@ private slots:
                                                   m_lab.subnet + "2", "meta", "l4proto", "udp", "drop"}));
         QElapsedTimer outage;
         outage.start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 240000);
-        const double detected = outage.elapsed() / 1000.0;
-        QVERIFY2(clientLog().contains("Reconnecting: no handshake from the host for over 180 s (the periodic check)"),
-                 qPrintable(clientLog()));
+        QTRY_VERIFY_WITH_TIMEOUT(clientLog().contains("The host may be gone"), 60000);
+        const double suspected = outage.elapsed() / 1000.0;
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 60000);
+        const double confirmed = outage.elapsed() / 1000.0;
+        QVERIFY2(clientLog().contains("Reconnecting: the host stopped answering"), qPrintable(clientLog()));
 
         // Nothing leaves outside the tunnel while it is being raised again.
         QTRY_VERIFY_WITH_TIMEOUT(clientLog().contains("Reconnect try 1 "), 60000);
@@ -197,12 +211,16 @@ private slots:
         lifted.start();
         QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 120000);
         const double restored = lifted.elapsed() / 1000.0;
+        sending.stop();
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
         QVERIFY(clientLog().contains("Connection restored to "));
-        qInfo().noquote() << QStringLiteral("silent host: noticed %1 s after the drop began; tunnel back %2 s after "
-                                            "it was lifted")
-                                 .arg(detected, 0, 'f', 1)
+        qInfo().noquote() << QStringLiteral("silent host: suspected %1 s, confirmed %2 s after the drop began; "
+                                            "tunnel back %3 s after it was lifted")
+                                 .arg(suspected, 0, 'f', 1)
+                                 .arg(confirmed, 0, 'f', 1)
                                  .arg(restored, 0, 'f', 1);
+        // The marks are 15, 30 and 15 s; a loaded machine gets some room.
+        QVERIFY2(suspected <= 25 && confirmed <= 45 && restored <= 30, "far slower than the client's timing allows");
 
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QVERIFY(await(m_vpn->toggleKillSwitchState()));

@@ -73,6 +73,7 @@ void TunnelWatch::raised(const WireguardConfig &config)
 {
     m_nudgeTarget = tunnelwatch::nudgeTarget(config);
     m_raised.start();
+    m_seen.reset();
 }
 
 bool TunnelWatch::stale(const LastHandshake &handshake) const
@@ -83,17 +84,80 @@ bool TunnelWatch::stale(const LastHandshake &handshake) const
 
 QCoro::Task<bool> TunnelWatch::isSilent()
 {
+    if (const std::optional<TrafficCounters> now = m_tunnel.counters())
+        co_return co_await silentByTraffic(*now);
     const std::weak_ptr<int> life = m_life;
     const LastHandshake handshake = co_await m_tunnel.lastHandshake();
     if (life.expired() || !stale(handshake))
         co_return false;
     const bool fresh = co_await freshWithin(m_timing.handshakeWait);
+    m_silenceReason = QStringLiteral("no handshake from the host for over ")
+        + QString::number(tunnelwatch::kHandshakeLimit.count()) + QStringLiteral(" s");
     co_return !fresh;
+}
+
+QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
+{
+    const std::weak_ptr<int> life = m_life;
+    if (!m_seen || now.received != m_seen->received || now.sent < m_seen->sent) {
+        m_quietSince.start();
+        m_sentWhenQuiet = now.sent;
+    }
+    m_seen = now;
+    const auto quiet = std::chrono::milliseconds(m_quietSince.elapsed());
+    const quint64 sentMeanwhile = now.sent - m_sentWhenQuiet;
+    if (quiet < m_timing.suspectAfter || sentMeanwhile == 0)
+        co_return false;
+    const qint64 seconds = qint64(quiet.count() / 1000);
+    devlog::write(lcConnection(), QStringLiteral("The host may be gone: nothing came back for %1 s while %2 bytes went "
+                                                 "into the tunnel; asking it once more")
+                                      .arg(seconds)
+                                      .arg(sentMeanwhile));
+    const bool answered = co_await answersWithin(m_timing.handshakeWait, now.received);
+    if (life.expired() || answered)
+        co_return false;
+    m_silenceReason = QStringLiteral("the host stopped answering: nothing came back for over %1 s while traffic went "
+                                     "out")
+                          .arg(seconds);
+    co_return true;
 }
 
 QCoro::Task<bool> TunnelWatch::hostAnswers()
 {
+    const std::optional<TrafficCounters> now = m_tunnel.counters();
+    if (now)
+        co_return co_await answersWithin(m_timing.handshakeWait, now->received);
     co_return co_await freshWithin(m_timing.handshakeWait);
+}
+
+QCoro::Task<bool> TunnelWatch::answersWithin(std::chrono::milliseconds wait, quint64 receivedBefore)
+{
+    const std::weak_ptr<int> life = m_life;
+    if (!m_nudgeTarget.isEmpty())
+        co_await m_echo(m_nudgeTarget);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (life.expired())
+            co_return true; // nobody asks any more; "answers" starts nothing
+        const std::optional<TrafficCounters> now = m_tunnel.counters();
+        if (!now)
+            co_return true;
+        if (now->received > receivedBefore) {
+            m_seen = *now;
+            m_quietSince.start();
+            m_sentWhenQuiet = now->sent;
+            co_return true;
+        }
+        if (std::chrono::milliseconds(waited.elapsed()) >= wait) {
+            // A host that shakes hands but lets the nudge itself go
+            // unanswered (a resolver that drops echoes) still answers.
+            const LastHandshake handshake = co_await m_tunnel.lastHandshake();
+            co_return !life.expired() && handshake.kind == LastHandshake::Kind::at
+                && handshake.age <= std::chrono::duration_cast<std::chrono::seconds>(wait) + std::chrono::seconds(1);
+        }
+        co_await QCoro::sleepFor(m_timing.counterPoll);
+    }
 }
 
 QCoro::Task<bool> TunnelWatch::freshWithin(std::chrono::milliseconds wait)

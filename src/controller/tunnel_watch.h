@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // How the client tells a tunnel whose host went silent, and how it paces
 // the tries to raise it again.
@@ -21,12 +22,20 @@ using namespace std::chrono_literals;
 // means nothing has answered for a while.
 inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
 
+// A host is suspected when nothing has come back through the tunnel for
+// suspectAfter while packets went into it (a check runs every checkEvery,
+// so within suspectAfter + checkEvery), and confirmed when a packet sent to
+// it brings nothing back within handshakeWait. After a raise the same wait
+// tells whether the new host answers; tries come at most longestPause apart,
+// so a host that answers again is back within about fifteen seconds.
 struct Timing {
-    std::chrono::milliseconds checkEvery = 10s;    // the health check while up
-    std::chrono::milliseconds handshakeWait = 10s; // after a nudge or a raise
-    std::chrono::milliseconds handshakePoll = 2s;  // how often it looks meanwhile
+    std::chrono::milliseconds checkEvery = 5s;     // the health check while up
+    std::chrono::milliseconds suspectAfter = 10s;  // nothing received while sending
+    std::chrono::milliseconds handshakeWait = 5s;  // after a nudge or a raise
+    std::chrono::milliseconds handshakePoll = 2s;  // how often it asks for the handshake meanwhile
+    std::chrono::milliseconds counterPoll = 250ms; // how often it reads the traffic meanwhile
     std::chrono::milliseconds firstPause = 2s;     // between tries: doubles ...
-    std::chrono::milliseconds longestPause = 60s;  // ... up to this
+    std::chrono::milliseconds longestPause = 5s;   // ... up to this
     std::chrono::milliseconds giveUpAfter = 1h;    // then the tunnel stays lost
 };
 
@@ -58,19 +67,26 @@ public:
     // A tunnel from this configuration was just raised.
     void raised(const WireguardConfig &config);
 
-    // True when the host has gone silent: the handshake is too old, and
-    // stays so after a packet sent through the tunnel gave WireGuard cause
-    // to shake hands. An idle tunnel is not silent. False when the backend
-    // cannot tell.
+    // True when the host has gone silent. Where the tunnel's traffic can be
+    // read (any user can): nothing came back for a while though packets went
+    // in, and a packet sent to the host brought nothing back either. An idle
+    // tunnel is not silent. Elsewhere: the handshake is too old, and stays
+    // so after a nudge. False when the backend can tell neither.
     QCoro::Task<bool> isSilent();
 
-    // After a raise: true once the host has answered a handshake, within
-    // the wait; also true when the backend cannot tell.
+    // After a raise: true once the host has answered (traffic came back, or
+    // a handshake), within the wait; also true when the backend cannot tell.
     QCoro::Task<bool> hostAnswers();
+
+    // Why the last isSilent() said true, for the log.
+    QString silenceReason() const { return m_silenceReason; }
 
 private:
     // Nudges, then looks until the handshake is fresh or the wait is over.
     QCoro::Task<bool> freshWithin(std::chrono::milliseconds wait);
+    // Nudges, then looks until something comes back or the wait is over.
+    QCoro::Task<bool> answersWithin(std::chrono::milliseconds wait, quint64 receivedBefore);
+    QCoro::Task<bool> silentByTraffic(TrafficCounters now);
     bool stale(const LastHandshake &handshake) const;
 
     WireguardTunnelService &m_tunnel;
@@ -78,6 +94,12 @@ private:
     tunnelwatch::Timing m_timing;
     QString m_nudgeTarget;
     QElapsedTimer m_raised;
+    // The traffic as last seen, since when nothing has come back, and what
+    // had gone out then.
+    std::optional<TrafficCounters> m_seen;
+    QElapsedTimer m_quietSince;
+    quint64 m_sentWhenQuiet = 0;
+    QString m_silenceReason;
     // Expires with the watch: a check that wakes up after it ends at once.
     std::shared_ptr<int> m_life = std::make_shared<int>();
 };

@@ -69,9 +69,7 @@ QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
     m_checkingTunnel = false;
     if (!silent || run != m_reconnectRun || m_phase != ConnectionPhase::up)
         co_return;
-    co_await reconnect(QStringLiteral("no handshake from the host for over ")
-                       + QString::number(tunnelwatch::kHandshakeLimit.count()) + QStringLiteral(" s (") + why
-                       + u')');
+    co_await reconnect(m_tunnelWatch.silenceReason() + QStringLiteral(" (") + why + u')');
 }
 
 QStringList Vpncontroller::hostsForReconnect() const

@@ -26,6 +26,13 @@ enum class WireguardStage {
     exiting,
 };
 
+// The bytes the tunnel's interface has carried each way since it was made:
+// the packets inside the tunnel, not WireGuard's own. Any user may read them.
+struct TrafficCounters {
+    quint64 received = 0;
+    quint64 sent = 0;
+};
+
 // What a backend can tell of a tunnel's last WireGuard handshake.
 struct LastHandshake {
     enum class Kind { unknown, none, at };
@@ -59,6 +66,9 @@ public:
     // The tunnel's last WireGuard handshake; unknown when the backend cannot
     // tell.
     virtual QCoro::Task<LastHandshake> lastHandshake() { co_return LastHandshake{}; }
+    // The tunnel's traffic, read without privilege; nothing when there is no
+    // tunnel or the platform cannot tell.
+    virtual std::optional<TrafficCounters> counters() const { return std::nullopt; }
     // Where the kill switch is this client's own rules: puts them back when
     // they hold no more though the switch is on (a firewall service's
     // restart flushes them). Asked with the health check; fails when they

@@ -35,6 +35,9 @@ struct TunnelProbe {
     bool killSwitchRulesGone = false; // keepKillSwitch finds them gone and cannot put them back
     int killSwitchKeeps = 0;
     int failStartsLeft = 0; // starts that fail before failStart is read
+    // The tunnel's traffic, when the test plays it; an echo that is answered
+    // (echoAnswer set) comes back through it.
+    std::optional<TrafficCounters> counters;
     SystemEvents *events = nullptr; // emit its signals to play the system
 };
 
@@ -84,6 +87,7 @@ public:
         ++m_probe.stageQueries;
         co_return m_probe.stage;
     }
+    std::optional<TrafficCounters> counters() const override { return m_probe.counters; }
     QCoro::Task<LastHandshake> lastHandshake() override
     {
         ++m_probe.handshakeQueries;
@@ -149,6 +153,11 @@ inline VpnEngines fakeEngines(TunnelProbe &probe)
         probe.echoHosts << host;
         if (probe.echoShakesHands)
             probe.handshake = {LastHandshake::Kind::at, std::chrono::seconds(0)};
+        if (probe.counters) {
+            probe.counters->sent += 84;
+            if (probe.echoAnswer)
+                probe.counters->received += 84;
+        }
         co_return probe.echoAnswer;
     };
     engines.events = std::make_unique<SystemEvents>();

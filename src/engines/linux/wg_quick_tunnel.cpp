@@ -3,6 +3,7 @@
 #include "core/devlog.h"
 #include "engines/wireguard_config.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -68,6 +69,39 @@ QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
 bool WgQuickTunnel::interfaceExists() const
 {
     return interfaceFlags(m_name).has_value();
+}
+
+std::optional<TrafficCounters> trafficIn(const QByteArray &procNetDev, const QString &interfaceName)
+{
+    const QByteArray wanted = interfaceName.toUtf8() + ':';
+    for (const QByteArray &line : procNetDev.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith(wanted))
+            continue;
+        const QList<QByteArray> fields = trimmed.mid(wanted.size()).simplified().split(' ');
+        if (fields.size() < 9)
+            return std::nullopt;
+        bool receivedOk = false;
+        bool sentOk = false;
+        const TrafficCounters counters{fields.at(0).toULongLong(&receivedOk), fields.at(8).toULongLong(&sentOk)};
+        return receivedOk && sentOk ? std::optional(counters) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<TrafficCounters> WgQuickTunnel::counters() const
+{
+    if (m_name.isEmpty())
+        return std::nullopt;
+    // As this thread's network namespace sees it; sysfs shows the namespace
+    // it was mounted in.
+    QFile file(QStringLiteral("/proc/thread-self/net/dev"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        file.setFileName(QStringLiteral("/proc/net/dev"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+    }
+    return trafficIn(file.read(1024 * 1024), m_name);
 }
 
 QCoro::Task<Result<>> WgQuickTunnel::startVpn(QString serverAddress, WireguardConfig config, QString tunnelId)

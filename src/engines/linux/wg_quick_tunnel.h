@@ -26,6 +26,8 @@ public:
     // Both from one privileged status at most every few seconds: the health
     // check asks the handshake, then whether the rules hold.
     QCoro::Task<LastHandshake> lastHandshake() override;
+    // From /proc/net/dev, as this thread's network namespace sees it.
+    std::optional<TrafficCounters> counters() const override;
     QCoro::Task<Result<>> keepKillSwitch() override;
     void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
     QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
@@ -48,3 +50,7 @@ private:
     std::optional<TunnelStatus> m_privilegedStatus;
     QElapsedTimer m_privilegedStatusAge;
 };
+
+// The interface's traffic in the text of /proc/net/dev, whose lines read
+// "NAME: rx_bytes rx_packets ... (eight received fields) tx_bytes ...".
+std::optional<TrafficCounters> trafficIn(const QByteArray &procNetDev, const QString &interfaceName);

@@ -6,6 +6,10 @@
 
 #include <QScopeGuard>
 
+#include <winsock2.h>
+#include <windows.h>
+#include <netioapi.h>
+
 QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
 {
     // WireGuard for Windows names the tunnel after its file.
@@ -101,4 +105,18 @@ QCoro::Task<LastHandshake> WireguardWindowsTunnel::lastHandshake()
         co_return LastHandshake{};
     const std::optional<TunnelStatus> found = co_await m_service.status(m_name);
     co_return found ? found->handshake : LastHandshake{};
+}
+
+std::optional<TrafficCounters> WireguardWindowsTunnel::counters() const
+{
+    if (m_name.isEmpty())
+        return std::nullopt;
+    NET_LUID luid{};
+    if (ConvertInterfaceAliasToLuid(reinterpret_cast<const wchar_t *>(m_name.utf16()), &luid) != NO_ERROR)
+        return std::nullopt;
+    MIB_IF_ROW2 row{};
+    row.InterfaceLuid = luid;
+    if (GetIfEntry2(&row) != NO_ERROR)
+        return std::nullopt;
+    return TrafficCounters{row.InOctets, row.OutOctets};
 }

@@ -22,6 +22,8 @@ public:
     QCoro::Task<std::optional<WireguardStage>> stage() override;
     // From the service, which asks WireGuard for Windows.
     QCoro::Task<LastHandshake> lastHandshake() override;
+    // From the tunnel's adapter (GetIfEntry2), which any user may read.
+    std::optional<TrafficCounters> counters() const override;
     // WireGuard for Windows blocks untunnelled traffic itself while a tunnel
     // whose one peer routes everything (0.0.0.0/0, ::/0) is up; the flag
     // travels with the up, and the switch adds no rule of its own here.
