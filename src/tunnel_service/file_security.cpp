@@ -126,7 +126,8 @@ Result<void, std::string> installFolderTrusted(const std::wstring &folder)
 
 PSECURITY_DESCRIPTOR newPrivateDescriptor()
 {
-    const std::wstring sddl = L"O:" + servicefolder::widen(ownAccount()) + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    const std::wstring account = servicefolder::widen(ownAccount());
+    const std::wstring sddl = L"O:" + account + L"G:" + account + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         return nullptr;
@@ -142,12 +143,14 @@ Result<void, std::string> makePrivate(HANDLE folder)
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
     PSID owner = nullptr;
+    PSID group = nullptr;
     GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted);
     GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
+    GetSecurityDescriptorGroup(descriptor.get(), &group, &defaulted);
     const DWORD set = SetSecurityInfo(folder, SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION
-                                          | PROTECTED_DACL_SECURITY_INFORMATION,
-                                      owner, nullptr, dacl, nullptr);
+                                      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION
+                                          | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                      owner, group, dacl, nullptr);
     if (set != ERROR_SUCCESS)
         return refusal("SetSecurityInfo failed with error " + std::to_string(set));
     return {};

@@ -23,12 +23,12 @@ Result<trustrules::Security, std::string> ofPath(const std::wstring &path);
 // alone; otherwise why not.
 Result<void, std::string> installFolderTrusted(const std::wstring &folder);
 
-// A descriptor for a folder of the service's own: owned by this account,
-// SYSTEM and the Administrators in full, nobody else, nothing inherited.
-// Freed with LocalFree.
+// A descriptor for a folder of the service's own: owner and group this
+// account, SYSTEM and the Administrators in full, nobody else, nothing
+// inherited. Freed with LocalFree.
 PSECURITY_DESCRIPTOR newPrivateDescriptor();
 
-// Sets that owner and access list on an open folder.
+// Sets that owner, group and access list on an open folder.
 Result<void, std::string> makePrivate(HANDLE folder);
 
 } // namespace filesecurity
