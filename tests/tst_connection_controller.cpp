@@ -554,6 +554,7 @@ private slots:
         QTest::addColumn<bool>("suspected");
         QTest::addColumn<bool>("reconnects");
         QTest::addRow("idle tunnel") << false << false << false << false << false;
+        QTest::addRow("the system's own chatter") << false << false << false << false << false;
         QTest::addRow("traffic both ways") << true << true << true << false << false;
         QTest::addRow("one-way traffic, the host answers the nudge") << true << false << true << true << false;
         QTest::addRow("the host went silent") << true << false << false << true << true;
@@ -577,7 +578,10 @@ private slots:
         m_fx.probe.calls.clear();
         m_fx.probe.echoAnswer = nudgeAnswers ? std::optional(std::chrono::microseconds(900)) : std::nullopt;
         QTimer traffic;
+        const bool chatter = QByteArray(QTest::currentDataTag()) == "the system's own chatter";
         connect(&traffic, &QTimer::timeout, this, [&] {
+            if (chatter && m_fx.probe.counters->sent < 200)
+                m_fx.probe.counters->sent += 48; // router solicitations
             if (sending)
                 m_fx.probe.counters->sent += 1200;
             if (hostAnswersTraffic)

@@ -174,7 +174,8 @@ private slots:
 
         QTest::qWait(120000);
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
-        QVERIFY2(!clientLog().contains("The host may be gone"), qPrintable(clientLog()));
+        const QStringList suspicions = clientLog().split(u'\n').filter(QStringLiteral("The host may be gone"));
+        QVERIFY2(suspicions.isEmpty(), qPrintable(suspicions.join(u'\n')));
 
         // The user's traffic: a datagram into the tunnel every half second
         // (the host's discard port; its "unreachable" comes back while it

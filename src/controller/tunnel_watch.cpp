@@ -99,14 +99,18 @@ QCoro::Task<bool> TunnelWatch::isSilent()
 QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
 {
     const std::weak_ptr<int> life = m_life;
-    if (!m_seen || now.received != m_seen->received || now.sent < m_seen->sent) {
+    // The wait for an answer starts anew whenever something came back, and
+    // while nothing goes in: an idle spell is not a silence.
+    if (!m_seen || now.received != m_seen->received || now.sent <= m_seen->sent) {
         m_quietSince.start();
         m_sentWhenQuiet = now.sent;
     }
     m_seen = now;
     const auto quiet = std::chrono::milliseconds(m_quietSince.elapsed());
     const quint64 sentMeanwhile = now.sent - m_sentWhenQuiet;
-    if (quiet < m_timing.suspectAfter || sentMeanwhile == 0)
+    // The system's own few packets (IPv6 router solicitations, 48 bytes
+    // each, backing off to one an hour) are not the user's traffic.
+    if (quiet < m_timing.suspectAfter || sentMeanwhile < tunnelwatch::kSentBeforeSuspicion)
         co_return false;
     const qint64 seconds = qint64(quiet.count() / 1000);
     devlog::write(lcConnection(), QStringLiteral("The host may be gone: nothing came back for %1 s while %2 bytes went "

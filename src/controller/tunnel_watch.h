@@ -28,6 +28,11 @@ inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
 // it brings nothing back within handshakeWait. After a raise the same wait
 // tells whether the new host answers; tries come at most longestPause apart,
 // so a host that answers again is back within about fifteen seconds.
+// What must have gone into the tunnel, unanswered, before the host is
+// suspected: more than the system's own chatter, less than a ping every two
+// seconds sends in ten.
+inline constexpr quint64 kSentBeforeSuspicion = 256;
+
 struct Timing {
     std::chrono::milliseconds checkEvery = 5s;     // the health check while up
     std::chrono::milliseconds suspectAfter = 10s;  // nothing received while sending

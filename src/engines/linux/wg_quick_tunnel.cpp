@@ -197,11 +197,17 @@ QCoro::Task<Result<>> WgQuickTunnel::keepKillSwitch()
     using namespace std::chrono_literals;
     if (!m_killSwitch || !m_killSwitchHolding || m_busy != Busy::None)
         co_return success();
-    // Read with the handshake a moment ago; only root's word tells the rules.
-    const bool fresh = m_privilegedStatus && m_privilegedStatusAge.isValid()
-        && std::chrono::milliseconds(m_privilegedStatusAge.elapsed()) < 5s
-        && m_privilegedStatus->handshake.kind != LastHandshake::Kind::unknown;
-    if (!fresh || m_privilegedStatus->killSwitch)
+    // Only root's word tells the rules: read with the handshake a moment
+    // ago, or asked now (the health check reads the tunnel's traffic, which
+    // needs no root).
+    const auto fresh = [this] {
+        return m_privilegedStatus && m_privilegedStatusAge.isValid()
+            && std::chrono::milliseconds(m_privilegedStatusAge.elapsed()) < 5s
+            && m_privilegedStatus->handshake.kind != LastHandshake::Kind::unknown;
+    };
+    if (!fresh())
+        co_await lastHandshake();
+    if (!fresh() || m_privilegedStatus->killSwitch)
         co_return success();
     devlog::warn(lcTunnel(), QStringLiteral("The kill switch's rules were gone: putting them back"));
     m_privilegedStatus.reset();
