@@ -675,13 +675,26 @@ private slots:
     }
 
     // The pauses between tries double and stop at the limit.
+    // The pauses double from the first to the longest; as shipped they stop
+    // at five seconds, so a host that answers again is back soon.
+    void reconnectPauses_data()
+    {
+        QTest::addColumn<qlonglong>("longest");
+        QTest::addColumn<QList<qint64>>("pauses");
+        QTest::addRow("doubling to a minute") << 60LL << QList<qint64>({2, 4, 8, 16, 32, 60, 60, 60});
+        QTest::addRow("as shipped") << 0LL << QList<qint64>({2, 4, 5, 5, 5, 5, 5, 5});
+    }
     void reconnectPauses()
     {
-        const tunnelwatch::Timing timing;
+        QFETCH(qlonglong, longest);
+        QFETCH(QList<qint64>, pauses);
+        tunnelwatch::Timing timing;
+        if (longest > 0)
+            timing.longestPause = std::chrono::seconds(longest);
         QList<qint64> seconds;
         for (int attempt = 1; attempt <= 8; ++attempt)
             seconds << tunnelwatch::pauseAfter(attempt, timing).count() / 1000;
-        QCOMPARE(seconds, QList<qint64>({2, 4, 8, 16, 32, 60, 60, 60}));
+        QCOMPARE(seconds, pauses);
     }
 
     void connectTimeTexts()
