@@ -597,7 +597,10 @@ private slots:
         QCOMPARE(log.contains("The host may be gone: nothing came back for "), suspected);
         QCOMPARE(log.contains("Reconnecting: the host stopped answering"), reconnects);
         QCOMPARE(m_fx.probe.calls.filter("start").size(), reconnects ? 1 : 0);
+        // The host answers again: the tries end with the tunnel back, so
+        // none of them outlives the test.
         m_fx.probe.echoAnswer = std::chrono::microseconds(23700);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 5000);
     }
 
     // Behind the kill switch the agent is out of reach: the tunnel comes
