@@ -81,13 +81,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "lab: %s\n", qPrintable(error));
         return 1;
     }
+    TunnelServiceRun service;
+    if (!service.start(QStringLiteral(TUNNEL_HELPER), dir.path())) {
+        std::fprintf(stderr, "the tunnel service did not start\n");
+        return 1;
+    }
     settings::overrideServiceBaseUrlForTesting(lab.serviceBaseUrl());
     Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
     await(store.open());
     await(store.write(QString(keys::name), "bench"));
     await(store.write(QString(keys::password), "bench-Pass-1"));
     VpnEngines engines = VpnEngines::platform(dir.filePath("tunnel"));
-    engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true, {}});
+    engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(service.socketPath));
     Vpncontroller vpn(store, std::move(engines));
     await(vpn.getServers());
     await(vpn.initWireguard());
@@ -131,27 +136,35 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    // The helper alone, as the client starts it: what the privileged path
-    // adds to wg-quick, apart from the agent's round trips.
-    std::vector<double> helperMs;
+    // The service alone, as the window asks it, and the same command run
+    // once by root as a process of its own (what each pkexec call ran): what
+    // the privileged path adds to wg-quick, apart from the agent's round trips.
+    TunnelServiceClient asking(service.socketPath);
+    std::vector<double> serviceMs;
+    std::vector<double> oneShotMs;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const auto up = await(runCommand(QStringLiteral("brontavia-tunnel up"), QStringLiteral(TUNNEL_HELPER),
-                                         {"up", "BrontaviaBare"}, config.toUtf8(), std::chrono::seconds(30)));
-        helperMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const auto up = await(asking.up(QStringLiteral("Brontavia"), config.toUtf8(), false), 60000);
+        serviceMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        await(asking.down(QStringLiteral("Brontavia")), 60000);
+        clock.restart();
+        const auto once = await(runCommand(QStringLiteral("brontavia-tunnel up"), QStringLiteral(TUNNEL_HELPER),
+                                           {"up", "Brontavia"}, config.toUtf8(), std::chrono::seconds(30)));
+        oneShotMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(runCommand(QStringLiteral("brontavia-tunnel down"), QStringLiteral(TUNNEL_HELPER),
-                         {"down", "BrontaviaBare"}, {}, std::chrono::seconds(30)));
-        if (!up || !up->ok()) {
-            std::fprintf(stderr, "helper up failed\n");
+                         {"down", "Brontavia"}, {}, std::chrono::seconds(30)));
+        if (!up || !up->ok() || !once || !once->ok()) {
+            std::fprintf(stderr, "the service's or the one-shot up failed\n");
             return 1;
         }
     }
     std::printf("press-to-connected: median %.1f ms over %d rounds\n", median(pressMs), rounds);
     std::printf("bare wg-quick up:   median %.1f ms over %d rounds\n", median(bareMs), rounds);
-    std::printf("helper up alone:    median %.1f ms over %d rounds\n", median(helperMs), rounds);
-    std::printf("ratio: %.2fx (the helper alone: %.2fx)\n", median(pressMs) / median(bareMs),
-                median(helperMs) / median(bareMs));
+    std::printf("service up alone:   median %.1f ms over %d rounds\n", median(serviceMs), rounds);
+    std::printf("one-shot root up:   median %.1f ms over %d rounds\n", median(oneShotMs), rounds);
+    std::printf("ratio: %.2fx (the service alone: %.2fx, one-shot: %.2fx)\n", median(pressMs) / median(bareMs),
+                median(serviceMs) / median(bareMs), median(oneShotMs) / median(bareMs));
 
     // Connected and idle.
     await(vpn.toggleVpn(), 60000);
@@ -171,6 +184,7 @@ int main(int argc, char **argv)
                 seconds, qPrintable(toText(vpn.connectionStatus())), self, 100.0 * self / seconds, children);
 
     await(vpn.toggleVpn(), 60000);
+    service.stop();
     lab.tearDown();
     return 0;
 }

@@ -3,7 +3,6 @@
 // reads (the Linux helper's arguments and the Windows service's pipe), and
 // the connection time texts.
 #ifndef Q_OS_WIN
-#include "engines/linux/privileged_command.h"
 #include "engines/linux/wg_quick_tunnel.h"
 #include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
@@ -15,6 +14,7 @@
 #include "models/connect_time.h"
 #include "support/await.h"
 #include "support/files.h"
+#include "support/stand_in_tunnel_service.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <QDir>
@@ -34,14 +34,6 @@ namespace {
 // Two real-looking keys (32 bytes in base64).
 const QString kKeyA = QStringLiteral("yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=");
 const QString kKeyB = QStringLiteral("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=");
-
-#ifndef Q_OS_WIN
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-#endif
 
 QString goodConfig()
 {
@@ -225,32 +217,27 @@ private slots:
     }
 
 #ifndef Q_OS_WIN
-    // The client's half against a stand-in helper that records its calls:
-    // a refused configuration never reaches the helper, nothing of ours up
+    // The client's half against a stand-in service that records its
+    // requests: a refused configuration never reaches it, nothing of ours up
     // asks for nothing, and a kill switch found holding at start keeps the
     // stage out of "disconnected" until the user's disconnect lifts it.
-    void linuxTunnelAsksTheHelperOnlyWhenItMust()
+    void linuxTunnelAsksTheServiceOnlyWhenItMust()
     {
         QTemporaryDir dir;
-        const QString calls = dir.filePath("calls");
-        const QString answer = dir.filePath("status");
-        const QString helper = dir.filePath("brontavia-tunnel");
-        writeFile(helper, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\n[ \"$1\" = status ] && cat '%2'\nexit 0\n")
-                              .arg(calls, answer).toUtf8());
-        QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        writeFile(answer, R"({"interface":"absent","kept":true,"killSwitch":true})");
+        StandInTunnelService service(dir.filePath("tunnel.sock"));
+        service.status = R"({"interface":"absent","kept":true,"killSwitch":true})";
 
-        WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true, {}});
+        WgQuickTunnel tunnel{TunnelServiceClient(dir.filePath("tunnel.sock"))};
         const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
         QVERIFY(init && init->ok());
         QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
 
         // A configuration with a hook never becomes a WireguardConfig, so no
-        // backend can be handed one and the helper hears nothing of it.
+        // backend can be handed one and the service hears nothing of it.
         const auto hooked = WireguardConfig::parse(goodConfig() + QStringLiteral("PostUp = touch /tmp/owned\n"));
         QVERIFY(!hooked);
         QVERIFY2(hooked.error().startsWith("key PostUp is not allowed"), qPrintable(hooked.error()));
-        QCOMPARE(readFile(calls), QByteArray("status Brontavia\n"));
+        QCOMPARE(service.requests, QStringList{"status Brontavia"});
 
         const auto stopped = await(tunnel.stopVpn());
         QVERIFY(stopped && stopped->ok());
@@ -258,73 +245,31 @@ private slots:
         const auto again = await(tunnel.stopVpn());
         const auto switchOff = await(tunnel.applyKillSwitch(false));
         QVERIFY(again && again->ok() && switchOff && switchOff->ok());
-        QCOMPARE(readFile(calls), QByteArray("status Brontavia\ndown Brontavia\n"));
+        QCOMPARE(service.requests, (QStringList{"status Brontavia", "down Brontavia"}));
 
-        // Not root: each privileged command is one pkexec call (polkit keeps
-        // the one authorisation a while), the status none.
-        const QString pkexec = dir.filePath("pkexec");
-        writeFile(pkexec, QStringLiteral("#!/bin/sh\necho pkexec >> '%1'\nexec \"$@\"\n").arg(calls).toUtf8());
-        QFile::setPermissions(pkexec, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        writeFile(answer, R"({"interface":"absent","kept":false,"killSwitch":false})");
-        QFile::remove(calls);
-        WgQuickTunnel asUser(TunnelHelperLaunch{helper, pkexec, false, {}});
-        asUser.useKillSwitch(true);
-        QVERIFY(await(asUser.initialize(QStringLiteral("Brontavia"))).value().ok());
-        QVERIFY(await(asUser.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
-                                      QStringLiteral("t"))).value().ok());
-        QVERIFY(await(asUser.stopVpn()).value().ok());
-        QCOMPARE(readFile(calls), QByteArray("status Brontavia\npkexec\nup --kill-switch Brontavia\n"
-                                             "pkexec\ndown Brontavia\n"));
+        // A connect and a disconnect: one request each.
+        service.status = R"({"interface":"absent","kept":false,"killSwitch":false})";
+        service.requests.clear();
+        WgQuickTunnel guarded{TunnelServiceClient(dir.filePath("tunnel.sock"))};
+        guarded.useKillSwitch(true);
+        QVERIFY(await(guarded.initialize(QStringLiteral("Brontavia"))).value().ok());
+        QVERIFY(await(guarded.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
+                                       QStringLiteral("t"))).value().ok());
+        QVERIFY(await(guarded.stopVpn()).value().ok());
+        QCOMPARE(service.requests, (QStringList{"status Brontavia", "up --kill-switch Brontavia", "down Brontavia"}));
     }
 
-    // A helper found beside the client runs as root only when no one but
-    // root could have put it there or changed it.
-    void helperBesideTheClient_data()
+    // Without a service on the socket, a connect says so in the words the
+    // window turns into its message.
+    void linuxTunnelWithoutItsService()
     {
-        QTest::addColumn<int>("fileMode");
-        QTest::addColumn<int>("folderMode");
-        QTest::addColumn<int>("aboveMode"); // the folder above the helper's
-        QTest::addColumn<bool>("userOwnsFile");
-        QTest::addColumn<bool>("fit");
-        QTest::addRow("root's, closed") << 0755 << 0755 << 0755 << false << true;
-        QTest::addRow("group may write the file") << 0775 << 0755 << 0755 << false << false;
-        QTest::addRow("anyone may write the file") << 0757 << 0755 << 0755 << false << false;
-        QTest::addRow("anyone may write the folder") << 0755 << 0777 << 0755 << false << false;
-        QTest::addRow("sticky folder anyone may write") << 0755 << 01777 << 0755 << false << false;
-        QTest::addRow("anyone may write a folder above") << 0755 << 0755 << 0777 << false << false;
-        QTest::addRow("a sticky folder above (as /tmp)") << 0755 << 0755 << 01777 << false << true;
-        QTest::addRow("a user's file") << 0755 << 0755 << 0755 << true << false;
-    }
-    void helperBesideTheClient()
-    {
-        QFETCH(int, fileMode);
-        QFETCH(int, folderMode);
-        QFETCH(int, aboveMode);
-        QFETCH(bool, userOwnsFile);
-        QFETCH(bool, fit);
-        if (::geteuid() != 0)
-            QSKIP("needs root to make root's files");
         QTemporaryDir dir;
-        const QString above = dir.filePath("opt");
-        const QString folder = above + "/bin";
-        QVERIFY(QDir().mkpath(folder));
-        const QString helper = folder + "/brontavia-tunnel";
-        writeFile(helper, "#!/bin/sh\nexit 0\n");
-        QCOMPARE(::chmod(QFile::encodeName(helper).constData(), mode_t(fileMode)), 0);
-        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
-        QCOMPARE(::chmod(QFile::encodeName(above).constData(), mode_t(aboveMode)), 0);
-        if (userOwnsFile)
-            QCOMPARE(::chown(QFile::encodeName(helper).constData(), 1000, 1000), 0);
-        const Result<> verdict = fitForRoot(helper);
-        QCOMPARE(verdict.ok(), fit);
-        if (!fit) {
-            QVERIFY(verdict.error().startsWith("refused to run " + helper + " as root"));
-            // The tunnel then refuses to start, saying why.
-            WgQuickTunnel tunnel(TunnelHelperLaunch{helper, {}, true, verdict.error()});
-            const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
-            QVERIFY(init && !init->ok());
-            QCOMPARE(init->error(), verdict.error());
-        }
+        WgQuickTunnel tunnel{TunnelServiceClient(dir.filePath("none.sock"))};
+        QVERIFY(await(tunnel.initialize(QStringLiteral("Brontavia"))).value().ok());
+        const auto up = await(tunnel.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
+                                              QStringLiteral("t")));
+        QVERIFY(up && !up->ok());
+        QCOMPARE(up->error(), QStringLiteral("the Brontavia tunnel service is not running"));
     }
 
     // One reader for the helper's argument list and the service's pipe: the
@@ -442,7 +387,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, accepted);
-        WgQuickTunnel tunnel(TunnelHelperLaunch{QStringLiteral("/bin/true"), {}, true, {}});
+        WgQuickTunnel tunnel{TunnelServiceClient(QStringLiteral("/nonexistent/tunnel.sock"))};
         const auto result = await(tunnel.initialize(name));
         QVERIFY(result);
         QCOMPARE(result->ok(), accepted);

@@ -86,6 +86,7 @@ private slots:
         // From here on this thread (and what it starts) lives in the
         // client's namespace.
         QVERIFY(m_lab.enterClient());
+        QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path()));
 
         QDir().mkpath(m_dir.filePath("client"));
         devlog::setFile(m_dir.filePath("client/log.txt"));
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(await(m_store->write(QString(keys::name), "e2e")));
         QVERIFY(await(m_store->write(QString(keys::password), "e2e-Pass-1")));
         VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
-        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, {}, true, {}});
+        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(m_service.socketPath));
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         m_auth = std::make_unique<AuthController>(*m_store, *m_vpn);
         QVERIFY(await(m_vpn->getServers()));
@@ -467,6 +468,7 @@ private slots:
         ControllerRegistry::instance().clear();
         m_vpn = nullptr;
         m_store.reset();
+        m_service.stop();
         m_lab.tearDown();
     }
 
@@ -484,6 +486,7 @@ private:
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;
+    TunnelServiceRun m_service;
     std::unique_ptr<Store> m_store;
     Vpncontroller *m_vpn = nullptr;
     std::unique_ptr<AuthController> m_auth;

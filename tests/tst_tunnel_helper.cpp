@@ -58,6 +58,27 @@ int runHelper(const QStringList &arguments, const QByteArray &input = {}, QByteA
     return helper.exitCode();
 }
 
+// Asks the running service as the window does, as the account uid.
+int askService(const QString &socket, const QStringList &arguments, const QByteArray &input, QByteArray *output,
+               uint uid)
+{
+    QProcess ask;
+    ask.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList command{QStringLiteral(TUNNEL_ASK), socket};
+    command << arguments;
+    if (uid != 0)
+        command = QStringList{findSystemProgram("setpriv"), "--reuid=" + QString::number(uid),
+                              "--regid=" + QString::number(uid), "--clear-groups"} + command;
+    ask.start(command.first(), command.mid(1));
+    ask.write(input);
+    ask.closeWriteChannel();
+    if (!ask.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = ask.readAll();
+    return ask.exitCode();
+}
+
 // This thread's network namespace: its inode and its cookie.
 std::pair<unsigned long long, unsigned long long> namespaceIdentity()
 {
@@ -176,14 +197,15 @@ private slots:
         QVERIFY(m_lab.enterClient());
 
         // The client's own folder, where a user's process may write anything,
-        // and a stand-in pkexec that records each call before running it.
+        // and the tunnel service, which logs each command with its caller.
         QDir().mkpath(m_dir.filePath("client/tunnel"));
         devlog::setFile(m_dir.filePath("client/log.txt"));
         devlog::setEchoToStderr(qEnvironmentVariableIsSet("BRONTAVIA_E2E_VERBOSE"));
-        m_pkexec = m_dir.filePath("pkexec");
-        writeFile(m_pkexec, QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec \"$@\"\n")
-                                .arg(m_dir.filePath("pkexec-calls")).toUtf8());
-        QFile::setPermissions(m_pkexec, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        // Other accounts reach the socket, as they reach the installed one.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                        | QFileDevice::ExeOther));
+        QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path()));
 
         settings::overrideServiceBaseUrlForTesting(m_lab.serviceBaseUrl());
         m_store = std::make_unique<Store>(m_dir.filePath("client/store.json"), std::make_shared<MemoryVault>());
@@ -191,8 +213,8 @@ private slots:
         QVERIFY(await(m_store->write(QString(keys::name), "lab")));
         QVERIFY(await(m_store->write(QString(keys::password), "lab-Pass-1")));
         VpnEngines engines = VpnEngines::platform(m_dir.filePath("client/tunnel"));
-        // As a user would run it: every privileged command through pkexec.
-        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelHelperLaunch{TUNNEL_HELPER, m_pkexec, false, {}});
+        // As a user would run it: every privileged command asks the service.
+        engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(m_service.socketPath));
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         QVERIFY(await(m_vpn->getServers()));
         QVERIFY(await(m_vpn->killSwitch()));
@@ -200,7 +222,7 @@ private slots:
         m_vpn->startGettingStage();
     }
 
-    // A connect and the disconnect after it: one pkexec call each, hooks in
+    // A connect and the disconnect after it: one command each, hooks in
     // files the user can write never run, and the key is only in root's
     // run folder.
     void connectAndDisconnect()
@@ -216,8 +238,8 @@ private slots:
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog()));
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
-        QCOMPARE(pkexecCalls().size(), 1);
-        QVERIFY(pkexecCalls().first().endsWith("brontavia-tunnel up Brontavia"));
+        QCOMPARE(m_service.commands().size(), 1);
+        QVERIFY(m_service.commands().first().endsWith(": up Brontavia -> 0"));
 
         const QString config = fromStd(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>());
         const QString privateKey = config.section(QStringLiteral("PrivateKey = "), 1).section(u'\n', 0, 0);
@@ -240,8 +262,8 @@ private slots:
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!interfaceExists("Brontavia"));
-        QCOMPARE(pkexecCalls().size(), 2);
-        QVERIFY(pkexecCalls().last().endsWith("brontavia-tunnel down Brontavia"));
+        QCOMPARE(m_service.commands().size(), 2);
+        QVERIFY(m_service.commands().last().endsWith(": down Brontavia -> 0"));
         QVERIFY(!QFileInfo::exists(kept.filePath()));
         QVERIFY2(!QFileInfo::exists(marker), "a hook from a user-writable file ran as root");
     }
@@ -279,44 +301,166 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::temp().filePath("brontavia-helper-hook")));
     }
 
-    // No password guards the helper for the active session, so it touches
-    // only what it raised: another program's interface (here a veth pair,
-    // as a container bridge or another VPN would be) is refused by every
-    // command, and stays as it was.
+    // The service touches only what it raised: another program's interface
+    // that took the tunnel's name (here a veth pair, as a container bridge or
+    // another VPN would be) is refused by every command, and stays as it was.
     void refusesAnInterfaceItDidNotRaise_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("reason");
         const QByteArray notRaised("is not a tunnel brontavia-tunnel raised");
-        QTest::addRow("down") << QStringList{"down", "brv0"} << notRaised;
-        QTest::addRow("cleanup") << QStringList{"cleanup", "brv0"} << notRaised;
-        QTest::addRow("kill switch on") << QStringList{"killswitch", "on", "brv0"} << notRaised;
-        QTest::addRow("kill switch off") << QStringList{"killswitch", "off", "brv0"} << notRaised;
-        QTest::addRow("up over it") << QStringList{"up", "brv0"} << QByteArray("is an interface brontavia-tunnel did not raise");
+        QTest::addRow("down") << QStringList{"down", "Brontavia"} << notRaised;
+        QTest::addRow("cleanup") << QStringList{"cleanup", "Brontavia"} << notRaised;
+        QTest::addRow("kill switch on") << QStringList{"killswitch", "on", "Brontavia"} << notRaised;
+        QTest::addRow("kill switch off") << QStringList{"killswitch", "off", "Brontavia"} << notRaised;
+        QTest::addRow("up over it") << QStringList{"up", "Brontavia"} << QByteArray("is an interface brontavia-tunnel did not raise");
     }
     void refusesAnInterfaceItDidNotRaise()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, reason);
-        QVERIFY(runCommand({"ip", "link", "add", "brv0", "type", "veth", "peer", "name", "brv1"}));
-        const auto removeVeth = qScopeGuard([] { runCommand({"ip", "link", "delete", "brv0"}); });
-        QVERIFY(runCommand({"ip", "link", "set", "brv0", "up"}));
+        QVERIFY(runCommand({"ip", "link", "add", "Brontavia", "type", "veth", "peer", "name", "brv1"}));
+        auto removeVeth = qScopeGuard([] { runCommand({"ip", "link", "delete", "Brontavia"}); });
+        QVERIFY(runCommand({"ip", "link", "set", "Brontavia", "up"}));
         const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
 
         QByteArray output;
-        QCOMPARE(runHelper(arguments, arguments.first() == "up" ? config : QByteArray(), &output), 2);
+        QCOMPARE(askService(arguments, arguments.first() == "up" ? config : QByteArray(), &output), 2);
         QVERIFY2(output.contains(reason), output.constData());
         QByteArray shown;
-        QVERIFY(runCommand({"ip", "-o", "link", "show", "dev", "brv0"}, &shown));
-        QVERIFY2(shown.contains("brv0@brv1") && shown.contains(",UP"), shown.constData());
+        QVERIFY(runCommand({"ip", "-o", "link", "show", "dev", "Brontavia"}, &shown));
+        QVERIFY2(shown.contains("Brontavia@brv1") && shown.contains(",UP"), shown.constData());
         QVERIFY(QDir(runFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
-        // Its own tunnel still comes up and goes down beside it.
-        QCOMPARE(runHelper({"up", "Brontavia"}, config), 0);
+        // Once it is gone, its own tunnel comes up and goes down.
+        removeVeth.dismiss();
+        QVERIFY(runCommand({"ip", "link", "delete", "Brontavia"}));
+        QCOMPARE(askService({"up", "Brontavia"}, config), 0);
         QVERIFY(interfaceExists("Brontavia"));
-        QCOMPARE(runHelper({"down", "Brontavia"}), 0);
+        QCOMPARE(askService({"down", "Brontavia"}), 0);
         QVERIFY(!interfaceExists("Brontavia"));
-        QVERIFY(interfaceExists("brv0"));
+    }
+
+    // Only the tunnel Brontavia: the names of other software's interfaces,
+    // and names resolvconf would cut at a dot to another link's record.
+    void refusesOtherNames_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        for (const char *name : {"wlp2s0.x", "eth0.dhclient", "wg0", "brontavia"}) {
+            QTest::addRow("cleanup %s", name) << QStringList{"cleanup", name};
+            QTest::addRow("status %s", name) << QStringList{"status", name};
+        }
+        QTest::addRow("up wg0") << QStringList{"up", "wg0"};
+        QTest::addRow("kill switch off tun0") << QStringList{"killswitch", "off", "tun0"};
+    }
+    void refusesOtherNames()
+    {
+        QFETCH(QStringList, arguments);
+        const QByteArray config = arguments.first() == "up"
+            ? QByteArray(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str())
+            : QByteArray();
+        QByteArray output;
+        QCOMPARE(askService(arguments, config, &output), 2);
+        QVERIFY2(output.contains("raises only the tunnel Brontavia"), output.constData());
+        QCOMPARE(runHelper(arguments, config, &output), 2);
+        QVERIFY2(output.contains("raises only the tunnel Brontavia"), output.constData());
+    }
+
+    // Who may ask what of one running tunnel, raised by root. Anyone is told
+    // the status; a change needs root or polkit's yes for the caller's own
+    // process, and an account polkit says no to (here one without a
+    // session) changes nothing.
+    void callers_data()
+    {
+        QTest::addColumn<uint>("uid");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("said");
+        const QByteArray refused("polkit does not allow uid 4321");
+        QTest::addRow("status, another account") << 4321u << QStringList{"status", "Brontavia"} << 0
+                                                  << QByteArray(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)");
+        QTest::addRow("down, another account") << 4321u << QStringList{"down", "Brontavia"} << 2 << refused;
+        QTest::addRow("kill switch off, another account") << 4321u << QStringList{"killswitch", "off", "Brontavia"} << 2 << refused;
+        QTest::addRow("change, another account") << 4321u << QStringList{"change", "10.9.9.9:5000", "Brontavia"} << 2 << refused;
+        QTest::addRow("cleanup, another account") << 4321u << QStringList{"cleanup", "Brontavia"} << 2 << refused;
+        QTest::addRow("up over it, another account") << 4321u << QStringList{"up", "--kill-switch", "Brontavia"} << 2 << refused;
+        QTest::addRow("kill switch on, root") << 0u << QStringList{"killswitch", "on", "Brontavia"} << 0 << QByteArray();
+    }
+    void callers()
+    {
+        QFETCH(uint, uid);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QByteArray, said);
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QByteArray before;
+        QVERIFY(runCommand({"wg", "show", "Brontavia", "public-key"}, &before));
+
+        QByteArray output;
+        QCOMPARE(askService(arguments, arguments.first() == "up" ? config : QByteArray(), &output, uid), code);
+        QVERIFY2(output.contains(said), output.constData());
+        // Whatever was refused left the tunnel and its switch as they were.
+        QByteArray after;
+        QVERIFY(runCommand({"wg", "show", "Brontavia", "public-key"}, &after));
+        QCOMPARE(after, before);
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
+        QVERIFY2(status.contains(R"("interface":"up","kept":true,"killSwitch":true)"), status.constData());
+    }
+
+    // A firewall service's restart flushes the whole ruleset while the
+    // window is closed: the service puts the rules back within a second, and
+    // nothing gets out meanwhile but what the second lets through.
+    void killSwitchComesBackAfterAFlush()
+    {
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QVERIFY(!echoes(m_lab.serverAddress));
+
+        QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+        QDeadlineTimer back(1000);
+        while (!runCommand({"nft", "list", "table", "inet", "brontavia"}) && !back.hasExpired())
+            QThread::msleep(20);
+        QVERIFY2(!back.hasExpired(), "the kill switch's rules were not put back within a second");
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
+        QVERIFY2(status.contains(R"("killSwitch":true)"), status.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(readTextFile(m_service.logPath).contains("The kill switch's rules were gone or changed: put back"), 2000);
+
+        // A rule of someone else's in our table is a change too.
+        QVERIFY(runCommand({"nft", "insert", "rule", "inet", "brontavia", "output", "accept"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!echoes(m_lab.serverAddress), 2000);
+        QByteArray table;
+        QVERIFY(runCommand({"nft", "list", "table", "inet", "brontavia"}, &table));
+        QVERIFY2(!table.contains("\t\taccept\n"), table.constData());
+    }
+
+    // An up behind the switch that fails (here WireGuard refuses the
+    // configuration's key) leaves the rules that held: the status says so,
+    // and a down lifts them.
+    void failedGuardedUpKeepsTheRules()
+    {
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QByteArray broken = config;
+        // An endpoint on a port nothing answers is still a valid tunnel;
+        // a listen port already taken is not.
+        QUdpSocket taken;
+        QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0));
+        broken.replace("[Interface]\n", "[Interface]\nListenPort = " + QByteArray::number(taken.localPort()) + "\n");
+        QByteArray output;
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, broken, &output), 1);
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
+        QVERIFY2(status.contains(R"("killSwitch":true)"), (output + status).constData());
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QCOMPARE(askService({"down", "Brontavia"}), 0);
+        QVERIFY(echoes(m_lab.serverAddress));
     }
 
     // With the switch on, nothing but the tunnel's own traffic leaves once
@@ -325,14 +469,15 @@ private slots:
     void killSwitch()
     {
         QVERIFY(echoes(m_lab.serverAddress));
+        const qsizetype asked = m_service.commands().size();
         QVERIFY(await(m_vpn->toggleKillSwitchState()));
         QVERIFY(m_vpn->killSwitchEnabled());
-        QCOMPARE(pkexecCalls().size(), 2); // nothing is up: nothing to ask
+        QCOMPARE(m_service.commands().size(), asked); // nothing is up: nothing to ask
 
         for (const bool byDisconnect : {true, false}) {
             QVERIFY(await(m_vpn->toggleVpn(), 60000));
             QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog()));
-            QVERIFY(pkexecCalls().last().endsWith("up --kill-switch Brontavia"));
+            QVERIFY(m_service.commands().last().endsWith(": up --kill-switch Brontavia -> 0"));
             QVERIFY(echoes(QStringLiteral("10.78.0.1")));
 
             QVERIFY(runCommand({"ip", "link", "delete", "dev", "Brontavia"}));
@@ -342,7 +487,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 2500);
             QVERIFY(!echoes(m_lab.serverAddress));
             QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 60000);
-            QVERIFY(pkexecCalls().last().endsWith("up --kill-switch Brontavia"));
+            QVERIFY(m_service.commands().last().endsWith(": up --kill-switch Brontavia -> 0"));
             // The new tunnel's first handshake meets the old rules, which
             // know only the old tunnel's port; WireGuard tries again after
             // five seconds, under the new ones.
@@ -351,11 +496,11 @@ private slots:
 
             if (byDisconnect) {
                 QVERIFY(await(m_vpn->toggleVpn(), 60000));
-                QVERIFY(pkexecCalls().last().endsWith("down Brontavia"));
+                QVERIFY(m_service.commands().last().endsWith(": down Brontavia -> 0"));
             } else {
                 QVERIFY(await(m_vpn->toggleKillSwitchState()));
                 QVERIFY(!m_vpn->killSwitchEnabled());
-                QVERIFY(pkexecCalls().last().endsWith("killswitch off Brontavia"));
+                QVERIFY(m_service.commands().last().endsWith(": killswitch off Brontavia -> 0"));
                 QVERIFY(await(m_vpn->toggleVpn(), 60000));
             }
             QVERIFY(echoes(m_lab.serverAddress));
@@ -593,19 +738,21 @@ private slots:
         ControllerRegistry::instance().clear();
         m_vpn = nullptr;
         m_store.reset();
+        m_service.stop();
         m_lab.tearDown();
     }
 
 private:
-    QStringList pkexecCalls() const
+    int askService(const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr,
+                   uint uid = 0) const
     {
-        return readTextFile(m_dir.filePath("pkexec-calls")).split(u'\n', Qt::SkipEmptyParts);
+        return ::askService(m_service.socketPath, arguments, input, output, uid);
     }
     QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;
-    QString m_pkexec;
+    TunnelServiceRun m_service;
     std::unique_ptr<Store> m_store;
     Vpncontroller *m_vpn = nullptr;
 };

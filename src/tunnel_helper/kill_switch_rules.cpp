@@ -10,8 +10,6 @@ namespace killswitch {
 
 namespace {
 
-constexpr const char *kTable = "inet brontavia";
-
 std::optional<Endpoint> parseEndpoint(const std::string &text)
 {
     return tunnel::parseAddressPort(text);

@@ -20,6 +20,9 @@ namespace killswitch {
 
 using Endpoint = tunnel::AddressPort;
 
+// Our table, as nft names it.
+inline constexpr char kTable[] = "inet brontavia";
+
 // The endpoints `wg show <interface> endpoints` printed ("<key>\t<ip>:<port>"
 // per peer, "(none)" for a peer without one); nothing when a line is not in
 // that form.

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,4 +164,19 @@ bool fileExists(const std::string &path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+RunLock::RunLock()
+{
+    if (::geteuid() != 0 || !makeRootFolder(kBase))
+        return;
+    m_fd = ::open(kBase, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_EX);
+}
+
+RunLock::~RunLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }

@@ -14,7 +14,9 @@
 //   <name>.conf   the checked configuration, root-owned 0600
 //   <name>.raised present from the helper's up of <name> until nothing of
 //                 that interface is left: the helper touches no other
-//   <name>.kill   present while the kill switch holds for <name>
+//   <name>.kill   while the kill switch holds for <name>: the nft script of
+//                 its rules, to put them back when they go
+//   <name>.rules  nft's listing of those rules, to tell they are unchanged
 class RunFolder
 {
 public:
@@ -24,6 +26,7 @@ public:
 
     std::string configPath(const std::string &name) const { return m_path + '/' + name + ".conf"; }
     std::string killMarkPath(const std::string &name) const { return m_path + '/' + name + ".kill"; }
+    std::string rulesListingPath(const std::string &name) const { return m_path + '/' + name + ".rules"; }
     std::string raisedMarkPath(const std::string &name) const { return m_path + '/' + name + ".raised"; }
 
     // Writes content into a new root-only file, replacing any earlier one
@@ -36,3 +39,18 @@ private:
 };
 
 bool fileExists(const std::string &path);
+
+// Held while a command runs or the rules are looked at: one at a time,
+// whoever runs it (the service, or root's own hand beside it), across every
+// namespace's folder.
+class RunLock
+{
+public:
+    RunLock();
+    ~RunLock();
+    RunLock(const RunLock &) = delete;
+    RunLock &operator=(const RunLock &) = delete;
+
+private:
+    int m_fd = -1;
+};

@@ -4,10 +4,12 @@
 #include "tunnel_helper/kill_switch_rules.h"
 #include "tunnel_helper/run_folder.h"
 #include "tunnel_helper/system_command.h"
+#include "tunnel_helper/tunnel_record.h"
 
 #include <cstring>
 #include <ctime>
-#include <iostream>
+#include <fstream>
+#include <sstream>
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -36,10 +38,14 @@ Link linkState(const std::string &name)
     return (request.ifr_flags & IFF_UP) ? Link::up : Link::down;
 }
 
-int fail(const std::string &message, int code = 1)
+Reply fail(const std::string &message, int code = kFailed)
 {
-    std::cerr << message << std::endl;
-    return code;
+    return {code, message};
+}
+
+Reply done(std::string text = {})
+{
+    return {kDone, std::move(text)};
 }
 
 std::string trimmed(std::string text)
@@ -50,7 +56,7 @@ std::string trimmed(std::string text)
 }
 
 // wg-quick with the userspace WireGuard when the kernel has none; the
-// choice is the helper's, never the caller's.
+// choice is the service's, never the caller's.
 ProgramResult wgQuick(const char *verb, const std::string &path)
 {
     const std::string program = systemProgram("wg-quick");
@@ -65,14 +71,48 @@ ProgramResult wgQuick(const char *verb, const std::string &path)
     return runProgram({program, verb, path});
 }
 
-void deleteLink(const std::string &name)
-{
-    if (linkState(name) != Link::absent)
-        runProgram({systemProgram("ip"), "link", "delete", "dev", name});
-}
-
 // What a step of a command did: nothing, or why it failed.
 using Done = Result<void, std::string>;
+
+std::optional<std::string> readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::optional<TunnelRecord> recordOf(const RunFolder &folder, const std::string &name)
+{
+    const std::optional<std::string> text = readFile(folder.raisedMarkPath(name));
+    if (!text)
+        return std::nullopt;
+    return readTunnelRecord(*text);
+}
+
+Done writeRecord(const RunFolder &folder, const std::string &name, const TunnelRecord &record)
+{
+    return folder.writePrivate(folder.raisedMarkPath(name), tunnelRecordText(record));
+}
+
+// The interface of that name as it is now, read in the caller's namespace.
+std::optional<LinkIdentity> linkIdentity(const std::string &name)
+{
+    const ProgramResult shown = runProgram({systemProgram("ip"), "-details", "-json", "link", "show", "dev", name});
+    return shown.succeeded() ? readLinkIdentity(shown.output) : std::nullopt;
+}
+
+// Whether the interface is still the one the record names: its index once
+// it was recorded, a tunnel's kind before that (a crash between raising and
+// recording).
+bool isRecordedLink(const TunnelRecord &record, const LinkIdentity &live)
+{
+    if (record.index)
+        return *record.index == live.index && record.kind == live.kind;
+    return tunnelKind(live.kind);
+}
 
 Done runNft(const std::string &script)
 {
@@ -85,44 +125,93 @@ Done runNft(const std::string &script)
     return {};
 }
 
-// force: remove the table even when no mark says it is there (cleanup).
-Done removeKillSwitch(const RunFolder &folder, const std::string &name, bool force = false)
+std::optional<std::string> tableListing()
 {
-    if (!force && !fileExists(folder.killMarkPath(name)))
-        return {}; // never installed: no nft run on every connect
-    if (Done removed = runNft(killswitch::removal()); !removed)
-        return removed;
-    ::unlink(folder.killMarkPath(name).c_str());
-    return {};
+    const ProgramResult listed = runProgram({systemProgram("nft"), "list", "table", killswitch::kTable});
+    return listed.succeeded() ? std::optional(listed.output) : std::nullopt;
 }
 
-// The rules in, then the mark the status reads (which the user may read).
+// The rules in, then what they must look like from now on: the script (to
+// put them back) and nft's own listing of them (to tell they are unchanged).
+// Both root-only.
 Done installRules(const RunFolder &folder, const std::string &name, const std::string &rules)
 {
     if (Done installed = runNft(rules); !installed)
         return installed;
-    if (Done marked = folder.writePrivate(folder.killMarkPath(name), "on\n"); !marked)
-        return marked;
-    if (::chmod(folder.killMarkPath(name).c_str(), 0644) != 0)
-        return refusal("cannot open the kill switch's mark to the status");
+    if (Done kept = folder.writePrivate(folder.killMarkPath(name), rules); !kept)
+        return kept;
+    const std::optional<std::string> listing = tableListing();
+    if (!listing)
+        return refusal("the kill switch's rules cannot be listed");
+    return folder.writePrivate(folder.rulesListingPath(name), *listing);
+}
+
+// The rules a command found, to fall back on when it fails: nothing when no
+// kill switch held.
+std::optional<std::string> rulesThatHeld(const RunFolder &folder, const std::string &name)
+{
+    return readFile(folder.killMarkPath(name));
+}
+
+Done removeKillSwitch(const RunFolder &folder, const std::string &name)
+{
+    if (Done removed = runNft(killswitch::removal()); !removed)
+        return removed;
+    ::unlink(folder.killMarkPath(name).c_str());
+    ::unlink(folder.rulesListingPath(name).c_str());
     return {};
 }
 
-Done applyKillSwitch(const RunFolder &folder, const std::string &name)
+// After a failure: the rules that held before the command, or none when
+// none did. Never fewer than before.
+void fallBack(const RunFolder &folder, const std::string &name, const std::optional<std::string> &held)
+{
+    if (held)
+        (void)installRules(folder, name, *held);
+    else if (fileExists(folder.killMarkPath(name)))
+        (void)removeKillSwitch(folder, name);
+}
+
+bool killSwitchHolds(const RunFolder &folder, const std::string &name)
+{
+    const std::optional<std::string> expected = readFile(folder.rulesListingPath(name));
+    if (!expected || !fileExists(folder.killMarkPath(name)))
+        return false;
+    const std::optional<std::string> listing = tableListing();
+    return listing && *listing == *expected;
+}
+
+struct WgTraffic {
+    killswitch::TunnelTraffic traffic;
+    std::vector<killswitch::Endpoint> endpoints;
+};
+
+std::optional<WgTraffic> tunnelTraffic(const std::string &name, std::string *why)
 {
     const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "endpoints"});
-    if (!shown.succeeded())
-        return refusal("wg show failed: " + trimmed(shown.output));
-    const auto endpoints = killswitch::parseWgEndpoints(shown.output);
-    if (!endpoints)
-        return refusal("cannot read the tunnel's endpoints");
+    const auto endpoints = shown.succeeded() ? killswitch::parseWgEndpoints(shown.output) : std::nullopt;
+    if (!endpoints) {
+        *why = "cannot read the tunnel's endpoints: " + trimmed(shown.output);
+        return std::nullopt;
+    }
     const ProgramResult mark = runProgram({systemProgram("wg"), "show", name, "fwmark"});
     const ProgramResult port = runProgram({systemProgram("wg"), "show", name, "listen-port"});
     const auto fwmark = mark.succeeded() ? killswitch::parseWgFwmark(mark.output) : std::nullopt;
     const auto listenPort = port.succeeded() ? killswitch::parseWgListenPort(port.output) : std::nullopt;
-    if (!fwmark || !listenPort)
-        return refusal("cannot read how the tunnel marks its own packets");
-    return installRules(folder, name, killswitch::ruleset(name, *endpoints, {*fwmark, *listenPort}));
+    if (!fwmark || !listenPort) {
+        *why = "cannot read how the tunnel marks its own packets";
+        return std::nullopt;
+    }
+    return WgTraffic{{*fwmark, *listenPort}, *endpoints};
+}
+
+Done applyKillSwitch(const RunFolder &folder, const std::string &name)
+{
+    std::string why;
+    const std::optional<WgTraffic> tunnel = tunnelTraffic(name, &why);
+    if (!tunnel)
+        return refusal(why);
+    return installRules(folder, name, killswitch::ruleset(name, tunnel->endpoints, tunnel->traffic));
 }
 
 // The first address a name resolves to, for a datagram endpoint.
@@ -143,25 +232,33 @@ std::optional<std::string> resolveHost(const std::string &host)
     return written ? std::optional<std::string>(text) : std::nullopt;
 }
 
-// The rules a tunnel is raised behind: everything outside the tunnel
-// dropped but the endpoints, before the tunnel exists. A helper that dies
-// while raising it leaves a machine that is blocked, not one that leaks.
-Done guardBeforeRaising(const RunFolder &folder, const std::string &name,
-                        const std::vector<killswitch::Endpoint> &endpoints)
+std::string notTheRecordedLink(const std::string &name)
 {
-    return installRules(folder, name, killswitch::ruleset(name, endpoints, {}));
+    return "refused: " + name + " is an interface brontavia-tunnel did not raise";
 }
 
 // The tunnel down from the root-only copy; then nothing of it is left.
-std::string takeDown(const RunFolder &folder, const std::string &name)
+// Refused when the interface of that name is no longer the recorded one.
+Done takeDown(const RunFolder &folder, const std::string &name, const TunnelRecord &record)
 {
-    std::string output;
     const std::string path = folder.configPath(name);
-    if (fileExists(path) && linkState(name) != Link::absent)
-        output = trimmed(wgQuick("down", path).output);
-    deleteLink(name);
+    if (linkState(name) != Link::absent) {
+        const std::optional<LinkIdentity> live = linkIdentity(name);
+        if (!live || !isRecordedLink(record, *live))
+            return refusal(notTheRecordedLink(name));
+        std::string output;
+        if (fileExists(path))
+            output = trimmed(wgQuick("down", path).output);
+        // Checked again: wg-quick took a while, and the name may be another's now.
+        if (const std::optional<LinkIdentity> left = linkIdentity(name); left && isRecordedLink(record, *left))
+            runProgram({systemProgram("ip"), "link", "delete", "dev", name});
+        if (linkState(name) != Link::absent) {
+            ::unlink(path.c_str());
+            return refusal("the tunnel is still up: " + output);
+        }
+    }
     ::unlink(path.c_str());
-    return output;
+    return {};
 }
 
 Result<RunFolder, std::string> rootFolder()
@@ -171,20 +268,16 @@ Result<RunFolder, std::string> rootFolder()
     return RunFolder::open(true);
 }
 
-bool raisedByUs(const RunFolder &folder, const std::string &name)
-{
-    return fileExists(folder.raisedMarkPath(name));
-}
-
-int notOurs(const std::string &name)
+Reply notOurs(const std::string &name)
 {
     return fail("refused: " + name + " is not a tunnel brontavia-tunnel raised", kRefused);
 }
 
-// The record goes once nothing of the interface is left.
+// The record goes once nothing of the tunnel is left: no interface, no rules.
+// Rules that still hold keep it, so their owner can still lift them.
 void forgetIfGone(const RunFolder &folder, const std::string &name)
 {
-    if (linkState(name) == Link::absent)
+    if (linkState(name) == Link::absent && !fileExists(folder.killMarkPath(name)))
         ::unlink(folder.raisedMarkPath(name).c_str());
 }
 
@@ -198,13 +291,36 @@ std::optional<HandshakeAge> lastHandshake(const std::string &name)
     return HandshakeAge{handshake::age(*newest, ::time(nullptr))};
 }
 
+// What a full tunnel's wg-quick up leaves in the routing rules and in
+// nftables besides the interface, removed as its own down would.
+void removeWgQuickLeftovers(const std::string &name, unsigned table)
+{
+    (void)runNft("add table ip wg-quick-" + name + "\ndelete table ip wg-quick-" + name + "\n"
+                 + "add table ip6 wg-quick-" + name + "\ndelete table ip6 wg-quick-" + name + "\n");
+    if (table == 0)
+        return;
+    const std::string ip = systemProgram("ip");
+    for (const char *family : {"-4", "-6"}) {
+        // Bounded: wg-quick adds each rule once per up.
+        for (int i = 0; i < 16 && runProgram({ip, family, "rule", "delete", "table", std::to_string(table)}).succeeded(); ++i) {
+        }
+        for (int i = 0; i < 16
+             && runProgram({ip, family, "rule", "delete", "table", "main", "suppress_prefixlength", "0"}).succeeded();
+             ++i) {
+        }
+    }
+}
+
 } // namespace
 
-int run(const Request &request)
+Reply run(const Request &request, unsigned owner)
 {
+    if (const auto named = serviceTunnelName(request.name); !named)
+        return fail(named.error(), kRefused);
+    const RunLock oneAtATime;
     switch (request.command) {
     case Command::up:
-        return up(request.name, request.config, request.killSwitch);
+        return up(request.name, request.config, request.killSwitch, owner);
     case Command::down:
         return down(request.name);
     case Command::status:
@@ -217,10 +333,19 @@ int run(const Request &request)
     case Command::change:
         return change(request.name, request.agent);
     }
-    return kRefused;
+    return fail(usage(), kRefused);
 }
 
-int up(const std::string &name, const std::string &config, bool killSwitch)
+std::optional<unsigned> raisedBy(const std::string &name)
+{
+    const auto folder = RunFolder::open(false);
+    if (!folder)
+        return std::nullopt;
+    const std::optional<TunnelRecord> record = recordOf(*folder, name);
+    return record ? std::optional(record->owner) : std::nullopt;
+}
+
+Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner)
 {
     const auto folder = rootFolder();
     if (!folder)
@@ -228,9 +353,9 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
     const Result<std::string, std::string> checked = checkedConfiguration(config);
     if (!checked)
         return fail(checked.error(), kRefused);
-    if (!raisedByUs(*folder, name) && linkState(name) != Link::absent)
-        return fail("refused: " + name + " is an interface brontavia-tunnel did not raise", kRefused);
-    // Behind the rules no name resolves: the endpoints become addresses now.
+    // Behind the rules no name resolves: the endpoints become addresses now,
+    // before anything about the interface is looked at. Resolving may take
+    // as long as the caller's DNS server likes.
     std::string raising = *checked;
     std::optional<killswitch::Pinned> pinned;
     if (killSwitch) {
@@ -241,125 +366,152 @@ int up(const std::string &name, const std::string &config, bool killSwitch)
         raising = pinned->config;
     }
 
-    // Rules that held before this up (a tunnel raised again) still hold if
-    // it fails; rules it put in for itself go with it.
-    const bool wasGuarded = fileExists(folder->killMarkPath(name));
-    const bool dropGuardOnFailure = pinned && !wasGuarded;
+    const std::optional<TunnelRecord> earlier = recordOf(*folder, name);
+    TunnelRecord record;
+    record.owner = owner;
+    if (linkState(name) != Link::absent) {
+        const std::optional<LinkIdentity> live = linkIdentity(name);
+        if (!earlier || !live || !isRecordedLink(*earlier, *live))
+            return fail(notTheRecordedLink(name), kRefused);
+    }
+    const std::optional<std::string> held = rulesThatHeld(*folder, name);
 
-    // Recorded before anything changes, so a helper killed half-way still
+    // Recorded before anything changes, so a service killed half-way still
     // leaves the name to its cleanup.
-    if (const Done recorded = folder->writePrivate(folder->raisedMarkPath(name), "raised\n"); !recorded)
+    if (const Done recorded = writeRecord(*folder, name, earlier ? *earlier : record); !recorded)
         return fail(recorded.error());
+    auto failed = [&](const std::string &why) {
+        fallBack(*folder, name, held);
+        forgetIfGone(*folder, name);
+        return fail(why);
+    };
     if (pinned) {
-        if (const Done guarded = guardBeforeRaising(*folder, name, pinned->endpoints); !guarded) {
-            if (dropGuardOnFailure)
-                (void)removeKillSwitch(*folder, name, true);
-            forgetIfGone(*folder, name);
-            return fail(guarded.error());
-        }
+        if (const Done guarded = installRules(*folder, name, killswitch::ruleset(name, pinned->endpoints, {})); !guarded)
+            return failed(guarded.error());
     }
     // A tunnel of ours left from before would make wg-quick refuse.
-    takeDown(*folder, name);
+    if (const Done down = takeDown(*folder, name, earlier ? *earlier : record); !down)
+        return failed(down.error());
+    if (const Done recorded = writeRecord(*folder, name, record); !recorded)
+        return failed(recorded.error());
     const std::string path = folder->configPath(name);
-    if (const Done written = folder->writePrivate(path, raising); !written) {
-        if (dropGuardOnFailure)
-            (void)removeKillSwitch(*folder, name, true);
-        forgetIfGone(*folder, name);
-        return fail(written.error());
-    }
+    if (const Done written = folder->writePrivate(path, raising); !written)
+        return failed(written.error());
+    // wg-quick creates the interface with `ip link add`, which fails when
+    // the name has been taken since the check above.
     const ProgramResult raised = wgQuick("up", path);
-    if (!raised.succeeded()) {
-        deleteLink(name);
-        ::unlink(path.c_str());
-        if (dropGuardOnFailure)
-            (void)removeKillSwitch(*folder, name, true);
-        forgetIfGone(*folder, name);
-        return fail(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
-                                                         : std::string("wg-quick up could not run"));
+    const std::optional<LinkIdentity> live = linkIdentity(name);
+    if (live && tunnelKind(live->kind)) {
+        record.index = live->index;
+        record.kind = live->kind;
+        std::string why;
+        if (const auto traffic = tunnelTraffic(name, &why))
+            record.table = traffic->traffic.fwmark;
+        (void)writeRecord(*folder, name, record);
     }
-    const Done switched = killSwitch ? applyKillSwitch(*folder, name) : removeKillSwitch(*folder, name);
+    if (!raised.succeeded()) {
+        (void)takeDown(*folder, name, record);
+        return failed(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
+                                                           : std::string("wg-quick up could not run"));
+    }
+    // Without the switch, nft runs only when there are rules to lift.
+    const Done switched = killSwitch ? applyKillSwitch(*folder, name)
+        : held                       ? removeKillSwitch(*folder, name)
+                                     : Done{};
     if (!switched) {
         // Never report a tunnel as protected when the rules are not there.
-        takeDown(*folder, name);
-        (void)removeKillSwitch(*folder, name, true);
-        forgetIfGone(*folder, name);
-        return fail(switched.error());
+        (void)takeDown(*folder, name, record);
+        return failed(switched.error());
     }
-    return kDone;
+    return done();
 }
 
-int down(const std::string &name)
+Reply down(const std::string &name)
 {
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
-    if (!raisedByUs(*folder, name))
+    const std::optional<TunnelRecord> record = recordOf(*folder, name);
+    if (!record)
         return notOurs(name);
-    const std::string output = takeDown(*folder, name);
+    if (const Done down = takeDown(*folder, name, *record); !down)
+        return fail(down.error());
     if (const Done removed = removeKillSwitch(*folder, name); !removed)
         return fail(removed.error());
-    if (linkState(name) != Link::absent)
-        return fail("the tunnel is still up: " + output);
     forgetIfGone(*folder, name);
-    return kDone;
+    return done();
 }
 
-int change(const std::string &name, const AddressPort &agent)
+Reply change(const std::string &name, const AddressPort &agent)
 {
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
-    if (!raisedByUs(*folder, name))
+    const std::optional<TunnelRecord> record = recordOf(*folder, name);
+    if (!record)
         return notOurs(name);
-    if (!fileExists(folder->killMarkPath(name)))
+    const std::optional<std::string> held = rulesThatHeld(*folder, name);
+    if (!held)
         return fail("refused: no kill switch holds for " + name, kRefused);
     // One transaction: the drop policy never lapses. The old tunnel's
     // endpoints lose their exception with it.
-    if (const Done opened = runNft(killswitch::ruleset(name, {}, {}, {agent})); !opened)
+    if (const Done opened = installRules(*folder, name, killswitch::ruleset(name, {}, {}, {agent})); !opened) {
+        fallBack(*folder, name, held);
         return fail(opened.error());
+    }
     // The record stays with the rules: down and cleanup still know the name.
-    const std::string output = takeDown(*folder, name);
-    if (linkState(name) != Link::absent)
-        return fail("the tunnel is still up: " + output);
-    return kDone;
+    if (const Done down = takeDown(*folder, name, *record); !down)
+        return fail(down.error());
+    return done();
 }
 
-int cleanup(const std::string &name)
+Reply cleanup(const std::string &name)
 {
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
-    if (!raisedByUs(*folder, name))
+    const std::optional<TunnelRecord> record = recordOf(*folder, name);
+    if (!record)
         return notOurs(name);
-    takeDown(*folder, name);
-    // What wg-quick down removes when it could not run: the DNS entries and
-    // wg-quick's own table for a full tunnel.
+    const Done down = takeDown(*folder, name, *record);
+    // What wg-quick down removes when it could not run: the DNS entries, and
+    // a full tunnel's routing rules and tables.
     if (const std::string resolvconf = systemProgram("resolvconf"); !resolvconf.empty()) {
         runProgram({resolvconf, "-d", "tun." + name, "-f"});
         runProgram({resolvconf, "-d", name, "-f"});
     }
-    (void)runNft("add table inet wg-quick-" + name + "\ndelete table inet wg-quick-" + name + "\n");
-    const Done switchedOff = removeKillSwitch(*folder, name, true);
-    if (linkState(name) != Link::absent)
-        return fail("the interface " + name + " is still there");
+    removeWgQuickLeftovers(name, record->table);
+    const Done switchedOff = removeKillSwitch(*folder, name);
+    if (!down)
+        return fail(down.error());
     forgetIfGone(*folder, name);
-    return switchedOff ? kDone : fail(switchedOff.error());
+    return switchedOff ? done() : fail(switchedOff.error());
 }
 
-int killSwitch(const std::string &name, bool on)
+Reply killSwitch(const std::string &name, bool on)
 {
     const auto folder = rootFolder();
     if (!folder)
         return fail(folder.error());
-    if (!raisedByUs(*folder, name))
+    const std::optional<TunnelRecord> record = recordOf(*folder, name);
+    if (!record)
         return notOurs(name);
-    if (on && linkState(name) == Link::absent)
+    if (!on) {
+        const Done removed = removeKillSwitch(*folder, name);
+        forgetIfGone(*folder, name);
+        return removed ? done() : fail(removed.error());
+    }
+    if (linkState(name) == Link::absent)
         return fail("no tunnel " + name + " to guard");
-    const Done done = on ? applyKillSwitch(*folder, name) : removeKillSwitch(*folder, name, true);
-    return done ? kDone : fail(done.error());
+    const std::optional<std::string> held = rulesThatHeld(*folder, name);
+    if (const Done applied = applyKillSwitch(*folder, name); !applied) {
+        fallBack(*folder, name, held);
+        return fail(applied.error());
+    }
+    return done();
 }
 
-int status(const std::string &name)
+Reply status(const std::string &name)
 {
     const auto folder = RunFolder::open(false);
     if (!folder)
@@ -367,16 +519,28 @@ int status(const std::string &name)
     const Link link = linkState(name);
     const bool kept = fileExists(folder->configPath(name));
     const bool root = ::geteuid() == 0;
+    const bool ours = fileExists(folder->raisedMarkPath(name));
     const std::optional<HandshakeAge> handshake =
-        root && link == Link::up && kept && raisedByUs(*folder, name) ? lastHandshake(name) : std::nullopt;
+        root && link == Link::up && kept && ours ? lastHandshake(name) : std::nullopt;
     // Root looks at the rules themselves: a firewall service's restart
     // (nftables.service flushes the whole ruleset) takes them away without
-    // a word. The user sees only the mark.
-    bool guarded = fileExists(folder->killMarkPath(name));
-    if (guarded && root)
-        guarded = runProgram({systemProgram("nft"), "list", "table", "inet", "brontavia"}).succeeded();
-    std::cout << statusLine(link, kept, guarded, handshake) << std::endl;
-    return kDone;
+    // a word. Anyone else sees only that they should hold.
+    const bool guarded = root ? killSwitchHolds(*folder, name) : fileExists(folder->killMarkPath(name));
+    return done(statusLine(link, kept, guarded, handshake));
+}
+
+std::optional<std::string> restoreKillSwitch(const std::string &name)
+{
+    const RunLock oneAtATime;
+    const auto folder = RunFolder::open(false);
+    if (!folder)
+        return std::nullopt;
+    const std::optional<std::string> rules = rulesThatHeld(*folder, name);
+    if (!rules || killSwitchHolds(*folder, name))
+        return std::nullopt;
+    if (const Done put = installRules(*folder, name, *rules); !put)
+        return "The kill switch's rules were gone and could not be put back: " + put.error();
+    return std::string("The kill switch's rules were gone or changed: put back");
 }
 
 } // namespace tunnel

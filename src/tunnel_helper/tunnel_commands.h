@@ -2,35 +2,51 @@
 
 #include "tunnel_protocol/tunnel_request.h"
 
-// The helper's commands. Each answers an exit code (tunnel::kDone,
-// kFailed, kRefused) and writes one line for the caller: the reason of a
-// failure on standard error, the status on standard output.
+#include <optional>
+#include <string>
+
+// The tunnel's privileged commands, as the tunnel service runs them (and the
+// same program run once by root, for tests and for an administrator's hands).
+// Each answers a Reply: tunnel::kDone, kFailed or kRefused, with the status
+// or the reason of a failure as its text.
 //
-// The helper acts only on what it raised: an up records the interface in the
-// root-only run folder before anything else, and down, cleanup and the kill
-// switch refuse a name without that record, so a container bridge, another
-// VPN's interface or another WireGuard set-up of the same name is never
-// touched. An up refuses a name that is already an interface it did not raise.
+// They act only on what they raised: an up records the interface (its owner,
+// then its index and kind) in the root-only run folder before anything else,
+// and nothing is done to an interface of that name unless it is still the
+// recorded one, so a container bridge, another VPN's interface or another
+// WireGuard set-up that took the name is never touched. Who may ask for what
+// is the service's to decide; these commands only carry it out.
 namespace tunnel {
 
-int run(const Request &request);
+// owner: the account an up records as having raised the tunnel.
+Reply run(const Request &request, unsigned owner);
 
 // Raises the tunnel from the configuration, checked again here, kept only in
-// the root-only run folder; with the kill switch when asked.
-int up(const std::string &name, const std::string &config, bool killSwitch);
+// the root-only run folder; with the kill switch when asked. A failure leaves
+// the rules that held before it, never fewer.
+Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner);
 // Takes the tunnel and the kill switch down. Reads only the root-only copy.
-int down(const std::string &name);
-// Removes everything a crash can leave: the interface, its routes and rules,
-// its DNS entries, the kill switch and the run folder's files.
-int cleanup(const std::string &name);
-int killSwitch(const std::string &name, bool on);
+Reply down(const std::string &name);
+// Removes everything a crash can leave: the interface, wg-quick's routing
+// rules and tables, its DNS entries, the kill switch and the run folder's files.
+Reply cleanup(const std::string &name);
+Reply killSwitch(const std::string &name, bool on);
 // The first step of a location change behind the kill switch: the rules
 // become, in one transaction, rules that let out nothing but the next host's
 // agent (TCP to agent), and the tunnel goes down behind them. The next up
 // replaces them with its own, so the drop policy holds from the first step
 // of the change to the last. Refused when no kill switch holds.
-int change(const std::string &name, const AddressPort &agent);
-// statusLine(); needs no root.
-int status(const std::string &name);
+Reply change(const std::string &name, const AddressPort &agent);
+// statusLine(); with the handshake's age and the rules' real state as root.
+Reply status(const std::string &name);
+
+// The account recorded as having raised the tunnel; nothing when no tunnel
+// (nor kill switch) of ours has that name.
+std::optional<unsigned> raisedBy(const std::string &name);
+
+// Puts the kill switch's rules back when they should hold and are gone or
+// changed (a firewall service's restart flushes the whole ruleset). Answers
+// what it did, for the log: nothing when there was nothing to do.
+std::optional<std::string> restoreKillSwitch(const std::string &name);
 
 } // namespace tunnel

@@ -53,6 +53,13 @@ bool plainInterfaceName(const std::string &name)
     });
 }
 
+Result<void, std::string> serviceTunnelName(const std::string &name)
+{
+    if (name != kTunnelName)
+        return refusal("refused: the Brontavia service raises only the tunnel " + std::string(kTunnelName));
+    return {};
+}
+
 Result<Request, std::string> readRequest(const std::vector<std::string> &words, std::string body)
 {
     if (words.size() < 2 || words.size() > 3 || !plainInterfaceName(words.back()))

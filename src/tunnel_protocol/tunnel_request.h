@@ -54,6 +54,15 @@ inline constexpr char kWireguardMissing[] = "WireGuard for Windows is not instal
 // The commands' summary, for a refused request.
 std::string usage();
 
+// The one tunnel either platform's service raises. A single fixed name leaves
+// no room for names other software uses (wg0, tun0, a Wi-Fi link's name with
+// a dot that resolvconf would cut), for a second tunnel beside ours, or, on
+// Windows, for device names (NUL, COM1).
+inline constexpr char kTunnelName[] = "Brontavia";
+
+// Whether name is that tunnel; a refusal says why not.
+Result<void, std::string> serviceTunnelName(const std::string &name);
+
 // A plain interface name, as wg-quick and WireGuard for Windows name a tunnel
 // after its file: [a-zA-Z0-9_=+.-]{1,15}, never "." or "..".
 bool plainInterfaceName(const std::string &name);

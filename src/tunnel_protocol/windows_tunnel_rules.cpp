@@ -47,13 +47,6 @@ bool windowsDeviceName(const std::string &name)
         && stem[3] <= '9';
 }
 
-Result<void, std::string> windowsTunnelName(const std::string &name)
-{
-    if (name != kWindowsTunnelName)
-        return refusal("refused: the Brontavia service raises only the tunnel " + std::string(kWindowsTunnelName));
-    return {};
-}
-
 Result<std::string, std::string> checkedWindowsConfiguration(const std::string &text)
 {
     const Result<WireguardConfig> config = WireguardConfig::parse(QString::fromStdString(text));

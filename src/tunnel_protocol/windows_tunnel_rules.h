@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 #include <optional>
 #include <string>
@@ -11,13 +12,8 @@
 // so the service narrows both.
 namespace tunnel {
 
-// The one tunnel the Windows service raises. A single fixed name leaves no
-// room for device names (NUL, COM1, LPT9.x), names with leading or trailing
-// dots, or a name another program's tunnel already uses.
-inline constexpr char kWindowsTunnelName[] = "Brontavia";
-
-// Whether name is the Windows service's tunnel; a refusal says why not.
-Result<void, std::string> windowsTunnelName(const std::string &name);
+inline constexpr const char *kWindowsTunnelName = kTunnelName;
+inline Result<void, std::string> windowsTunnelName(const std::string &name) { return serviceTunnelName(name); }
 
 // A name Windows reads as a device whatever follows its first dot: CON,
 // PRN, AUX, NUL, COM1-9, LPT1-9, in any case. Kept for anything that builds

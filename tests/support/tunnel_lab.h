@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -168,6 +169,58 @@ private:
     QProcess m_server;
     bool m_made = false;
     int m_homeNs = -1;
+};
+
+// The tunnel service (brontavia-tunnel serve) on a socket of the test's own,
+// in the calling thread's network namespace, its log in a file. Root only.
+class TunnelServiceRun
+{
+public:
+    ~TunnelServiceRun() { stop(); }
+
+    bool start(const QString &program, const QString &folder)
+    {
+        socketPath = QDir(folder).filePath(QStringLiteral("tunnel.sock"));
+        logPath = QDir(folder).filePath(QStringLiteral("tunnel-service.log"));
+        m_process.setStandardOutputFile(logPath, QIODevice::Append);
+        m_process.setStandardErrorFile(logPath, QIODevice::Append);
+        m_process.start(program, {QStringLiteral("serve"), QStringLiteral("--socket"), socketPath});
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            QFile log(logPath);
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("The tunnel service is ready"))
+                return true;
+            m_process.waitForFinished(50);
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The service's log lines that name a command's caller ("uid 0 pid N: ...").
+    QStringList commands() const
+    {
+        QFile log(logPath);
+        QStringList lines;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (line.startsWith("uid "))
+                    lines << QString::fromUtf8(line);
+        }
+        return lines;
+    }
+
+    QString socketPath;
+    QString logPath;
+
+private:
+    QProcess m_process;
 };
 
 } // namespace testing_support

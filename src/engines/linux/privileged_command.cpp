@@ -32,38 +32,6 @@ QString findSystemProgram(const QString &name)
     return QStandardPaths::findExecutable(name, folders);
 }
 
-Result<> fitForRoot(const QString &path)
-{
-    const QFileInfo program(path);
-    const QString folder = program.absolutePath();
-    struct stat file {};
-    struct stat parent {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return failure(path + QStringLiteral(" is not there"));
-    if (::stat(QFile::encodeName(folder).constData(), &parent) != 0)
-        return failure(folder + QStringLiteral(" is not there"));
-    const auto othersMayWrite = [](const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; };
-    if (file.st_uid != 0 || othersMayWrite(file))
-        return failure(QStringLiteral("refused to run ") + path
-                       + QStringLiteral(" as root: root does not own it, or others may change it"));
-    if (parent.st_uid != 0 || othersMayWrite(parent))
-        return failure(QStringLiteral("refused to run ") + path + QStringLiteral(" as root: root does not own ")
-                       + folder + QStringLiteral(", or others may change it"));
-    // Nobody else may move a folder above it aside and put another in its
-    // place: each is root's and closed, or sticky (as /tmp is).
-    for (QDir above(folder); above.cdUp();) {
-        struct stat info {};
-        const bool sticky = ::stat(QFile::encodeName(above.path()).constData(), &info) == 0
-            && (info.st_mode & S_ISVTX) != 0;
-        if (info.st_uid != 0 || (othersMayWrite(info) && !sticky))
-            return failure(QStringLiteral("refused to run ") + path + QStringLiteral(" as root: root does not own ")
-                           + above.path() + QStringLiteral(", or others may change it"));
-        if (above.isRoot())
-            break;
-    }
-    return success();
-}
-
 QCoro::Task<Result<QByteArray>> runCommand(QString what, QString program, QStringList arguments, QByteArray input,
                                            std::chrono::milliseconds limit)
 {

@@ -12,11 +12,6 @@
 // The absolute path of a program in the system's folders, or "".
 QString findSystemProgram(const QString &name);
 
-// Whether root may run the program at path for the user: root owns it and
-// the folder it is in, and neither may be written by anyone else, so no
-// user can put other code in its place. Fails with the reason.
-Result<> fitForRoot(const QString &path);
-
 // Runs a program with an argument list (never through a shell), with input
 // on its standard input, killed when it outlives the limit. Answers what it
 // printed (stdout and stderr together) when it ended by itself with exit

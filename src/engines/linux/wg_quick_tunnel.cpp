@@ -39,7 +39,7 @@ std::optional<unsigned> interfaceFlags(const QString &name)
 } // namespace
 
 
-WgQuickTunnel::WgQuickTunnel(TunnelHelperLaunch launch) : m_helper(std::move(launch)) {}
+WgQuickTunnel::WgQuickTunnel(TunnelServiceClient service) : m_service(std::move(service)) {}
 
 QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
 {
@@ -48,14 +48,10 @@ QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
     if (!validName.match(interfaceName).hasMatch())
         co_return failure(QStringLiteral("invalid interface name: ") + interfaceName);
     m_name = interfaceName;
-    if (!m_helper.launch().unfit.isEmpty())
-        co_return failure(m_helper.launch().unfit);
-    if (!m_helper.installed())
-        co_return failure(QStringLiteral("the tunnel helper is not installed: ")
-                                        + m_helper.launch().helper);
     // A tunnel an earlier run left (a crash, a kill) is shown as it is, so
-    // the user sees it and can disconnect it.
-    const std::optional<TunnelStatus> found = co_await m_helper.status(m_name);
+    // the user sees it and can disconnect it. A service that does not answer
+    // yet is told at the first connect.
+    const std::optional<TunnelStatus> found = co_await m_service.status(m_name);
     if (found) {
         m_killSwitchHolding = found->killSwitch;
         if (found->link != TunnelStatus::Link::absent)
@@ -116,9 +112,11 @@ QCoro::Task<Result<>> WgQuickTunnel::startVpn(QString serverAddress, WireguardCo
     m_busy = Busy::Starting;
     const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     const bool killSwitch = m_killSwitch;
-    const Result<> up = co_await m_helper.up(m_name, config.toText().toUtf8(), killSwitch);
-    // A failed start takes the tunnel and its rules down.
-    m_killSwitchHolding = up.ok() && killSwitch;
+    const Result<> up = co_await m_service.up(m_name, config.toText().toUtf8(), killSwitch);
+    if (up.ok())
+        m_killSwitchHolding = killSwitch;
+    else // the rules that held before a failed start still hold
+        co_await learnKillSwitch();
     co_return up;
 }
 
@@ -131,9 +129,11 @@ QCoro::Task<Result<>> WgQuickTunnel::stopVpn()
         co_return success();
     m_busy = Busy::Stopping;
     const auto free = qScopeGuard([this] { m_busy = Busy::None; });
-    const Result<> down = co_await m_helper.down(m_name);
+    const Result<> down = co_await m_service.down(m_name);
     if (down.ok())
         m_killSwitchHolding = false;
+    else
+        co_await learnKillSwitch();
     co_return down;
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<Result<>> WgQuickTunnel::stopForChange(QString nextAgent)
     m_busy = Busy::Stopping;
     const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     // The rules stay: m_killSwitchHolding with them.
-    co_return co_await m_helper.change(m_name, nextAgent);
+    co_return co_await m_service.change(m_name, nextAgent);
 }
 
 QCoro::Task<Result<>> WgQuickTunnel::applyKillSwitch(bool enabled)
@@ -157,9 +157,11 @@ QCoro::Task<Result<>> WgQuickTunnel::applyKillSwitch(bool enabled)
     const bool change = enabled ? interfaceExists() && !m_killSwitchHolding : m_killSwitchHolding;
     if (m_name.isEmpty() || !change)
         co_return success();
-    const Result<> result = co_await m_helper.setKillSwitch(m_name, enabled);
+    const Result<> result = co_await m_service.setKillSwitch(m_name, enabled);
     if (result.ok())
         m_killSwitchHolding = enabled;
+    else
+        co_await learnKillSwitch();
     co_return result;
 }
 
@@ -187,9 +189,15 @@ QCoro::Task<LastHandshake> WgQuickTunnel::lastHandshake()
 {
     if (m_name.isEmpty() || m_busy != Busy::None || !interfaceExists())
         co_return LastHandshake{};
-    m_privilegedStatus = co_await m_helper.statusWithHandshake(m_name);
-    m_privilegedStatusAge.start();
-    co_return m_privilegedStatus ? m_privilegedStatus->handshake : LastHandshake{};
+    m_serviceStatus = co_await m_service.status(m_name);
+    m_serviceStatusAge.start();
+    co_return m_serviceStatus ? m_serviceStatus->handshake : LastHandshake{};
+}
+
+QCoro::Task<> WgQuickTunnel::learnKillSwitch()
+{
+    if (const std::optional<TunnelStatus> now = co_await m_service.status(m_name))
+        m_killSwitchHolding = now->killSwitch;
 }
 
 QCoro::Task<Result<>> WgQuickTunnel::keepKillSwitch()
@@ -197,22 +205,22 @@ QCoro::Task<Result<>> WgQuickTunnel::keepKillSwitch()
     using namespace std::chrono_literals;
     if (!m_killSwitch || !m_killSwitchHolding || m_busy != Busy::None)
         co_return success();
-    // Only root's word tells the rules: read with the handshake a moment
-    // ago, or asked now (the health check reads the tunnel's traffic, which
-    // needs no root).
+    // The service puts rules back itself the moment they go; this asks it
+    // again where its word is older than a few seconds.
     const auto fresh = [this] {
-        return m_privilegedStatus && m_privilegedStatusAge.isValid()
-            && std::chrono::milliseconds(m_privilegedStatusAge.elapsed()) < 5s
-            && m_privilegedStatus->handshake.kind != LastHandshake::Kind::unknown;
+        return m_serviceStatus && m_serviceStatusAge.isValid()
+            && std::chrono::milliseconds(m_serviceStatusAge.elapsed()) < 5s;
     };
-    if (!fresh())
-        co_await lastHandshake();
-    if (!fresh() || m_privilegedStatus->killSwitch)
+    if (!fresh()) {
+        m_serviceStatus = co_await m_service.status(m_name);
+        m_serviceStatusAge.start();
+    }
+    if (!fresh() || m_serviceStatus->killSwitch)
         co_return success();
     devlog::warn(lcTunnel(), QStringLiteral("The kill switch's rules were gone: putting them back"));
-    m_privilegedStatus.reset();
-    const Result<> restored = co_await m_helper.setKillSwitch(m_name, true);
+    m_serviceStatus.reset();
+    const Result<> restored = co_await m_service.setKillSwitch(m_name, true);
     if (!restored)
-        m_killSwitchHolding = false;
+        co_await learnKillSwitch();
     co_return restored;
 }

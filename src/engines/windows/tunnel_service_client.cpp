@@ -1,9 +1,9 @@
 #include "engines/windows/tunnel_service_client.h"
 
+#include "engines/tunnel_exchange.h"
 #include "engines/windows/tunnel_service_win32.h"
 #include "tunnel_protocol/tunnel_request.h"
 
-#include <QCoro/QCoroLocalSocket>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -20,19 +20,6 @@ namespace {
 constexpr auto kCommandLimit = 60s;
 constexpr auto kStatusLimit = 5s;
 constexpr auto kBusyRetry = 50ms;
-
-tunnel::Request requestFor(tunnel::Command command, const QString &name)
-{
-    tunnel::Request request;
-    request.command = command;
-    request.name = name.toStdString();
-    return request;
-}
-
-QString fromStd(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
-}
 
 } // namespace
 
@@ -67,26 +54,7 @@ QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request requ
         CloseHandle(pipe.handle);
         co_return failure(QStringLiteral("cannot use the tunnel service's pipe"));
     }
-    socket->write(QByteArray::fromStdString(tunnel::pipeRequest(request)));
-    std::string data;
-    std::string payload;
-    tunnel::FrameState state = tunnel::FrameState::incomplete;
-    while (state == tunnel::FrameState::incomplete && left() > 0ms) {
-        if (socket->bytesAvailable() == 0) {
-            if (socket->state() != QLocalSocket::ConnectedState)
-                break;
-            co_await qCoro(*socket).waitForReadyRead(left());
-        }
-        data += socket->readAll().toStdString();
-        state = tunnel::readFrame(data, tunnel::kMaxPipePayload, &payload);
-    }
-    socket->abort();
-    if (state != tunnel::FrameState::complete)
-        co_return failure(QStringLiteral("the Brontavia tunnel service gave no answer"));
-    const auto reply = tunnel::readPipeReply(payload);
-    if (!reply)
-        co_return failure(fromStd(reply.error()));
-    co_return *reply;
+    co_return co_await exchangeWithTunnelService(*socket, std::move(request), left());
 }
 
 QCoro::Task<Result<>> TunnelServiceClient::command(tunnel::Request request)
@@ -95,13 +63,13 @@ QCoro::Task<Result<>> TunnelServiceClient::command(tunnel::Request request)
     if (!reply)
         co_return failure(reply.error());
     if (reply->code != tunnel::kDone)
-        co_return failure(fromStd(reply->text));
+        co_return failure(replyText(reply->text));
     co_return success();
 }
 
 QCoro::Task<Result<>> TunnelServiceClient::up(QString name, QByteArray config, bool killSwitch)
 {
-    tunnel::Request request = requestFor(tunnel::Command::up, name);
+    tunnel::Request request = tunnelRequest(tunnel::Command::up, name);
     request.killSwitch = killSwitch;
     request.config = config.toStdString();
     co_return co_await command(std::move(request));
@@ -109,12 +77,12 @@ QCoro::Task<Result<>> TunnelServiceClient::up(QString name, QByteArray config, b
 
 QCoro::Task<Result<>> TunnelServiceClient::down(QString name)
 {
-    co_return co_await command(requestFor(tunnel::Command::down, name));
+    co_return co_await command(tunnelRequest(tunnel::Command::down, name));
 }
 
 QCoro::Task<std::optional<TunnelStatus>> TunnelServiceClient::status(QString name)
 {
-    const Result<tunnel::Reply> reply = co_await ask(requestFor(tunnel::Command::status, name), kStatusLimit);
+    const Result<tunnel::Reply> reply = co_await ask(tunnelRequest(tunnel::Command::status, name), kStatusLimit);
     if (!reply || reply->code != tunnel::kDone)
         co_return std::nullopt;
     co_return readTunnelStatus(QByteArray::fromStdString(reply->text));

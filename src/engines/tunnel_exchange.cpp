@@ -1,0 +1,46 @@
+#include "engines/tunnel_exchange.h"
+
+#include <QCoro/QCoroLocalSocket>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+
+QCoro::Task<Result<tunnel::Reply>> exchangeWithTunnelService(QLocalSocket &socket, tunnel::Request request,
+                                                             std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return std::chrono::milliseconds(std::max<qint64>(0, limit.count() - clock.elapsed())); };
+    socket.write(QByteArray::fromStdString(tunnel::pipeRequest(request)));
+    std::string data;
+    std::string payload;
+    tunnel::FrameState state = tunnel::FrameState::incomplete;
+    while (state == tunnel::FrameState::incomplete && left().count() > 0) {
+        if (socket.bytesAvailable() == 0) {
+            if (socket.state() != QLocalSocket::ConnectedState)
+                break;
+            co_await qCoro(socket).waitForReadyRead(left());
+        }
+        data += socket.readAll().toStdString();
+        state = tunnel::readFrame(data, tunnel::kMaxPipePayload, &payload);
+    }
+    socket.abort();
+    if (state != tunnel::FrameState::complete)
+        co_return failure(QStringLiteral("the Brontavia tunnel service gave no answer"));
+    const auto reply = tunnel::readPipeReply(payload);
+    if (!reply)
+        co_return failure(replyText(reply.error()));
+    co_return *reply;
+}
+
+QString replyText(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+}
+
+tunnel::Request tunnelRequest(tunnel::Command command, const QString &name)
+{
+    tunnel::Request request;
+    request.command = command;
+    request.name = name.toStdString();
+    return request;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tunnel_protocol/tunnel_request.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringList>
+
+// A tunnel service the test controls, on a socket of its own: it records the
+// first line of each request (the command's words) and answers the status
+// it is given to a status, done to anything else.
+class StandInTunnelService
+{
+public:
+    explicit StandInTunnelService(const QString &socketPath)
+    {
+        QLocalServer::removeServer(socketPath);
+        m_server.listen(socketPath);
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+            while (QLocalSocket *caller = m_server.nextPendingConnection())
+                serve(caller);
+        });
+    }
+
+    QStringList requests;
+    QByteArray status = R"({"interface":"absent","kept":false,"killSwitch":false})";
+
+private:
+    void serve(QLocalSocket *caller)
+    {
+        auto *data = new std::string;
+        QObject::connect(caller, &QLocalSocket::disconnected, caller, [caller, data] {
+            delete data;
+            caller->deleteLater();
+        });
+        QObject::connect(caller, &QLocalSocket::readyRead, caller, [this, caller, data] {
+            *data += caller->readAll().toStdString();
+            std::string payload;
+            if (tunnel::readFrame(*data, tunnel::kMaxPipePayload, &payload) != tunnel::FrameState::complete)
+                return;
+            const QString words = QString::fromStdString(payload.substr(0, payload.find('\n')));
+            requests << words;
+            const bool asksStatus = words.startsWith(QLatin1String("status "));
+            const tunnel::Reply reply{tunnel::kDone, asksStatus ? status.toStdString() : std::string()};
+            caller->write(QByteArray::fromStdString(tunnel::frame(tunnel::pipeReply(reply))));
+        });
+    }
+
+    QLocalServer m_server;
+};
