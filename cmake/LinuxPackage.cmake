@@ -43,7 +43,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Brontavia VPN")
 set(CPACK_PACKAGE_DESCRIPTION "The desktop client of the Brontavia VPN service: a location catalogue
 with latency and favourites, one button that connects over WireGuard, and a
 kill switch that keeps every packet inside the tunnel. The tunnel is raised
-by a small root helper behind a polkit action.")
+by a small root service on a socket, which asks polkit about each caller.")
 set(CPACK_PACKAGE_FILE_NAME brontavia_${PROJECT_VERSION}_amd64)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
@@ -51,13 +51,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brontavia.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the tunnel needs at run time besides the libraries: wg-quick and wg,
-# nft for the kill switch, pkexec for the helper, and a resolvconf provider
+# nft for the kill switch, polkit to tell who may change the tunnel, and a resolvconf provider
 # for wg-quick's DNS. wireguard-go only where the kernel has no WireGuard.
 # qt6-qpa-plugins: the window's platform plugins (X11, Wayland).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, wireguard-tools, nftables, pkexec, iproute2, openresolv | resolvconf | systemd-resolved")
+    "qt6-qpa-plugins, wireguard-tools, nftables, polkitd, iproute2, openresolv | resolvconf | systemd-resolved")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireguard-go")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_linux}/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_linux}/postinst;${_linux}/prerm;${_linux}/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)

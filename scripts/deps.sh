@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libbenchmark-dev
   dbus gnome-keyring
-  wireguard-tools wireguard-go iproute2 nftables pkexec g++-mingw-w64-x86-64-posix
+  wireguard-tools wireguard-go iproute2 nftables polkitd systemd g++-mingw-w64-x86-64-posix
   dnsmasq-base udhcpc
   clang libclang-rt-14-dev
   xvfb xauth x11-utils

@@ -36,7 +36,25 @@ for size in 16 22 24 32 48 64 128 256 512; do
   check /usr/share/icons/hicolor/${size}x${size}/apps/org.brontavia.Brontavia.png root:root 644
 done
 check /usr/share/doc/brontavia/copyright root:root 644
-grep -q "$helper" /usr/share/polkit-1/actions/org.brontavia.vpn.tunnel.policy || fail "the polkit action names another helper"
+check /lib/systemd/system/brontavia-tunnel.socket root:root 644
+check /lib/systemd/system/brontavia-tunnel.service root:root 644
+# pkexec must not run the service's program for anyone without a password.
+grep -q "policykit.exec.path" /usr/share/polkit-1/actions/org.brontavia.vpn.tunnel.policy \
+  && fail "the polkit action lets pkexec run a program"
+
+echo "== the tunnel service's units =="
+if [ -d /run/systemd/system ]; then
+  systemctl is-enabled brontavia-tunnel.socket >/dev/null || fail "the socket is not enabled"
+  systemctl is-active brontavia-tunnel.socket >/dev/null || fail "the socket is not listening"
+  command -v python3 >/dev/null || fail "python3 is needed to ask the service"
+  answer="$(python3 -c 'import socket; s=socket.socket(socket.AF_UNIX); s.connect("/run/brontavia/tunnel.sock"); s.sendall(b"17\nstatus Brontavia\n"); print(s.recv(4096).decode())' 2>&1)" || true
+  echo "$answer" | grep -q '"interface":"absent"' || fail "the service did not answer its status: $answer"
+  echo "started through its socket, and answers"
+else
+  systemd-analyze verify --man=no /lib/systemd/system/brontavia-tunnel.socket /lib/systemd/system/brontavia-tunnel.service \
+    || fail "systemd-analyze verify"
+  echo "no systemd here: the units are checked by systemd-analyze verify"
+fi
 [ "$(/usr/bin/brontavia --version)" = "Brontavia $version" ] || fail "brontavia --version"
 
 echo "== the installed client draws its window =="
@@ -59,6 +77,7 @@ trap - EXIT
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brontavia >/dev/null
 dpkg -s brontavia >/dev/null 2>&1 && fail "still installed"
 nft list table inet brontavia >/dev/null 2>&1 && fail "the kill switch's table outlived the package"
-left="$(find /usr /etc -iname '*brontavia*' 2>/dev/null)"
+[ -e /run/brontavia ] && fail "/run/brontavia outlived the package"
+left="$(find /usr /etc /lib/systemd -iname '*brontavia*' 2>/dev/null)"
 [ -z "$left" ] || fail "left behind: $left"
 echo "nothing of the package is left"

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -419,7 +420,8 @@ private slots:
         const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", *endpoints, {}));
         QVERIFY(script.startsWith("add table inet brontavia\ndelete table inet brontavia\n"));
         QVERIFY(script.contains("policy drop;\n\t\toifname \"lo\" accept\n\t\toifname \"Brontavia\" accept\n"));
-        QCOMPARE(script.count("daddr"), rules.isEmpty() ? 0 : 1);
+        // The endpoints' exceptions alone name an address.
+        QCOMPARE(script.count(QRegularExpression("ip6? daddr [0-9a-f]")), rules.isEmpty() ? 0 : 1);
         QVERIFY(script.contains(rules));
     }
 
@@ -492,13 +494,19 @@ private slots:
         if (!mark || !port)
             return;
         const std::vector<killswitch::Endpoint> endpoints{{"10.77.0.1", false, 51820}};
-        const QString script = QString::fromStdString(killswitch::ruleset("Brontavia", endpoints, {*mark, *port}));
+        const QString script =
+            QString::fromStdString(killswitch::ruleset("Brontavia", endpoints, {*mark, *port}, {}, {0, 998}));
         QVERIFY2(script.contains("\t\t" + rule + "\n"), qPrintable(script));
-        // What keeps the machine on its link is there whatever the tunnel.
-        QVERIFY(script.contains("meta nfproto ipv4 udp sport 68 udp dport 67 accept\n"));
-        QVERIFY(script.contains("meta nfproto ipv6 udp sport 546 udp dport 547 accept\n"));
+        // What keeps the machine on its link is there whatever the tunnel:
+        // DHCP from the system's DHCP clients' sockets alone, discovery to
+        // the link alone.
+        QVERIFY(script.contains("meta nfproto ipv4 udp sport 68 udp dport 67 meta skuid { 0, 998 } accept\n"));
+        QVERIFY(script.contains("meta nfproto ipv6 udp sport 546 udp dport 547 meta skuid { 0, 998 } accept\n"));
         QVERIFY(script.contains("icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, "
-                                "nd-neighbor-advert } ip6 hoplimit 255 accept\n"));
+                                "nd-neighbor-advert } ip6 hoplimit 255 ip6 daddr { fe80::/10, ff02::/16 } accept\n"));
+        const QString rootOnly =
+            QString::fromStdString(killswitch::ruleset("Brontavia", endpoints, {*mark, *port}, {}, {0}));
+        QVERIFY(rootOnly.contains("udp dport 67 meta skuid 0 accept\n"));
         // What the machine forwards goes through the tunnel or nowhere.
         QVERIFY(script.contains("\tchain forward {\n\t\ttype filter hook forward priority 0; policy drop;\n"
                                 "\t\toifname \"Brontavia\" accept\n\t\tiifname \"Brontavia\" accept\n\t}\n"));

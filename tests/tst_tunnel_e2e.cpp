@@ -232,7 +232,8 @@ private slots:
 
     // A firewall service's restart flushes the whole ruleset (Debian's
     // nftables.service does on every start and reload). With the switch
-    // on, the client sees its rules gone and puts them back.
+    // on, the tunnel service sees its rules gone and puts them back at once,
+    // and the window stays connected.
     void flushedRulesArePutBack()
     {
         using namespace std::chrono_literals;
@@ -246,10 +247,10 @@ private slots:
         QVERIFY(!echoes(m_lab.serverAddress));
 
         QVERIFY(runCommand({"nft", "flush", "ruleset"}));
-        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}), 1000);
         QVERIFY(!echoes(m_lab.serverAddress));
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
-        QVERIFY(clientLog().contains("The kill switch's rules were gone: putting them back"));
+        QVERIFY(readTextFile(m_service.logPath).contains("The kill switch's rules were gone or changed: put back"));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
     }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <pwd.h>
 #include <sstream>
 
 namespace killswitch {
@@ -97,9 +98,24 @@ std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver re
     return pinned;
 }
 
-std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
-                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents)
+std::vector<unsigned> dhcpClientAccounts()
 {
+    std::vector<unsigned> accounts{0};
+    for (const char *name : {"systemd-network", "dhcpcd"}) {
+        if (const passwd *account = ::getpwnam(name); account && account->pw_uid != 0)
+            accounts.push_back(account->pw_uid);
+    }
+    return accounts;
+}
+
+std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
+                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents,
+                    const std::vector<unsigned> &dhcpAccounts)
+{
+    std::string owners;
+    for (const unsigned account : dhcpAccounts)
+        owners += (owners.empty() ? "" : ", ") + std::to_string(account);
+    owners = dhcpAccounts.size() == 1 ? owners : "{ " + owners + " }";
     std::ostringstream own;
     if (traffic.fwmark != 0)
         own << " meta mark 0x" << std::hex << traffic.fwmark << std::dec;
@@ -122,11 +138,13 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
             << " accept\n";
     // The machine keeps its address (a DHCP renewal is sent to the server
     // itself) and finds its router and neighbours; all of it stays on the
-    // link.
-    nft << "\t\tmeta nfproto ipv4 udp sport 68 udp dport 67 accept\n"
-        << "\t\tmeta nfproto ipv6 udp sport 546 udp dport 547 accept\n"
-        << "\t\ticmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
-           " ip6 hoplimit 255 accept\n"
+    // link. (The kernel's own neighbour discovery has no socket, so no
+    // owner: its destinations bound it.)
+    if (!dhcpAccounts.empty())
+        nft << "\t\tmeta nfproto ipv4 udp sport 68 udp dport 67 meta skuid " << owners << " accept\n"
+            << "\t\tmeta nfproto ipv6 udp sport 546 udp dport 547 meta skuid " << owners << " accept\n";
+    nft << "\t\ticmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
+           " ip6 hoplimit 255 ip6 daddr { fe80::/10, ff02::/16 } accept\n"
         << "\t}\n";
     // What the machine routes for others (containers, virtual machines
     // behind its NAT) goes through the tunnel or nowhere.
@@ -140,7 +158,8 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
 
 std::string removal()
 {
-    return std::string("add table ") + kTable + "\ndelete table " + kTable + "\n";
+    const std::string table(kTable);
+    return "add table " + table + "\ndelete table " + table + "\n";
 }
 
 } // namespace killswitch

@@ -9,8 +9,9 @@
 // The kill switch's nftables rules: one table of our own ("inet brontavia")
 // whose output chain drops every packet that does not leave through the
 // tunnel. The exceptions: loopback; the tunnel's own encrypted packets to
-// its endpoints; and what keeps the machine on its own link, DHCP (v4 and
-// v6) and IPv6 router and neighbour discovery. DNS to a resolver outside
+// its endpoints; and what keeps the machine on its own link: DHCP (v4 and
+// v6) from the system's DHCP client alone, and IPv6 router and neighbour
+// discovery to link-local and multicast destinations alone. DNS to a resolver outside
 // the tunnel stays blocked like everything else. Its forward chain holds
 // what the machine routes for others (containers, virtual machines) to the
 // same rule: through the tunnel or not at all. The interface is matched by
@@ -54,13 +55,20 @@ struct Pinned {
 };
 std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver resolve, std::string *why);
 
+// The accounts whose sockets may send DHCP through the switch: root and the
+// system's own DHCP clients' accounts where they exist (systemd-network,
+// dhcpcd). A user who may bind the client port (a lowered
+// ip_unprivileged_port_start) sends nothing out that way.
+std::vector<unsigned> dhcpClientAccounts();
+
 // An nft script that replaces our table in one transaction. With traffic
 // not known (zero), anything may reach an endpoint's port: the rules a
 // tunnel is raised behind, until it has its mark or port. agents: TCP
 // destinations let out as well, for a connect that must reach a host's agent
 // before its tunnel exists (a location change behind the switch).
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
-                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents = {});
+                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents = {},
+                    const std::vector<unsigned> &dhcpAccounts = dhcpClientAccounts());
 
 // An nft script that removes our table (whether it is there or not).
 std::string removal();
