@@ -509,27 +509,51 @@ private slots:
     }
 
     // A client killed while connected leaves the tunnel, its kill switch and
-    // root's copy; cleanup removes all of it.
+    // root's copy; cleanup removes all of it, and for a full tunnel also
+    // what wg-quick put beside it: its routing rules and its nftables tables.
+    void cleanupAfterAKilledClient_data()
+    {
+        QTest::addColumn<bool>("fullTunnel");
+        QTest::addRow("the lab's routes") << false;
+        QTest::addRow("a full tunnel") << true;
+    }
     void cleanupAfterAKilledClient()
     {
-        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
-        QCOMPARE(runHelper({"up", "--kill-switch", "Brontavia"}, config), 0);
+        QFETCH(bool, fullTunnel);
+        QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        if (fullTunnel)
+            config = QString::fromUtf8(config)
+                         .replace(QRegularExpression("AllowedIPs = [^\n]*"), "AllowedIPs = 0.0.0.0/0, ::/0")
+                         .toUtf8();
+        QByteArray rulesBefore;
+        QVERIFY(runCommand({"ip", "-4", "rule", "show"}, &rulesBefore));
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
         QVERIFY(interfaceExists("Brontavia"));
         QVERIFY(!echoes(m_lab.serverAddress));
         QByteArray status;
-        QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
-        // Root is told the handshake's age too.
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
+        // The handshake's age is told to anyone who asks.
         QVERIFY2(status.startsWith(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)"),
                  status.constData());
+        if (fullTunnel) {
+            QByteArray rules;
+            QVERIFY(runCommand({"ip", "-4", "rule", "show"}, &rules));
+            QVERIFY2(rules.contains("suppress_prefixlength 0"), rules.constData());
+        }
 
         QCOMPARE(runHelper({"cleanup", "Brontavia"}), 0);
         QVERIFY(!interfaceExists("Brontavia"));
         QByteArray tables;
         QVERIFY(runCommand({"nft", "list", "tables"}, &tables));
         QVERIFY2(!tables.contains("brontavia") && !tables.contains("wg-quick"), tables.constData());
+        for (const char *family : {"-4", "-6"}) {
+            QByteArray rules;
+            QVERIFY(runCommand({"ip", family, "rule", "show"}, &rules));
+            QVERIFY2(!rules.contains("suppress_prefixlength") && !rules.contains("fwmark"), rules.constData());
+        }
         QVERIFY(QDir(runFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(echoes(m_lab.serverAddress));
-        QCOMPARE(runHelper({"status", "Brontavia"}, {}, &status), 0);
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
         QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":false,"killSwitch":false})"));
     }
 
