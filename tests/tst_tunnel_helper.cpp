@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <sys/socket.h>
@@ -78,6 +79,56 @@ int askService(const QString &socket, const QStringList &arguments, const QByteA
         *output = ask.readAll();
     return ask.exitCode();
 }
+
+// A DNS server on 127.0.0.1:53 of the calling thread's namespace that
+// answers every A query with one address, after a delay; other queries
+// with no answer.
+class SlowDnsServer
+{
+public:
+    SlowDnsServer(const QString &address, int delayMs) : m_address(QHostAddress(address).toIPv4Address())
+    {
+        m_socket.bind(QHostAddress::LocalHost, 53);
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this, delayMs] {
+            while (m_socket.hasPendingDatagrams()) {
+                QHostAddress from;
+                quint16 port = 0;
+                QByteArray query(int(m_socket.pendingDatagramSize()), '\0');
+                m_socket.readDatagram(query.data(), query.size(), &from, &port);
+                QTimer::singleShot(delayMs, &m_socket, [this, query, from, port] {
+                    m_socket.writeDatagram(answer(query), from, port);
+                });
+            }
+        });
+    }
+    bool listening() const { return m_socket.state() == QAbstractSocket::BoundState; }
+
+private:
+    QByteArray answer(const QByteArray &query) const
+    {
+        // The question: its name's labels from byte 12 to a zero, then its
+        // type and class.
+        qsizetype end = 12;
+        while (end < query.size() && query.at(end) != 0)
+            end += 1 + quint8(query.at(end));
+        if (end + 4 >= query.size())
+            return {};
+        const bool asksA = query.at(end + 1) == 0 && query.at(end + 2) == 1;
+        QByteArray reply = query.left(2); // the query's id
+        reply += QByteArray::fromHex("81800001") + QByteArray::fromHex(asksA ? "0001" : "0000")
+            + QByteArray::fromHex("00000000");
+        reply += query.mid(12, end + 5 - 12);
+        if (asksA) {
+            reply += QByteArray::fromHex("c00c0001000100000030") + QByteArray::fromHex("0004");
+            for (const int shift : {24, 16, 8, 0})
+                reply += char((m_address >> shift) & 0xff);
+        }
+        return reply;
+    }
+
+    QUdpSocket m_socket;
+    quint32 m_address;
+};
 
 // This thread's network namespace: its inode and its cookie.
 std::pair<unsigned long long, unsigned long long> namespaceIdentity()
@@ -339,6 +390,43 @@ private slots:
         QVERIFY(interfaceExists("Brontavia"));
         QCOMPARE(askService({"down", "Brontavia"}), 0);
         QVERIFY(!interfaceExists("Brontavia"));
+    }
+
+    // The endpoint's name is resolved before anything about the interface
+    // is looked at: an interface that takes the tunnel's name while a slow
+    // DNS server keeps the up waiting (here a veth pair, as a container
+    // bridge would) survives, and the up is refused.
+    void foreignInterfaceAppearingDuringUpSurvives()
+    {
+        const QString resolvConf = QStringLiteral("/etc/netns/%1/resolv.conf").arg(m_lab.clientNs);
+        QVERIFY(QDir().mkpath(QFileInfo(resolvConf).path()));
+        const auto removeResolvConf = qScopeGuard([&] { QDir(QFileInfo(resolvConf).path()).removeRecursively(); });
+        writeFile(resolvConf, "nameserver 127.0.0.1\noptions timeout:10 attempts:1\n");
+        SlowDnsServer dns(m_lab.serverAddress, 3000);
+        QVERIFY(dns.listening());
+
+        QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        config.replace(m_lab.serverAddress.toUtf8() + ":", "slow.lab.test:");
+        QVERIFY(config.contains("Endpoint = slow.lab.test:"));
+        // ip netns exec gives the command the namespace's resolv.conf.
+        QProcess up;
+        up.setProcessChannelMode(QProcess::MergedChannels);
+        up.start("ip", {"netns", "exec", m_lab.clientNs, TUNNEL_HELPER, "up", "--kill-switch", "Brontavia"});
+        QVERIFY(up.waitForStarted());
+        up.write(config);
+        up.closeWriteChannel();
+        QTest::qWait(1000); // the up is waiting for its answer
+        QVERIFY(up.state() == QProcess::Running);
+        QVERIFY(runCommand({"ip", "link", "add", "Brontavia", "type", "veth", "peer", "name", "brv1"}));
+        const auto removeVeth = qScopeGuard([] { runCommand({"ip", "link", "delete", "Brontavia"}); });
+        QTRY_VERIFY_WITH_TIMEOUT(up.state() == QProcess::NotRunning, 20000);
+        const QByteArray said = up.readAll();
+        QCOMPARE(up.exitCode(), 2);
+        QVERIFY2(said.contains("is an interface brontavia-tunnel did not raise"), said.constData());
+        QByteArray shown;
+        QVERIFY(runCommand({"ip", "-o", "link", "show", "dev", "Brontavia"}, &shown));
+        QVERIFY2(shown.contains("Brontavia@brv1"), shown.constData());
+        QVERIFY(!runCommand({"nft", "list", "table", "inet", "brontavia"}));
     }
 
     // Only the tunnel Brontavia: the names of other software's interfaces,
