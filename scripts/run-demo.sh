@@ -6,9 +6,11 @@
 # its VPS agent listens on 10.77.0.1:5000 and the tunnel's server side runs
 # there, so pressing connect raises a real WireGuard tunnel "Brontavia". The
 # tunnel routes only the demo subnet 10.78.0.0/24; other traffic is untouched.
-# Not as root, the agent runs on 127.0.0.1:5000 and the client asks polkit
-# (pkexec) to run its tunnel helper; without a polkit agent that fails and the
-# client stays disconnected, with the reason in its log.
+# The build tree's tunnel service runs beside it on a socket of its own
+# (BRONTAVIA_TUNNEL_SOCKET tells the client where).
+# Not as root, the agent runs on 127.0.0.1:5000 and the client asks the
+# installed tunnel service (the package's); without one a connect says that
+# the Brontavia tunnel service is not running.
 #
 # Without a display it runs in Xvfb; without a session bus it starts one
 # with a keyring of its own for the demo.
@@ -48,6 +50,11 @@ if [ "$(id -u)" -eq 0 ]; then
   pids+=($!)
   "$devserver" --port 8787 --agent-host 10.77.0.1 &
   pids+=($!)
+  service_dir=$(mktemp -d)
+  chmod 711 "$service_dir"
+  build/src/brontavia-tunnel serve --socket "$service_dir/tunnel.sock" &
+  pids+=($!)
+  export BRONTAVIA_TUNNEL_SOCKET="$service_dir/tunnel.sock"
 else
   "$devserver" --port 8787 --agent-host 127.0.0.1 --agent 127.0.0.1 &
   pids+=($!)
