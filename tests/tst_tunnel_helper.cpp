@@ -256,7 +256,23 @@ private slots:
         QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                         | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                                         | QFileDevice::ExeOther));
-        QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path()));
+        // polkit, as the service asks it: a stand-in on a bus of the test's
+        // own that allows the accounts 4321 and 4322 and nobody else.
+        const QString busSocket = m_dir.filePath("bus");
+        writeFile(m_dir.filePath("bus.conf"),
+                  QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>custom</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>\n"
+                                 "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                                 "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n")
+                      .arg(busSocket).toUtf8());
+        m_bus.start(findSystemProgram("dbus-daemon"), {"--nofork", "--config-file=" + m_dir.filePath("bus.conf")});
+        QVERIFY(m_bus.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(busSocket), 5000);
+        const QString busAddress = "unix:path=" + busSocket;
+        m_polkit.start(QStringLiteral(STAND_IN_POLKIT), {busAddress, "4321", "4322"});
+        QVERIFY(m_polkit.waitForReadyRead(5000) && m_polkit.readAll().contains("ready"));
+        QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), busAddress));
 
         settings::overrideServiceBaseUrlForTesting(m_lab.serviceBaseUrl());
         m_store = std::make_unique<Store>(m_dir.filePath("client/store.json"), std::make_shared<MemoryVault>());
@@ -454,25 +470,31 @@ private slots:
         QVERIFY2(output.contains("raises only the tunnel Brontavia"), output.constData());
     }
 
-    // Who may ask what of one running tunnel, raised by root. Anyone is told
-    // the status; a change needs root or polkit's yes for the caller's own
-    // process, and an account polkit says no to (here one without a
-    // session) changes nothing.
+    // Who may ask what of one running tunnel, raised with its kill switch by
+    // the account 4321. polkit allows 4321 and 4322, not 4323. Anyone is
+    // told the status; a change needs polkit's yes (or root), and once
+    // raised the tunnel is its owner's: 4322 may not replace it, take it
+    // down or open its switch.
     void callers_data()
     {
         QTest::addColumn<uint>("uid");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("said");
-        const QByteArray refused("polkit does not allow uid 4321");
-        QTest::addRow("status, another account") << 4321u << QStringList{"status", "Brontavia"} << 0
-                                                  << QByteArray(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)");
-        QTest::addRow("down, another account") << 4321u << QStringList{"down", "Brontavia"} << 2 << refused;
-        QTest::addRow("kill switch off, another account") << 4321u << QStringList{"killswitch", "off", "Brontavia"} << 2 << refused;
-        QTest::addRow("change, another account") << 4321u << QStringList{"change", "10.9.9.9:5000", "Brontavia"} << 2 << refused;
-        QTest::addRow("cleanup, another account") << 4321u << QStringList{"cleanup", "Brontavia"} << 2 << refused;
-        QTest::addRow("up over it, another account") << 4321u << QStringList{"up", "--kill-switch", "Brontavia"} << 2 << refused;
-        QTest::addRow("kill switch on, root") << 0u << QStringList{"killswitch", "on", "Brontavia"} << 0 << QByteArray();
+        const QByteArray noPolkit("polkit does not allow uid 4323");
+        const QByteArray notOwner("raised by another user");
+        QTest::addRow("status, polkit no") << 4323u << QStringList{"status", "Brontavia"} << 0
+                                           << QByteArray(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)");
+        QTest::addRow("down, polkit no") << 4323u << QStringList{"down", "Brontavia"} << 2 << noPolkit;
+        QTest::addRow("up over it, polkit no") << 4323u << QStringList{"up", "--kill-switch", "Brontavia"} << 2 << noPolkit;
+        QTest::addRow("down, another user") << 4322u << QStringList{"down", "Brontavia"} << 2 << notOwner;
+        QTest::addRow("kill switch off, another user") << 4322u << QStringList{"killswitch", "off", "Brontavia"} << 2 << notOwner;
+        QTest::addRow("change, another user") << 4322u << QStringList{"change", "10.9.9.9:5000", "Brontavia"} << 2 << notOwner;
+        QTest::addRow("cleanup, another user") << 4322u << QStringList{"cleanup", "Brontavia"} << 2 << notOwner;
+        QTest::addRow("up over it, another user") << 4322u << QStringList{"up", "--kill-switch", "Brontavia"} << 2 << notOwner;
+        QTest::addRow("kill switch on, the owner") << 4321u << QStringList{"killswitch", "on", "Brontavia"} << 0 << QByteArray();
+        QTest::addRow("down, the owner") << 4321u << QStringList{"down", "Brontavia"} << 0 << QByteArray();
+        QTest::addRow("down, root") << 0u << QStringList{"down", "Brontavia"} << 0 << QByteArray();
     }
     void callers()
     {
@@ -481,18 +503,21 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, said);
         const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
-        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
+        QByteArray raised;
+        QVERIFY2(askService({"up", "--kill-switch", "Brontavia"}, config, &raised, 4321) == 0, raised.constData());
         const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
         QByteArray before;
-        QVERIFY(runCommand({"wg", "show", "Brontavia", "public-key"}, &before));
+        QVERIFY(runCommand({"wg", "show", "Brontavia"}, &before));
 
         QByteArray output;
         QCOMPARE(askService(arguments, arguments.first() == "up" ? config : QByteArray(), &output, uid), code);
         QVERIFY2(output.contains(said), output.constData());
-        // Whatever was refused left the tunnel and its switch as they were.
+        if (code == 0)
+            return;
+        // What was refused left the tunnel and its switch as they were.
         QByteArray after;
-        QVERIFY(runCommand({"wg", "show", "Brontavia", "public-key"}, &after));
-        QCOMPARE(after, before);
+        QVERIFY(runCommand({"wg", "show", "Brontavia"}, &after));
+        QCOMPARE(after.left(after.indexOf("latest handshake")), before.left(before.indexOf("latest handshake")));
         QByteArray status;
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
         QVERIFY2(status.contains(R"("interface":"up","kept":true,"killSwitch":true)"), status.constData());
@@ -851,6 +876,10 @@ private slots:
         m_vpn = nullptr;
         m_store.reset();
         m_service.stop();
+        for (QProcess *process : {&m_polkit, &m_bus}) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
         m_lab.tearDown();
     }
 
@@ -865,6 +894,8 @@ private:
     QTemporaryDir m_dir;
     TunnelLab m_lab;
     TunnelServiceRun m_service;
+    QProcess m_bus;
+    QProcess m_polkit;
     std::unique_ptr<Store> m_store;
     Vpncontroller *m_vpn = nullptr;
 };

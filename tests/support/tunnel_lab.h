@@ -178,8 +178,14 @@ class TunnelServiceRun
 public:
     ~TunnelServiceRun() { stop(); }
 
-    bool start(const QString &program, const QString &folder)
+    // systemBus: where it asks polkit, when not the system's own bus.
+    bool start(const QString &program, const QString &folder, const QString &systemBus = {})
     {
+        if (!systemBus.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+            m_process.setProcessEnvironment(environment);
+        }
         socketPath = QDir(folder).filePath(QStringLiteral("tunnel.sock"));
         logPath = QDir(folder).filePath(QStringLiteral("tunnel-service.log"));
         m_process.setStandardOutputFile(logPath, QIODevice::Append);
