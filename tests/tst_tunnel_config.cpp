@@ -260,6 +260,27 @@ private slots:
         QCOMPARE(service.requests, (QStringList{"status Brontavia", "up --kill-switch Brontavia", "down Brontavia"}));
     }
 
+    // A connect behind the switch that fails leaves the rules that held
+    // before it (the service says so); the window then shows the tunnel as
+    // not disconnected, and the power button reaches the service to lift them.
+    void linuxFailedGuardedConnectKeepsThePowerButton()
+    {
+        QTemporaryDir dir;
+        StandInTunnelService service(dir.filePath("tunnel.sock"));
+        WgQuickTunnel tunnel{TunnelServiceClient(dir.filePath("tunnel.sock"))};
+        tunnel.useKillSwitch(true);
+        QVERIFY(await(tunnel.initialize(QStringLiteral("Brontavia"))).value().ok());
+        service.failing = QStringList{"up "};
+        service.status = R"({"interface":"absent","kept":false,"killSwitch":true})";
+        const auto up = await(tunnel.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
+                                              QStringLiteral("t")));
+        QVERIFY(up && !up->ok());
+        QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
+        QVERIFY(await(tunnel.stopVpn()).value().ok());
+        QCOMPARE(service.requests.last(), QStringLiteral("down Brontavia"));
+        QCOMPARE(tunnel.currentStage(), WireguardStage::disconnected);
+    }
+
     // Without a service on the socket, a connect says so in the words the
     // window turns into its message.
     void linuxTunnelWithoutItsService()

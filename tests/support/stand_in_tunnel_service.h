@@ -6,9 +6,12 @@
 #include <QLocalSocket>
 #include <QStringList>
 
+#include <algorithm>
+
 // A tunnel service the test controls, on a socket of its own: it records the
 // first line of each request (the command's words) and answers the status
-// it is given to a status, done to anything else.
+// it is given to a status, a failure to a command that starts with one of
+// the failing words, done to anything else.
 class StandInTunnelService
 {
 public:
@@ -24,6 +27,7 @@ public:
 
     QStringList requests;
     QByteArray status = R"({"interface":"absent","kept":false,"killSwitch":false})";
+    QStringList failing;
 
 private:
     void serve(QLocalSocket *caller)
@@ -41,7 +45,10 @@ private:
             const QString words = QString::fromStdString(payload.substr(0, payload.find('\n')));
             requests << words;
             const bool asksStatus = words.startsWith(QLatin1String("status "));
-            const tunnel::Reply reply{tunnel::kDone, asksStatus ? status.toStdString() : std::string()};
+            const bool fails = std::any_of(failing.begin(), failing.end(),
+                                           [&](const QString &word) { return words.startsWith(word); });
+            const tunnel::Reply reply = fails ? tunnel::Reply{tunnel::kFailed, "wg-quick up failed"}
+                : tunnel::Reply{tunnel::kDone, asksStatus ? status.toStdString() : std::string()};
             caller->write(QByteArray::fromStdString(tunnel::frame(tunnel::pipeReply(reply))));
         });
     }

@@ -31,8 +31,10 @@ QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request requ
 {
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(m_socket);
-    const bool connected = co_await qCoro(*socket).waitForConnected(kStatusLimit);
-    if (!connected) {
+    // A socket nobody listens on fails at once, without a signal to wait for.
+    if (socket->state() == QLocalSocket::ConnectingState)
+        co_await qCoro(*socket).waitForConnected(kStatusLimit);
+    if (socket->state() != QLocalSocket::ConnectedState) {
         const bool missing = socket->error() == QLocalSocket::ServerNotFoundError
             || socket->error() == QLocalSocket::ConnectionRefusedError;
         co_return failure(missing ? QStringLiteral("the Brontavia tunnel service is not running")
