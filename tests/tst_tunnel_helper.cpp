@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -533,11 +534,14 @@ private slots:
         const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
         QVERIFY(!echoes(m_lab.serverAddress));
 
+        QElapsedTimer flushed;
+        flushed.start();
         QVERIFY(runCommand({"nft", "flush", "ruleset"}));
         QDeadlineTimer back(1000);
         while (!runCommand({"nft", "list", "table", "inet", "brontavia"}) && !back.hasExpired())
-            QThread::msleep(20);
+            QThread::msleep(5);
         QVERIFY2(!back.hasExpired(), "the kill switch's rules were not put back within a second");
+        qInfo("the rules were back %lld ms after the flush began", flushed.elapsed());
         QVERIFY(!echoes(m_lab.serverAddress));
         QByteArray status;
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);

@@ -231,8 +231,15 @@ private slots:
         QTest::addColumn<QString>("told"); // part of the notification's text
         QTest::addRow("refused") << "refused: only Brontavia may use the tunnel service" << "Connection Error"
                                  << "did not allow Brontavia to raise the tunnel";
+#ifdef Q_OS_WIN
+        const QString startIt = QStringLiteral("Install Brontavia VPN with its installer");
+#else
+        const QString startIt = QStringLiteral("systemctl enable --now brontavia-tunnel.socket");
+#endif
         QTest::addRow("no tunnel service") << "the Brontavia tunnel service is not running" << "Connection Error"
-                                           << "Install Brontavia VPN with its installer";
+                                           << startIt;
+        QTest::addRow("another user's tunnel") << "refused: the tunnel was raised by another user" << "Connection Error"
+                                               << "Another user of this computer is connected";
         QTest::addRow("anything else") << "start failed in the test" << "Connection Error"
                                        << "could not be raised on this computer";
         QTest::addRow("WireGuard missing") << QString::fromLatin1(tunnel::kWireguardMissing)

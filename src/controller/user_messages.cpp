@@ -52,9 +52,20 @@ UserMessage serverGaveNoTunnel()
 
 UserMessage tunnelNotRaised(const QString &reason)
 {
-    if (reason.contains(QLatin1String("tunnel service is not running")))
+    if (reason.contains(QLatin1String("tunnel service is not running"))) {
+#ifdef Q_OS_WIN
         return titled(kConnectionError, QStringLiteral("The Brontavia tunnel service is not running. Install Brontavia "
                                                        "VPN with its installer, then connect again."));
+#else
+        return titled(kConnectionError,
+                      QStringLiteral("The Brontavia tunnel service is not running. An administrator can start it with "
+                                     "\"systemctl enable --now brontavia-tunnel.socket\", or reinstall Brontavia VPN; "
+                                     "then connect again."));
+#endif
+    }
+    if (reason.contains(QLatin1String("raised by another user")))
+        return titled(kConnectionError, QStringLiteral("Another user of this computer is connected through Brontavia. "
+                                                       "They, or an administrator, must disconnect first."));
     if (reason.contains(QLatin1String("refused")) || reason.contains(QLatin1String("not authori")))
         return titled(kConnectionError, QStringLiteral("This computer did not allow Brontavia to raise the tunnel. "
                                                        "Check that Brontavia VPN is installed and that you may connect, "
