@@ -271,7 +271,7 @@ private slots:
         tunnel.useKillSwitch(true);
         QVERIFY(await(tunnel.initialize(QStringLiteral("Brontavia"))).value().ok());
         service.failing = QStringList{"up "};
-        service.status = R"({"interface":"absent","kept":false,"killSwitch":true})";
+        service.status = R"({"interface":"absent","kept":true,"killSwitch":true})";
         const auto up = await(tunnel.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
                                               QStringLiteral("t")));
         QVERIFY(up && !up->ok());

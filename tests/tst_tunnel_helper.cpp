@@ -484,8 +484,9 @@ private slots:
         QTest::addColumn<QByteArray>("said");
         const QByteArray noPolkit("polkit does not allow uid 4323");
         const QByteArray notOwner("raised by another user");
+        // Told, but not as its own.
         QTest::addRow("status, polkit no") << 4323u << QStringList{"status", "Brontavia"} << 0
-                                           << QByteArray(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)");
+                                           << QByteArray(R"({"interface":"up","kept":false,"killSwitch":true,"handshakeAge":)");
         QTest::addRow("down, polkit no") << 4323u << QStringList{"down", "Brontavia"} << 2 << noPolkit;
         QTest::addRow("up over it, polkit no") << 4323u << QStringList{"up", "--kill-switch", "Brontavia"} << 2 << noPolkit;
         QTest::addRow("down, another user") << 4322u << QStringList{"down", "Brontavia"} << 2 << notOwner;
@@ -520,8 +521,24 @@ private slots:
         QVERIFY(runCommand({"wg", "show", "Brontavia"}, &after));
         QCOMPARE(after.left(after.indexOf("latest handshake")), before.left(before.indexOf("latest handshake")));
         QByteArray status;
-        QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
         QVERIFY2(status.contains(R"("interface":"up","kept":true,"killSwitch":true)"), status.constData());
+    }
+
+    // Another user's tunnel (here the account 4321's) is not this window's:
+    // it shows disconnected, and a disconnect asks nothing of the service.
+    void anotherUsersTunnelIsNotShown()
+    {
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config, nullptr, 4321), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        WgQuickTunnel window{TunnelServiceClient(m_service.socketPath)};
+        QVERIFY(await(window.initialize(QStringLiteral("Brontavia"))).value().ok());
+        QCOMPARE(window.currentStage(), WireguardStage::disconnected);
+        const qsizetype asked = m_service.commands().size();
+        QVERIFY(await(window.stopVpn()).value().ok());
+        QCOMPARE(m_service.commands().size(), asked);
+        QVERIFY(interfaceExists("Brontavia"));
     }
 
     // A firewall service's restart flushes the whole ruleset while the
@@ -534,6 +551,13 @@ private slots:
         const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
         QVERIFY(!echoes(m_lab.serverAddress));
 
+        // A burst of changes first, more notices than the service's socket
+        // holds: it must still look at the rules after the flush.
+        QByteArray burst = "add table ip burst\nadd chain ip burst c\n";
+        for (int i = 0; i < 30000; ++i)
+            burst += "add rule ip burst c counter\n";
+        writeFile(m_dir.filePath("burst.nft"), burst + "delete table ip burst\n");
+        QVERIFY(runCommand({"nft", "-f", m_dir.filePath("burst.nft")}));
         QElapsedTimer flushed;
         flushed.start();
         QVERIFY(runCommand({"nft", "flush", "ruleset"}));

@@ -12,7 +12,7 @@
 struct TunnelStatus {
     enum class Link { absent, down, up };
     Link link = Link::absent;
-    bool kept = false;       // the privileged half holds its configuration: it raised this tunnel
+    bool kept = false;       // the privileged half raised this tunnel, for the account that asks
     bool killSwitch = false; // the kill switch's rules hold
     // The tunnel's last WireGuard handshake; only a privileged caller is
     // told (unknown otherwise).

@@ -313,18 +313,18 @@ void removeWgQuickLeftovers(const std::string &name, unsigned table)
 
 } // namespace
 
-Reply run(const Request &request, unsigned owner)
+Reply run(const Request &request, unsigned caller)
 {
     if (const auto named = serviceTunnelName(request.name); !named)
         return fail(named.error(), kRefused);
     const RunLock oneAtATime;
     switch (request.command) {
     case Command::up:
-        return up(request.name, request.config, request.killSwitch, owner);
+        return up(request.name, request.config, request.killSwitch, caller);
     case Command::down:
         return down(request.name);
     case Command::status:
-        return status(request.name);
+        return status(request.name, caller);
     case Command::cleanup:
         return cleanup(request.name);
     case Command::killSwitchOn:
@@ -511,17 +511,20 @@ Reply killSwitch(const std::string &name, bool on)
     return done();
 }
 
-Reply status(const std::string &name)
+Reply status(const std::string &name, unsigned caller)
 {
     const auto folder = RunFolder::open(false);
     if (!folder)
         return fail(folder.error());
     const Link link = linkState(name);
-    const bool kept = fileExists(folder->configPath(name));
     const bool root = ::geteuid() == 0;
-    const bool ours = fileExists(folder->raisedMarkPath(name));
+    const std::optional<TunnelRecord> record = root ? recordOf(*folder, name) : std::nullopt;
+    const bool ours = root ? record.has_value() : fileExists(folder->raisedMarkPath(name));
+    // The caller's own: raised for this account, and still recorded (a
+    // tunnel that failed behind rules that still hold is recorded too).
+    const bool kept = root ? record && record->owner == caller : ours;
     const std::optional<HandshakeAge> handshake =
-        root && link == Link::up && kept && ours ? lastHandshake(name) : std::nullopt;
+        root && link == Link::up && ours && fileExists(folder->configPath(name)) ? lastHandshake(name) : std::nullopt;
     // Root looks at the rules themselves: a firewall service's restart
     // (nftables.service flushes the whole ruleset) takes them away without
     // a word. Anyone else sees only that they should hold.

@@ -18,8 +18,8 @@
 // is the service's to decide; these commands only carry it out.
 namespace tunnel {
 
-// owner: the account an up records as having raised the tunnel.
-Reply run(const Request &request, unsigned owner);
+// caller: the account asking; an up records it as the tunnel's owner.
+Reply run(const Request &request, unsigned caller);
 
 // Raises the tunnel from the configuration, checked again here, kept only in
 // the root-only run folder; with the kill switch when asked. A failure leaves
@@ -38,7 +38,9 @@ Reply killSwitch(const std::string &name, bool on);
 // of the change to the last. Refused when no kill switch holds.
 Reply change(const std::string &name, const AddressPort &agent);
 // statusLine(); with the handshake's age and the rules' real state as root.
-Reply status(const std::string &name);
+// "kept" says whether the tunnel is the caller's own: another user's tunnel
+// is none of this caller's window's business.
+Reply status(const std::string &name, unsigned caller);
 
 // The account recorded as having raised the tunnel; nothing when no tunnel
 // (nor kill switch) of ours has that name.

@@ -89,6 +89,8 @@ int watchRuleset()
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
     int group = NFNLGRP_NFTABLES;
+    const int buffer = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
         || ::setsockopt(fd, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
         ::close(fd);
@@ -97,10 +99,16 @@ int watchRuleset()
     return fd;
 }
 
+// Reads every notice there is. A burst larger than the socket's buffer
+// (ENOBUFS) loses notices, not the fact that something changed: the rules are
+// looked at all the same.
 void drain(int fd)
 {
     char buffer[16384];
-    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    for (int reads = 0; reads < 4096; ++reads) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno != ENOBUFS && errno != EINTR)
+            return;
     }
 }
 
@@ -164,7 +172,7 @@ tunnel::Reply answer(const tunnel::Request &request, const ucred &caller)
     if (const auto name = tunnel::serviceTunnelName(request.name); !name)
         return {tunnel::kRefused, name.error()};
     if (request.command == tunnel::Command::status)
-        return tunnel::status(request.name);
+        return tunnel::status(request.name, caller.uid);
 
     std::string why;
     const bool root = caller.uid == 0;
@@ -232,7 +240,7 @@ int serve(const Options &options)
         const int count = ::poll(ready, 2, kQuietCheckMs);
         if (count < 0 && errno != EINTR)
             return tunnel::kFailed;
-        if (count == 0 || (ready[1].revents & POLLIN)) {
+        if (count == 0 || ready[1].revents != 0) {
             if (ruleset >= 0)
                 drain(ruleset);
             keepKillSwitch();

@@ -53,9 +53,12 @@ QCoro::Task<Result<>> WgQuickTunnel::initialize(QString interfaceName)
     // yet is told at the first connect.
     const std::optional<TunnelStatus> found = co_await m_service.status(m_name);
     if (found) {
-        m_killSwitchHolding = found->killSwitch;
-        if (found->link != TunnelStatus::Link::absent)
+        m_ours = found->kept;
+        m_killSwitchHolding = found->kept && found->killSwitch;
+        if (found->link != TunnelStatus::Link::absent && found->kept)
             devlog::write(lcTunnel(), QStringLiteral("A tunnel left by an earlier run is up"));
+        else if (found->link != TunnelStatus::Link::absent)
+            devlog::write(lcTunnel(), QStringLiteral("The tunnel is up for another user of this computer"));
         if (found->killSwitch)
             devlog::write(lcTunnel(), QStringLiteral("The kill switch left by an earlier run holds"));
     }
@@ -113,9 +116,10 @@ QCoro::Task<Result<>> WgQuickTunnel::startVpn(QString serverAddress, WireguardCo
     const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     const bool killSwitch = m_killSwitch;
     const Result<> up = co_await m_service.up(m_name, config.toText().toUtf8(), killSwitch);
-    if (up.ok())
+    if (up.ok()) {
+        m_ours = true;
         m_killSwitchHolding = killSwitch;
-    else // the rules that held before a failed start still hold
+    } else // the rules that held before a failed start still hold
         co_await learnKillSwitch();
     co_return up;
 }
@@ -124,15 +128,16 @@ QCoro::Task<Result<>> WgQuickTunnel::stopVpn()
 {
     if (m_name.isEmpty())
         co_return failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
-    // Nothing of ours is up: no authorisation is asked for.
-    if (!interfaceExists() && !m_killSwitchHolding)
+    // Nothing of ours is up: nothing is asked.
+    if ((!interfaceExists() || !m_ours) && !m_killSwitchHolding)
         co_return success();
     m_busy = Busy::Stopping;
     const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     const Result<> down = co_await m_service.down(m_name);
-    if (down.ok())
+    if (down.ok()) {
+        m_ours = false;
         m_killSwitchHolding = false;
-    else
+    } else
         co_await learnKillSwitch();
     co_return down;
 }
@@ -171,7 +176,7 @@ WireguardStage WgQuickTunnel::currentStage() const
         return WireguardStage::connecting;
     if (m_busy == Busy::Stopping)
         return WireguardStage::disconnecting;
-    const std::optional<unsigned> flags = interfaceFlags(m_name);
+    const std::optional<unsigned> flags = m_ours ? interfaceFlags(m_name) : std::nullopt;
     if (!flags) {
         // A dropped tunnel whose kill switch still blocks traffic is not
         // "disconnected": the power button must be able to lift it.
@@ -197,7 +202,7 @@ QCoro::Task<LastHandshake> WgQuickTunnel::lastHandshake()
 QCoro::Task<> WgQuickTunnel::learnKillSwitch()
 {
     if (const std::optional<TunnelStatus> now = co_await m_service.status(m_name))
-        m_killSwitchHolding = now->killSwitch;
+        m_killSwitchHolding = now->kept && now->killSwitch;
 }
 
 QCoro::Task<Result<>> WgQuickTunnel::keepKillSwitch()

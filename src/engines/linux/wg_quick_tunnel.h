@@ -51,6 +51,9 @@ private:
     bool m_killSwitch = false;
     // The kill switch's rules are in place (ours, or found at start).
     bool m_killSwitchHolding = false;
+    // The tunnel of that name is this user's: raised here, or found at start
+    // as raised for this user. Another user's tunnel shows as disconnected.
+    bool m_ours = false;
     // The latest status the service told, and when.
     std::optional<TunnelStatus> m_serviceStatus;
     QElapsedTimer m_serviceStatusAge;
