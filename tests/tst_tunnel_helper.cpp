@@ -11,7 +11,7 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "engines/icmp_probe.h"
-#include "engines/linux/privileged_command.h"
+#include "support/system_programs.h"
 #include "engines/linux/wg_quick_tunnel.h"
 #include "support/await.h"
 #include "support/files.h"

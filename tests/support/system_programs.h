@@ -9,6 +9,9 @@
 
 #include <chrono>
 
+// How the Linux labs and the tunnel benchmark find and run the system's own
+// programs (ip, wg-quick, nft, dnsmasq).
+
 // The absolute path of a program in the system's folders, or "".
 QString findSystemProgram(const QString &name);
 

@@ -1,4 +1,4 @@
-#include "engines/linux/privileged_command.h"
+#include "support/system_programs.h"
 
 #include <QCoro/QCoroProcess>
 #include <QFile>
