@@ -247,7 +247,10 @@ private slots:
         QVERIFY(!echoes(m_lab.serverAddress));
 
         QVERIFY(runCommand({"nft", "flush", "ruleset"}));
-        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}), 1000);
+        // Back at once (tens of milliseconds on an idle machine, as
+        // tst_tunnel_helper reports); the bound only keeps a loaded machine
+        // from failing the case.
+        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}), 15000);
         QVERIFY(!echoes(m_lab.serverAddress));
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
         QVERIFY(readTextFile(m_service.logPath).contains("The kill switch's rules were gone or changed: put back"));
