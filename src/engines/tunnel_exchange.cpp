@@ -32,6 +32,30 @@ QCoro::Task<Result<tunnel::Reply>> exchangeWithTunnelService(QLocalSocket &socke
     co_return *reply;
 }
 
+tunnel::Request upRequest(const QString &name, const QByteArray &config, bool killSwitch)
+{
+    tunnel::Request request = tunnelRequest(tunnel::Command::up, name);
+    request.killSwitch = killSwitch;
+    request.config = config.toStdString();
+    return request;
+}
+
+Result<> commandOutcome(const Result<tunnel::Reply> &reply)
+{
+    if (!reply)
+        return failure(reply.error());
+    if (reply->code != tunnel::kDone)
+        return failure(replyText(reply->text));
+    return success();
+}
+
+std::optional<TunnelStatus> statusOutcome(const Result<tunnel::Reply> &reply)
+{
+    if (!reply || reply->code != tunnel::kDone)
+        return std::nullopt;
+    return readTunnelStatus(QByteArray::fromStdString(reply->text));
+}
+
 QString replyText(const std::string &text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/result.h"
+#include "engines/tunnel_status.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <optional>
 
 class QLocalSocket;
 
@@ -17,6 +19,14 @@ QCoro::Task<Result<tunnel::Reply>> exchangeWithTunnelService(QLocalSocket &socke
 
 // A request of that command for the tunnel name.
 tunnel::Request tunnelRequest(tunnel::Command command, const QString &name);
+
+// An up of the configuration, guarded by the kill switch when asked.
+tunnel::Request upRequest(const QString &name, const QByteArray &config, bool killSwitch);
+
+// A command's reply as the window takes it: done, or the service's reason.
+Result<> commandOutcome(const Result<tunnel::Reply> &reply);
+// A status's reply read; nothing when there was none or it is not a status.
+std::optional<TunnelStatus> statusOutcome(const Result<tunnel::Reply> &reply);
 
 // The reply's text as the window shows it in its log.
 QString replyText(const std::string &text);

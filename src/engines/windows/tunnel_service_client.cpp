@@ -59,20 +59,12 @@ QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request requ
 
 QCoro::Task<Result<>> TunnelServiceClient::command(tunnel::Request request)
 {
-    const Result<tunnel::Reply> reply = co_await ask(std::move(request), kCommandLimit);
-    if (!reply)
-        co_return failure(reply.error());
-    if (reply->code != tunnel::kDone)
-        co_return failure(replyText(reply->text));
-    co_return success();
+    co_return commandOutcome(co_await ask(std::move(request), kCommandLimit));
 }
 
 QCoro::Task<Result<>> TunnelServiceClient::up(QString name, QByteArray config, bool killSwitch)
 {
-    tunnel::Request request = tunnelRequest(tunnel::Command::up, name);
-    request.killSwitch = killSwitch;
-    request.config = config.toStdString();
-    co_return co_await command(std::move(request));
+    co_return co_await command(upRequest(name, config, killSwitch));
 }
 
 QCoro::Task<Result<>> TunnelServiceClient::down(QString name)
@@ -82,8 +74,5 @@ QCoro::Task<Result<>> TunnelServiceClient::down(QString name)
 
 QCoro::Task<std::optional<TunnelStatus>> TunnelServiceClient::status(QString name)
 {
-    const Result<tunnel::Reply> reply = co_await ask(tunnelRequest(tunnel::Command::status, name), kStatusLimit);
-    if (!reply || reply->code != tunnel::kDone)
-        co_return std::nullopt;
-    co_return readTunnelStatus(QByteArray::fromStdString(reply->text));
+    co_return statusOutcome(co_await ask(tunnelRequest(tunnel::Command::status, name), kStatusLimit));
 }
