@@ -3,10 +3,12 @@
 // may do to a running tunnel, and which install folders it trusts. The same
 // suite runs natively and under Wine; the service feeds these rules from
 // the caller's token and the files' owners and access lists.
+#include "tunnel_protocol/windows_kill_switch_rules.h"
 #include "tunnel_protocol/windows_tunnel_rules.h"
 #include "tunnel_service/caller_rules.h"
 #include "tunnel_service/trust_rules.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(tunnel::Command)
@@ -40,6 +42,39 @@ trustrules::Security programFiles()
              {true, kUsers, 0x1200a9, false},
              {true, "S-1-3-0", 0x10000000, true},
              {true, "S-1-15-2-1", 0x1200a9, false}}};
+}
+
+// One filter in a line: layer, action, then each condition that is set.
+QString describe(const wfprules::Filter &filter)
+{
+    QStringList words{QString::fromStdString(wfprules::layerName(filter.layer)),
+                      filter.action == wfprules::Action::permit ? "permit" : "block"};
+    const wfprules::Match &m = filter.match;
+    if (m.loopback)
+        words << "loopback";
+    if (m.interfaceLuid)
+        words << "luid=" + QString::number(*m.interfaceLuid, 16);
+    if (m.protocol)
+        words << (*m.protocol == wfprules::kProtocolTcp   ? "tcp"
+                  : *m.protocol == wfprules::kProtocolUdp ? "udp"
+                                                           : "icmpv6");
+    if (m.localPort)
+        words << "from=" + QString::number(*m.localPort);
+    if (m.remoteAddress)
+        words << "to=" + QString::fromStdString(*m.remoteAddress);
+    if (m.remotePort)
+        words << "port=" + QString::number(*m.remotePort);
+    if (m.service)
+        words << "by=" + QString::fromStdString(*m.service);
+    return words.join(u' ');
+}
+
+QStringList describeAll(const std::vector<wfprules::Filter> &filters)
+{
+    QStringList lines;
+    for (const wfprules::Filter &filter : filters)
+        lines << describe(filter);
+    return lines;
 }
 
 } // namespace
@@ -198,6 +233,72 @@ private slots:
             QVERIFY(!verdict.ok());
             QVERIFY2(QString::fromStdString(verdict.error()).contains(refusal), verdict.error().c_str());
         }
+    }
+
+    // The Windows kill switch's filters, as the service installs them. What
+    // is always there: a block on every layer, and the same few things as on
+    // Linux let past it (loopback; DHCP from the DHCP client service; IPv6
+    // discovery with the link alone).
+    void windowsKillSwitchAlways()
+    {
+        const QStringList lines = describeAll(wfprules::killSwitchFilters({}));
+        for (const char *layer : {"connect v4", "connect v6", "accept v4", "accept v6"}) {
+            QVERIFY(lines.contains(QStringLiteral("%1 block").arg(layer)));
+            QVERIFY(lines.contains(QStringLiteral("%1 permit loopback").arg(layer)));
+        }
+        QVERIFY(lines.contains("connect v4 permit udp from=68 port=67 by=Dhcp"));
+        QVERIFY(lines.contains("accept v4 permit udp from=68 port=67 by=Dhcp"));
+        QVERIFY(lines.contains("connect v6 permit udp from=546 port=547 by=Dhcp"));
+        QVERIFY(lines.contains("connect v6 permit icmpv6 to=ff02::/16 port=135"));
+        QVERIFY(lines.contains("accept v6 permit icmpv6 to=fe80::/10 port=134"));
+        // Nothing else, and no permit without a condition.
+        QCOMPARE(lines.size(), 8 + 4 + 12);
+        QVERIFY(!lines.filter(QRegularExpression("permit$")).size());
+        for (const wfprules::Filter &filter : wfprules::killSwitchFilters({}))
+            QVERIFY(filter.action == wfprules::Action::block ? filter.weight == 0 : filter.weight > 0);
+    }
+
+    // What the tunnel adds to that, as it comes and goes.
+    void windowsKillSwitchForTheTunnel_data()
+    {
+        QTest::addColumn<QString>("luid");      // the tunnel's interface, or ""
+        QTest::addColumn<QString>("endpoint");  // or ""
+        QTest::addColumn<QString>("agent");     // or ""
+        QTest::addColumn<QStringList>("added"); // beyond what is always there
+        QTest::addRow("before the tunnel exists")
+            << "" << "198.51.100.7:51820" << ""
+            << QStringList{"connect v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia",
+                           "accept v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia"};
+        QTest::addRow("the tunnel up")
+            << "2c000000000001" << "198.51.100.7:51820" << ""
+            << QStringList{"connect v4 permit luid=2c000000000001", "connect v6 permit luid=2c000000000001",
+                           "accept v4 permit luid=2c000000000001", "accept v6 permit luid=2c000000000001",
+                           "connect v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia",
+                           "accept v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia"};
+        QTest::addRow("an IPv6 endpoint")
+            << "" << "[2001:db8::7]:443" << ""
+            << QStringList{"connect v6 permit udp to=2001:db8::7 port=443 by=WireGuardTunnel$Brontavia",
+                           "accept v6 permit udp to=2001:db8::7 port=443 by=WireGuardTunnel$Brontavia"};
+        QTest::addRow("a location change: the next agent alone")
+            << "" << "" << "203.0.113.5:5000" << QStringList{"connect v4 permit tcp to=203.0.113.5 port=5000"};
+    }
+    void windowsKillSwitchForTheTunnel()
+    {
+        QFETCH(QString, luid);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, agent);
+        QFETCH(QStringList, added);
+        wfprules::Inputs inputs;
+        if (!luid.isEmpty())
+            inputs.tunnelLuid = luid.toULongLong(nullptr, 16);
+        if (!endpoint.isEmpty())
+            inputs.endpoints.push_back(*tunnel::parseAddressPort(endpoint.toStdString()));
+        if (!agent.isEmpty())
+            inputs.agents.push_back(*tunnel::parseAddressPort(agent.toStdString()));
+        QStringList lines = describeAll(wfprules::killSwitchFilters(inputs));
+        for (const QString &always : describeAll(wfprules::killSwitchFilters({})))
+            lines.removeOne(always);
+        QCOMPARE(lines, added);
     }
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tunnel_protocol/tunnel_request.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The Windows kill switch as data: the Windows Filtering Platform filters the
+// tunnel service installs in a sublayer of its own, as a list a table test
+// can read. The policy is the Linux rules' one, point by point: everything
+// is blocked at the ALE connect and receive/accept layers, IPv4 and IPv6,
+// but loopback; the tunnel's own interface; the tunnel's own encrypted
+// packets to its endpoints (sent by WireGuard's tunnel service, told by its
+// service account as the Linux rules tell them by their mark); DHCP (v4 and
+// v6) from the system's DHCP client service alone; IPv6 router and neighbour
+// discovery with link-local and multicast addresses alone; and, during a
+// location change, TCP to the next host's agent.
+namespace wfprules {
+
+enum class Layer { connectV4, connectV6, acceptV4, acceptV6 };
+enum class Action { block, permit };
+
+inline constexpr std::uint8_t kProtocolTcp = 6;
+inline constexpr std::uint8_t kProtocolUdp = 17;
+inline constexpr std::uint8_t kProtocolIcmpV6 = 58;
+
+// WireGuard for Windows' tunnel service for our tunnel: its account
+// (NT SERVICE\WireGuardTunnel$Brontavia) sends the encrypted packets.
+inline constexpr char kWireguardTunnelService[] = "WireGuardTunnel$Brontavia";
+// The system's DHCP client (v4 and v6) runs as the service Dhcp.
+inline constexpr char kDhcpService[] = "Dhcp";
+
+// What a filter matches: every condition that is set.
+struct Match {
+    bool loopback = false;                    // the loopback flag
+    std::optional<std::uint64_t> interfaceLuid; // the local interface
+    std::optional<std::uint8_t> protocol;
+    std::optional<std::string> remoteAddress; // an address, or a prefix "fe80::/10"
+    std::optional<std::uint16_t> remotePort;  // for ICMPv6, WFP's place for the type
+    std::optional<std::uint16_t> localPort;
+    std::optional<std::string> service;       // the sending process's service account
+    bool operator==(const Match &) const = default;
+};
+
+struct Filter {
+    std::string name; // says why it is there; WFP shows it
+    Layer layer;
+    Action action;
+    std::uint8_t weight; // within our sublayer: every permit above the block
+    Match match;
+    bool operator==(const Filter &) const = default;
+};
+
+struct Inputs {
+    std::optional<std::uint64_t> tunnelLuid; // once the tunnel's interface exists
+    std::vector<tunnel::AddressPort> endpoints;
+    std::vector<tunnel::AddressPort> agents; // during a location change
+};
+
+std::vector<Filter> killSwitchFilters(const Inputs &inputs);
+
+// "connect v4", "accept v6": for names and tests.
+std::string layerName(Layer layer);
+
+} // namespace wfprules
