@@ -6,6 +6,7 @@
 #include "engines/linux/wg_quick_tunnel.h"
 #include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
+#include "tunnel_protocol/endpoint_pinning.h"
 #endif
 #include "controller/tunnel_watch.h"
 #include "engines/tunnel_status.h"
@@ -477,7 +478,7 @@ private slots:
             return std::nullopt;
         };
         std::string why;
-        const auto result = killswitch::pinEndpoints(text.toStdString(), resolve, &why);
+        const auto result = tunnel::pinEndpoints(text.toStdString(), resolve, &why);
         QCOMPARE(!result, pinned == "refused");
         if (!result) {
             QCOMPARE(QString::fromStdString(why), "cannot resolve the endpoint gone.example.net");

@@ -43,18 +43,6 @@ std::optional<unsigned> parseWgFwmark(const std::string &output);
 // `wg show <interface> listen-port`; nothing when it is not a port.
 std::optional<unsigned> parseWgListenPort(const std::string &output);
 
-// A checked configuration whose endpoints are all addresses, and those
-// endpoints; names are resolved by resolve (host -> address, nothing when it
-// does not resolve). Before a tunnel is raised behind the rules, which let no
-// name lookup out, its endpoints must already be addresses. Fails with the
-// reason.
-using Resolver = std::optional<std::string> (*)(const std::string &host);
-struct Pinned {
-    std::string config;
-    std::vector<Endpoint> endpoints;
-};
-std::optional<Pinned> pinEndpoints(const std::string &checkedConfig, Resolver resolve, std::string *why);
-
 // The accounts whose sockets may send DHCP through the switch: root and the
 // system's own DHCP clients' accounts where they exist (systemd-network,
 // dhcpcd). A user who may bind the client port (a lowered

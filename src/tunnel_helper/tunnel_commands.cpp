@@ -2,6 +2,7 @@
 
 #include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
+#include "tunnel_protocol/endpoint_pinning.h"
 #include "tunnel_helper/run_folder.h"
 #include "tunnel_helper/system_command.h"
 #include "tunnel_helper/tunnel_record.h"
@@ -357,10 +358,10 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
     // before anything about the interface is looked at. Resolving may take
     // as long as the caller's DNS server likes.
     std::string raising = *checked;
-    std::optional<killswitch::Pinned> pinned;
+    std::optional<tunnel::Pinned> pinned;
     if (killSwitch) {
         std::string why;
-        pinned = killswitch::pinEndpoints(*checked, &resolveHost, &why);
+        pinned = tunnel::pinEndpoints(*checked, &resolveHost, &why);
         if (!pinned)
             return fail(why);
         raising = pinned->config;
