@@ -3,6 +3,7 @@
 #include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_service/caller_rules.h"
 #include "tunnel_service/service_folder.h"
+#include "tunnel_service/wfp_kill_switch.h"
 
 #include <mutex>
 #include <optional>
@@ -16,10 +17,12 @@
 // raised it, and takes it down, cleans up after it or switches its kill
 // switch only for that account or an administrator.
 //
-// The kill switch: WireGuard for Windows itself blocks everything outside a
-// tunnel whose peer routes all traffic; the service adds no rules of its
-// own, so it accepts the flag and the switch commands from the tunnel's
-// owner and reports "killSwitch": false.
+// The kill switch is the service's own: filters in the Windows Filtering
+// Platform (WfpKillSwitch), put in before WireGuard's tunnel service starts
+// and swapped in one transaction once the tunnel's adapter exists, held
+// while WireGuard's service is stopped and started again, and reported as
+// holding only while the engine lists them. Where the engine cannot be used,
+// a guarded up fails with the reason and the status never says it holds.
 namespace servicecommands {
 
 class TunnelKeeper
@@ -39,7 +42,20 @@ private:
     tunnel::Reply up(const tunnel::Request &request, const callerrules::Caller &caller);
     tunnel::Reply down(const std::string &name, bool cleanup);
     tunnel::Reply status(const std::string &name, const callerrules::Caller &caller);
+    tunnel::Reply killSwitch(const std::string &name, bool on);
+    tunnel::Reply change(const std::string &name, const tunnel::AddressPort &agent);
+    // WireGuard's tunnel service stopped and removed; the record stays.
+    Result<void, std::string> stopTunnel(const std::string &name);
+    // stopTunnel, then the record and the owner go too.
     Result<void, std::string> takeDown(const std::string &name);
+    // The filters for these inputs, in place of ours; then they are what holds.
+    Result<void, std::string> guard(const wfprules::Inputs &inputs);
+    // Whatever held before a command that failed, or nothing when nothing did.
+    void fallBack(const std::optional<wfprules::Inputs> &held);
+    void unguard();
+    bool holding();
+    std::optional<wfprules::Inputs> guardNow();
+    void writeRecord(const std::string &name);
     std::optional<std::string> owner();
     void setOwner(std::optional<std::string> owner);
     tunnel::Reply failed(std::string text);
@@ -49,6 +65,11 @@ private:
     std::mutex m_commands;
     std::mutex m_recordLock;
     std::optional<std::string> m_owner; // the account that raised the tunnel, while it is ours
+    std::vector<tunnel::AddressPort> m_endpoints; // the tunnel's endpoints, pinned at its up
+    std::mutex m_guardLock; // the filters and m_guard: the status reads them beside a command
+    std::optional<WfpKillSwitch> m_firewall;
+    std::string m_firewallUnavailable;      // why not, when there is no engine
+    std::optional<wfprules::Inputs> m_guard; // what our filters hold for, while they do
 };
 
 } // namespace servicecommands

@@ -72,6 +72,22 @@ QCoro::Task<Result<>> TunnelServiceClient::down(QString name)
     co_return co_await command(tunnelRequest(tunnel::Command::down, name));
 }
 
+QCoro::Task<Result<>> TunnelServiceClient::change(QString name, QString nextAgent)
+{
+    tunnel::Request request = tunnelRequest(tunnel::Command::change, name);
+    const std::optional<tunnel::AddressPort> agent = tunnel::parseAddressPort(nextAgent.toStdString());
+    if (!agent)
+        co_return failure(QStringLiteral("not an address and port: ") + nextAgent);
+    request.agent = *agent;
+    co_return co_await command(std::move(request));
+}
+
+QCoro::Task<Result<>> TunnelServiceClient::setKillSwitch(QString name, bool on)
+{
+    co_return co_await command(
+        tunnelRequest(on ? tunnel::Command::killSwitchOn : tunnel::Command::killSwitchOff, name));
+}
+
 QCoro::Task<std::optional<TunnelStatus>> TunnelServiceClient::status(QString name)
 {
     co_return statusOutcome(co_await ask(tunnelRequest(tunnel::Command::status, name), kStatusLimit));

@@ -28,6 +28,9 @@ public:
 
     QCoro::Task<Result<>> up(QString name, QByteArray config, bool killSwitch);
     QCoro::Task<Result<>> down(QString name);
+    // nextAgent: "ADDRESS:PORT", the one place the filters let out meanwhile.
+    QCoro::Task<Result<>> change(QString name, QString nextAgent);
+    QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
     QCoro::Task<std::optional<TunnelStatus>> status(QString name);
 
 private:

@@ -29,6 +29,7 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
             devlog::write(lcTunnel(), QStringLiteral("A tunnel left by an earlier run is up"));
         if (found->link != TunnelStatus::Link::absent)
             m_ours = found->kept;
+        m_killSwitchHolding = found->kept && found->killSwitch;
     }
     co_return success();
 }
@@ -43,9 +44,14 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::startVpn(QString serverAddress, Wi
         co_return failure(QStringLiteral("the tunnel is busy"));
     m_busy = Busy::Starting;
     const auto idle = qScopeGuard([this] { m_busy = Busy::None; });
-    const Result<> raised = co_await m_service.up(m_name, config.toText().toUtf8(), m_killSwitch);
-    if (raised)
+    const bool killSwitch = m_killSwitch;
+    const Result<> raised = co_await m_service.up(m_name, config.toText().toUtf8(), killSwitch);
+    if (raised) {
         m_ours = true;
+        m_killSwitchHolding = killSwitch;
+    } else { // the filters that held before a failed start still hold
+        co_await learnKillSwitch();
+    }
     co_return raised;
 }
 
@@ -53,18 +59,66 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::stopVpn()
 {
     if (m_name.isEmpty())
         co_return failure(QStringLiteral("the WireGuard tunnel service is not initialised"));
-    // Nothing is installed: nothing to ask the service for.
-    if (wintunnel::queryTunnelService(m_name.toStdWString()) == wintunnel::ServiceState::Missing)
+    // Nothing is installed and no filter holds: nothing to ask the service for.
+    if (wintunnel::queryTunnelService(m_name.toStdWString()) == wintunnel::ServiceState::Missing && !m_killSwitchHolding)
         co_return success();
     m_busy = Busy::Stopping;
     const auto idle = qScopeGuard([this] { m_busy = Busy::None; });
-    co_return co_await m_service.down(m_name);
+    const Result<> down = co_await m_service.down(m_name);
+    if (down)
+        m_killSwitchHolding = false;
+    else
+        co_await learnKillSwitch();
+    co_return down;
+}
+
+QCoro::Task<Result<>> WireguardWindowsTunnel::stopForChange(QString nextAgent)
+{
+    if (!m_killSwitch || !m_killSwitchHolding)
+        co_return co_await stopVpn();
+    if (m_busy != Busy::None)
+        co_return failure(QStringLiteral("the tunnel is busy"));
+    m_busy = Busy::Stopping;
+    const auto idle = qScopeGuard([this] { m_busy = Busy::None; });
+    // The filters stay, letting out only the next host's agent.
+    co_return co_await m_service.change(m_name, nextAgent);
 }
 
 QCoro::Task<Result<>> WireguardWindowsTunnel::applyKillSwitch(bool enabled)
 {
     m_killSwitch = enabled;
-    co_return success();
+    // A tunnel of ours that runs gets the filters now, otherwise the next
+    // start brings them. Turning the switch off lifts them wherever they hold.
+    const bool running = wintunnel::queryTunnelService(m_name.toStdWString()) == wintunnel::ServiceState::Running;
+    const bool change = enabled ? running && m_ours.value_or(false) && !m_killSwitchHolding : m_killSwitchHolding;
+    if (m_name.isEmpty() || !change)
+        co_return success();
+    const Result<> result = co_await m_service.setKillSwitch(m_name, enabled);
+    if (result)
+        m_killSwitchHolding = enabled;
+    else
+        co_await learnKillSwitch();
+    co_return result;
+}
+
+QCoro::Task<Result<>> WireguardWindowsTunnel::keepKillSwitch()
+{
+    if (!m_killSwitch || !m_killSwitchHolding || m_busy != Busy::None)
+        co_return success();
+    const std::optional<TunnelStatus> now = co_await m_service.status(m_name);
+    if (!now || now->killSwitch)
+        co_return success();
+    devlog::warn(lcTunnel(), QStringLiteral("The kill switch's filters were gone: putting them back"));
+    const Result<> restored = co_await m_service.setKillSwitch(m_name, true);
+    if (!restored)
+        co_await learnKillSwitch();
+    co_return restored;
+}
+
+QCoro::Task<> WireguardWindowsTunnel::learnKillSwitch()
+{
+    if (const std::optional<TunnelStatus> now = co_await m_service.status(m_name))
+        m_killSwitchHolding = now->kept && now->killSwitch;
 }
 
 QCoro::Task<std::optional<WireguardStage>> WireguardWindowsTunnel::stage()
@@ -76,6 +130,10 @@ QCoro::Task<std::optional<WireguardStage>> WireguardWindowsTunnel::stage()
     const wintunnel::ServiceState state = wintunnel::queryTunnelService(m_name.toStdWString());
     if (state == wintunnel::ServiceState::Missing || state == wintunnel::ServiceState::Stopped)
         m_ours.reset();
+    // A tunnel gone while our filters still hold: connecting, so the power
+    // button can lift them.
+    if ((state == wintunnel::ServiceState::Missing || state == wintunnel::ServiceState::Stopped) && m_killSwitchHolding)
+        co_return WireguardStage::connecting;
     switch (state) {
     case wintunnel::ServiceState::Running:
         // Another user's tunnel (raised in their session) is not this

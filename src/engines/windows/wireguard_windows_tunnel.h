@@ -19,6 +19,7 @@ public:
     QCoro::Task<Result<>> initialize(QString interfaceName) override;
     QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
     QCoro::Task<Result<>> stopVpn() override;
+    QCoro::Task<Result<>> stopForChange(QString nextAgent) override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
     // From the service, which asks WireGuard for Windows.
     QCoro::Task<LastHandshake> lastHandshake() override;
@@ -29,6 +30,7 @@ public:
     // travels with the up, and the switch adds no rule of its own here.
     void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
     QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
+    QCoro::Task<Result<>> keepKillSwitch() override;
 
 private:
     enum class Busy { None, Starting, Stopping };
@@ -37,5 +39,11 @@ private:
     QString m_name;
     Busy m_busy = Busy::None;
     bool m_killSwitch = false;
+    // The service's filters hold for this user's tunnel (ours, or found at
+    // start); a tunnel that is gone with its filters still holding is not
+    // "disconnected": the power button must be able to lift them.
+    bool m_killSwitchHolding = false;
+    // Reads the service's word on the filters after a command that failed.
+    QCoro::Task<> learnKillSwitch();
     std::optional<bool> m_ours; // the tunnel that runs was raised for this user; unknown until asked
 };
