@@ -587,6 +587,11 @@ private slots:
         QCOMPARE(int(status->handshake.kind), kind);
         QCOMPARE(int(status->handshake.age.count()), age);
         QCOMPARE(status->link, TunnelStatus::Link::up);
+        // Said only where the service cannot hold a kill switch at all.
+        QVERIFY(status->killSwitchAvailable);
+        const auto without = readTunnelStatus(QByteArray::fromStdString(
+            tunnel::statusLine(tunnel::Link::up, true, false, std::nullopt, false)));
+        QVERIFY(without && !without->killSwitchAvailable && !without->killSwitch);
     }
 
 #ifndef Q_OS_WIN

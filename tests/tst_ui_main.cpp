@@ -485,6 +485,25 @@ private slots:
         QVERIFY(!button->isChecked());
     }
 
+    // Where the tunnel service cannot hold a kill switch (Windows without a
+    // usable firewall engine), the switch cannot be turned on and its line
+    // says why; once it can, both come back.
+    void killSwitchUnavailable()
+    {
+        auto *settings = showSettings();
+        QAbstractButton *button = settings->killSwitch();
+        f.probe.killSwitchAvailable = false;
+        await(f.vpn->initWireguard());
+        QVERIFY(!button->isEnabled());
+        const QString unavailable = QStringLiteral("Unavailable: this computer's firewall cannot be used");
+        QVERIFY(settings->findChildren<QLabel *>().end()
+                != std::find_if(settings->findChildren<QLabel *>().begin(), settings->findChildren<QLabel *>().end(),
+                                [&](QLabel *label) { return label->text() == unavailable; }));
+        f.probe.killSwitchAvailable = true;
+        await(f.vpn->initWireguard());
+        QVERIFY(button->isEnabled());
+    }
+
     // The list's tab pills: the pill operated chooses its list; the chosen
     // one, operated again, stays chosen.
     void tabPillsFollowEveryWayOfOperating_data() { killSwitchFollowsTheController_data(); }

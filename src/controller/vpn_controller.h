@@ -47,6 +47,7 @@ class Vpncontroller : public QObject
     Q_PROPERTY(int pingMs READ pingMs NOTIFY pingMsChanged)
     Q_PROPERTY(bool killSwitchEnabled READ killSwitchEnabled NOTIFY killSwitchEnabledChanged)
     Q_PROPERTY(bool autoConnectEnabled READ autoConnectEnabled NOTIFY autoConnectEnabledChanged)
+    Q_PROPERTY(bool killSwitchAvailable READ killSwitchAvailable NOTIFY killSwitchAvailableChanged)
     Q_PROPERTY(int reportServerId READ reportServerId WRITE setReportServerId NOTIFY reportServerIdChanged)
     Q_PROPERTY(int reportSubServerId READ reportSubServerId WRITE setReportSubServerId NOTIFY reportSubServerIdChanged)
     Q_PROPERTY(bool isSendingReport READ isSendingReport NOTIFY isSendingReportChanged)
@@ -190,6 +191,9 @@ public:
     // Kill switch and auto-connect.
     bool killSwitchEnabled() const { return m_killSwitchEnabled; }
     bool autoConnectEnabled() const { return m_autoConnectEnabled; }
+    // Whether this system lets the kill switch hold at all (the tunnel
+    // service says, once WireGuard is initialised).
+    bool killSwitchAvailable() const { return m_killSwitchAvailable; }
     QCoro::Task<void> killSwitch();
     QCoro::Task<void> toggleKillSwitchState();
     QCoro::Task<void> autoConnect();
@@ -222,6 +226,7 @@ signals:
     void pingMsChanged();
     void killSwitchEnabledChanged();
     void autoConnectEnabledChanged();
+    void killSwitchAvailableChanged();
     void reportServerIdChanged();
     void reportSubServerIdChanged();
     void userProfileChanged();
@@ -294,6 +299,7 @@ private:
     int m_pingMs = 25;
     bool m_killSwitchEnabled = false;
     bool m_autoConnectEnabled = false;
+    bool m_killSwitchAvailable = true;
     int m_reportServerId = 0;
     int m_reportSubServerId = 0;
     std::optional<UserProfileResponse> m_userProfile;

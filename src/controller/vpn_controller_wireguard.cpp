@@ -6,6 +6,7 @@
 #include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
+#include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "engines/server_address.h"
@@ -27,6 +28,8 @@ QCoro::Task<void> Vpncontroller::initWireguard()
         co_return;
     }
     devlog::write(lcTunnel(), QStringLiteral("WireGuard initialized for Android/Windows"));
+    assignAndNotify(m_killSwitchAvailable, m_engines.wireguard->killSwitchAvailable(), this,
+                    &Vpncontroller::killSwitchAvailableChanged);
 }
 
 void Vpncontroller::writeConnectTime()

@@ -17,6 +17,8 @@ std::optional<TunnelStatus> readTunnelStatus(const QByteArray &printed)
                                                   : TunnelStatus::Link::absent;
     status.kept = jsonread::flag(jsonread::member(*answer, "kept"));
     status.killSwitch = jsonread::flag(jsonread::member(*answer, "killSwitch"));
+    status.killSwitchAvailable = !answer->contains("killSwitchAvailable")
+        || jsonread::flag(jsonread::member(*answer, "killSwitchAvailable"));
     if (answer->contains("handshakeAge")) {
         const Json &age = (*answer)["handshakeAge"];
         if (age.is_null())

@@ -14,6 +14,7 @@ struct TunnelStatus {
     Link link = Link::absent;
     bool kept = false;       // the privileged half raised this tunnel, for the account that asks
     bool killSwitch = false; // the kill switch's rules hold
+    bool killSwitchAvailable = true; // the privileged half can hold a kill switch here at all
     // The tunnel's last WireGuard handshake; only a privileged caller is
     // told (unknown otherwise).
     LastHandshake handshake;

@@ -80,6 +80,9 @@ public:
     // it off. useKillSwitch sets it for the next start and changes nothing
     // now; applyKillSwitch changes it now for a tunnel that is up, or for the
     // rules a dropped tunnel left holding.
+    // Whether this system lets the tunnel service hold a kill switch at all
+    // (known after initialize).
+    virtual bool killSwitchAvailable() const { return true; }
     virtual void useKillSwitch(bool enabled) = 0;
     virtual QCoro::Task<Result<>> applyKillSwitch(bool enabled) = 0;
 };

@@ -126,7 +126,8 @@ Result<std::string, std::string> checkedConfiguration(const std::string &text)
     return checked->toText().toStdString();
 }
 
-std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake)
+std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake,
+                       bool killSwitchAvailable)
 {
     const char *linkText = link == Link::up ? "up" : link == Link::down ? "down" : "absent";
     auto flag = [](bool value) { return value ? "true" : "false"; };
@@ -134,6 +135,8 @@ std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<Hand
         + ",\"killSwitch\":" + flag(killSwitch);
     if (handshake)
         line += ",\"handshakeAge\":" + (handshake->seconds ? std::to_string(*handshake->seconds) : "null");
+    if (!killSwitchAvailable)
+        line += ",\"killSwitchAvailable\":false";
     return line + "}";
 }
 

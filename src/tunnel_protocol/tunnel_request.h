@@ -85,7 +85,10 @@ enum class Link { absent, down, up };
 struct HandshakeAge {
     std::optional<long long> seconds; // nothing: no handshake yet
 };
-std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake = std::nullopt);
+// killSwitchAvailable false adds "killSwitchAvailable":false: the service
+// cannot hold a kill switch on this system at all.
+std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake = std::nullopt,
+                       bool killSwitchAvailable = true);
 
 // The named pipe's framing (Windows). Each way a frame is "<bytes>\n"
 // followed by that many bytes. A request's payload is the words on the first

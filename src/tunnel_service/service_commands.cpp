@@ -460,7 +460,7 @@ Reply TunnelKeeper::status(const std::string &name, const callerrules::Caller &c
     const std::optional<tunnel::HandshakeAge> handshake =
         kept && link == tunnel::Link::up ? lastHandshake(name) : std::nullopt;
     // Holding only while the engine lists our filters.
-    return done(tunnel::statusLine(link, kept, kept && holding(), handshake));
+    return done(tunnel::statusLine(link, kept, kept && holding(), handshake, m_firewall.has_value()));
 }
 
 Reply TunnelKeeper::run(const tunnel::Request &request, const callerrules::Caller &caller)

@@ -33,6 +33,7 @@ struct TunnelProbe {
     int handshakeQueries = 0;
     bool echoShakesHands = false; // an echo freshens the handshake (an idle tunnel nudged)
     bool killSwitchRulesGone = false; // keepKillSwitch finds them gone and cannot put them back
+    bool killSwitchAvailable = true;  // the system lets a kill switch hold at all
     int killSwitchKeeps = 0;
     int failStartsLeft = 0; // starts that fail before failStart is read
     // The tunnel's traffic, when the test plays it; an echo that is answered
@@ -100,6 +101,7 @@ public:
             co_return failure(QStringLiteral("rules gone in the test"));
         co_return success();
     }
+    bool killSwitchAvailable() const override { return m_probe.killSwitchAvailable; }
     void useKillSwitch(bool enabled) override
     {
         m_probe.killSwitchCalls << (enabled ? QStringLiteral("use on") : QStringLiteral("use off"));

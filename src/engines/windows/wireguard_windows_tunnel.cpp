@@ -30,6 +30,9 @@ QCoro::Task<Result<>> WireguardWindowsTunnel::initialize(QString interfaceName)
         if (found->link != TunnelStatus::Link::absent)
             m_ours = found->kept;
         m_killSwitchHolding = found->kept && found->killSwitch;
+        m_killSwitchAvailable = found->killSwitchAvailable;
+        if (!m_killSwitchAvailable)
+            devlog::warn(lcTunnel(), QStringLiteral("The tunnel service cannot hold a kill switch on this system"));
     }
     co_return success();
 }

@@ -29,6 +29,7 @@ public:
     // whose one peer routes everything (0.0.0.0/0, ::/0) is up; the flag
     // travels with the up, and the switch adds no rule of its own here.
     void useKillSwitch(bool enabled) override { m_killSwitch = enabled; }
+    bool killSwitchAvailable() const override { return m_killSwitchAvailable; }
     QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
     QCoro::Task<Result<>> keepKillSwitch() override;
 
@@ -43,6 +44,7 @@ private:
     // start); a tunnel that is gone with its filters still holding is not
     // "disconnected": the power button must be able to lift them.
     bool m_killSwitchHolding = false;
+    bool m_killSwitchAvailable = true;
     // Reads the service's word on the filters after a command that failed.
     QCoro::Task<> learnKillSwitch();
     std::optional<bool> m_ours; // the tunnel that runs was raised for this user; unknown until asked

@@ -107,6 +107,16 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
     m_switch->setChecked(m_vpn.killSwitchEnabled());
     connect(&m_vpn, &Vpncontroller::killSwitchEnabledChanged, m_switch,
             [this] { m_switch->setChecked(m_vpn.killSwitchEnabled()); });
+    // Where the system's firewall cannot be used, the switch says so rather
+    // than promise a protection that would not hold.
+    const auto showAvailability = [this, killSwitch] {
+        const bool available = m_vpn.killSwitchAvailable();
+        m_switch->setEnabled(available);
+        killSwitch->setSubtitle(available ? tr("Block internet if VPN disconnects")
+                                          : tr("Unavailable: this computer's firewall cannot be used"));
+    };
+    showAvailability();
+    connect(&m_vpn, &Vpncontroller::killSwitchAvailableChanged, killSwitch, showAvailability);
     // The controller decides the new value; the switch only shows it. Any
     // change that does not match the controller is the user's, however it
     // came: a click, the keyboard, or a screen reader's toggle action, which

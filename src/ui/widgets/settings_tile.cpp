@@ -39,10 +39,10 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
     titleLabel->setFont(theme::poppins(11, QFont::DemiBold));
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto *subtitleLabel = new QLabel(subtitle, this);
-        subtitleLabel->setFont(theme::poppins(8.5));
-        subtitleLabel->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
-        texts->addWidget(subtitleLabel);
+        m_subtitle = new QLabel(subtitle, this);
+        m_subtitle->setFont(theme::poppins(8.5));
+        m_subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+        texts->addWidget(m_subtitle);
     }
     layout->addLayout(texts, 1);
 
@@ -74,4 +74,11 @@ void SettingsTile::paintEvent(QPaintEvent *)
         painter.setPen(QPen(theme::accent, 1));
         painter.drawPath(card);
     }
+}
+
+void SettingsTile::setSubtitle(const QString &subtitle)
+{
+    if (m_subtitle)
+        m_subtitle->setText(subtitle);
+    setAccessibleDescription(subtitle);
 }

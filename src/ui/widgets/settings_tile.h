@@ -17,6 +17,8 @@ public:
 
     // Replaces the arrow by a control of its own; the card then does nothing when pressed.
     void setTrailing(QWidget *control);
+    // The line under the title, shown and told to screen readers.
+    void setSubtitle(const QString &subtitle);
 
     QSize sizeHint() const override { return {400, 72}; }
 
@@ -25,4 +27,5 @@ protected:
 
 private:
     QWidget *m_arrow;
+    QLabel *m_subtitle = nullptr;
 };
