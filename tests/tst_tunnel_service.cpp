@@ -169,6 +169,41 @@ private slots:
         QCOMPARE(await(tunnel.stage()).value(), WireguardStage::disconnected);
     }
 
+    // A guarded connect: where the firewall engine can be used, the status
+    // says the switch holds only while the engine lists our filters, and a
+    // disconnect lifts them; where it cannot (Wine has no real one), the
+    // connect fails saying so, and nothing claims a protection.
+    void guardedConnectClaimsOnlyWhatHolds()
+    {
+        WireguardWindowsTunnel tunnel;
+        QVERIFY(await(tunnel.initialize(kName)).value().ok());
+        tunnel.useKillSwitch(true);
+        const auto started = await(tunnel.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                                   QStringLiteral("com.brontavia.wireguard")), 60000);
+        QVERIFY(started);
+        const auto status = await(TunnelServiceClient().status(kName)).value();
+        QVERIFY(status);
+        if (!tunnel.killSwitchAvailable()) {
+            QVERIFY(!status->killSwitchAvailable);
+            QVERIFY(!started->ok());
+            QVERIFY2(started->error().contains(QStringLiteral("kill switch is not available")), qPrintable(started->error()));
+            QVERIFY(!status->killSwitch);
+            QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+            return;
+        }
+        if (!started->ok()) {
+            // The engine opened but refused the filters: failed, and not claimed.
+            QVERIFY(!status->killSwitch);
+            QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+            return;
+        }
+        QVERIFY(status->killSwitch);
+        const QString record = testing_support::readTextFile(kServiceFolder + QStringLiteral("/Brontavia.raised"));
+        QVERIFY2(record.contains(QStringLiteral("guard=on")), qPrintable(record));
+        QVERIFY(await(tunnel.stopVpn(), 30000).value().ok());
+        QVERIFY(!await(TunnelServiceClient().status(kName)).value()->killSwitch);
+    }
+
     // A crash of the window leaves the tunnel with the service; the next
     // start shows it connected, and the power button takes it down.
     void aTunnelOutlivesTheWindow()
