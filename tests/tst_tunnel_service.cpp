@@ -14,7 +14,7 @@
 // Wine has one user, an administrator at the console, so who may act on
 // whose tunnel is checked on its own (tst_service_rules) and on a real
 // Windows machine (docs/windows-checks.md).
-#include "engines/windows/tunnel_service_client.h"
+#include "engines/tunnel_service_client.h"
 #include "engines/windows/tunnel_service_win32.h"
 #include "engines/windows/wireguard_windows_tunnel.h"
 #include "support/await.h"
@@ -295,13 +295,13 @@ private slots:
     // requests are answered meanwhile, well within their limits.
     void otherCallersCannotHoldTheService()
     {
-        wintunnel::OpenedPipe stalled = wintunnel::openServicePipe(TunnelServiceClient::kPipe, TunnelServiceClient::kService);
+        wintunnel::OpenedPipe stalled = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
         QCOMPARE(stalled.outcome, wintunnel::PipeOutcome::opened);
         const auto close = qScopeGuard([&] { CloseHandle(stalled.handle); });
         std::atomic<bool> flooding{true};
         std::thread flood([&] {
             for (int i = 0; i < 5000 && flooding; ++i) {
-                const auto pipe = wintunnel::openServicePipe(TunnelServiceClient::kPipe, TunnelServiceClient::kService);
+                const auto pipe = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
                 if (pipe.outcome == wintunnel::PipeOutcome::opened)
                     CloseHandle(pipe.handle);
             }

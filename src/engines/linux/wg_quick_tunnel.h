@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/linux/tunnel_service_client.h"
+#include "engines/tunnel_service_client.h"
 #include "engines/wireguard_tunnel_service.h"
 
 #include <QElapsedTimer>

@@ -26,6 +26,10 @@ bool setStartOnDemand(const std::wstring &interfaceName, std::string *error);
 // Removes the stopped service. True when it is gone or marked for removal.
 bool deleteTunnelService(const std::wstring &interfaceName, std::string *error);
 
+// The Brontavia tunnel service and its pipe.
+inline constexpr wchar_t kServiceName[] = L"BrontaviaTunnel";
+inline constexpr wchar_t kServicePipe[] = L"\\\\.\\pipe\\BrontaviaTunnel";
+
 // The window's end of the Brontavia tunnel service's pipe.
 enum class PipeOutcome { opened, busy, missing, impostor, failed };
 struct OpenedPipe {

@@ -1,48 +1,21 @@
-#include "engines/linux/tunnel_service_client.h"
+#include "engines/tunnel_service_client.h"
 
 #include "engines/tunnel_exchange.h"
 #include "tunnel_protocol/tunnel_request.h"
-
-#include <QCoro/QCoroLocalSocket>
-#include <QLocalSocket>
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// wg-quick with a userspace WireGuard and the kill switch take a few
-// seconds; another caller may be served first.
+// Raising a tunnel with its kill switch takes a few seconds (wireguard.exe
+// installs a service, wg-quick drives a userspace WireGuard), and another
+// caller may be served first.
 constexpr auto kCommandLimit = 60s;
 constexpr auto kStatusLimit = 5s;
 
 } // namespace
 
-TunnelServiceClient::TunnelServiceClient(QString socketPath) : m_socket(std::move(socketPath)) {}
-
-QString TunnelServiceClient::socketForThisSystem()
-{
-    const QString chosen = qEnvironmentVariable("BRONTAVIA_TUNNEL_SOCKET");
-    return chosen.startsWith(u'/') ? chosen : QString::fromLatin1(kSocket);
-}
-
-QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request request, std::chrono::milliseconds limit)
-{
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(m_socket);
-    // A socket nobody listens on fails at once, without a signal to wait for.
-    if (socket->state() == QLocalSocket::ConnectingState)
-        co_await qCoro(*socket).waitForConnected(kStatusLimit);
-    if (socket->state() != QLocalSocket::ConnectedState) {
-        const bool missing = socket->error() == QLocalSocket::ServerNotFoundError
-            || socket->error() == QLocalSocket::ConnectionRefusedError;
-        co_return failure(missing ? QStringLiteral("the Brontavia tunnel service is not running")
-                                  : QStringLiteral("cannot reach the Brontavia tunnel service: ")
-                                        + socket->errorString());
-    }
-    co_return co_await exchangeWithTunnelService(*socket, std::move(request), limit);
-}
+TunnelServiceClient::TunnelServiceClient(QString address) : m_address(std::move(address)) {}
 
 QCoro::Task<Result<>> TunnelServiceClient::command(tunnel::Request request)
 {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/result.h"
+#include "engines/tunnel_status.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace tunnel {
+struct Request;
+struct Reply;
+}
+
+// How the window reaches its privileged half: the tunnel service. The window
+// runs with its user's rights; the service checks who is asking, checks the
+// configuration again, and keeps the tunnel and its kill switch. The status,
+// with the handshake's age, is answered to anyone.
+//
+// On Linux the service is brontavia-tunnel serve (root, started by systemd
+// on its Unix socket, asking polkit about the window's own process). On
+// Windows it is BrontaviaTunnel (brontavia-service.exe, LocalSystem) on its
+// named pipe, and before a request is sent the pipe's server must be that
+// service's own process. Only reaching the service differs: the commands and
+// their replies are the same on both.
+class TunnelServiceClient
+{
+public:
+    // address: the service's socket or pipe. On Linux BRONTAVIA_TUNNEL_SOCKET
+    // names another socket, for a service a developer or a test started by hand.
+    explicit TunnelServiceClient(QString address = addressForThisSystem());
+    static QString addressForThisSystem();
+
+    QCoro::Task<Result<>> up(QString name, QByteArray config, bool killSwitch);
+    QCoro::Task<Result<>> down(QString name);
+    // nextAgent: "ADDRESS:PORT", the one place the kill switch lets out meanwhile.
+    QCoro::Task<Result<>> change(QString name, QString nextAgent);
+    QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
+    QCoro::Task<std::optional<TunnelStatus>> status(QString name);
+
+private:
+    // The service's reply, or why there was none; each platform's own.
+    // limit bounds the whole exchange: reaching the service, the command,
+    // the reply.
+    QCoro::Task<Result<tunnel::Reply>> ask(tunnel::Request request, std::chrono::milliseconds limit);
+    QCoro::Task<Result<>> command(tunnel::Request request);
+
+    QString m_address;
+};
