@@ -8,8 +8,11 @@
 #include "tunnel_service/caller_rules.h"
 #include "tunnel_service/trust_rules.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <map>
 
 Q_DECLARE_METATYPE(tunnel::Command)
 
@@ -75,6 +78,67 @@ QStringList describeAll(const std::vector<wfprules::Filter> &filters)
     for (const wfprules::Filter &filter : filters)
         lines << describe(filter);
     return lines;
+}
+
+// A connection the engine weighs, in the words describe() uses: its layer,
+// then "loopback", "luid=", the protocol, "from=" (local port), "to=",
+// "port=" and "by=" (the sending service) where they apply.
+struct Connection {
+    QString layer;
+    std::map<QString, QString> facts;
+
+    explicit Connection(const QString &text)
+    {
+        const QStringList words = text.split(u' ');
+        layer = words.mid(0, 2).join(u' ');
+        for (const QString &word : words.mid(2)) {
+            const qsizetype equals = word.indexOf(u'=');
+            facts[equals < 0 ? word : word.left(equals)] = equals < 0 ? QString() : word.mid(equals + 1);
+        }
+    }
+    bool has(const QString &key, const QString &value = {}) const
+    {
+        const auto found = facts.find(key);
+        return found != facts.end() && found->second == value;
+    }
+};
+
+bool matches(const wfprules::Filter &filter, const Connection &connection)
+{
+    const QStringList filterWords = describe(filter).split(u' ');
+    if (QString::fromStdString(wfprules::layerName(filter.layer)) != connection.layer)
+        return false;
+    for (const QString &word : filterWords.mid(3)) {
+        const qsizetype equals = word.indexOf(u'=');
+        if (equals < 0) {
+            if (!connection.has(word))
+                return false;
+            continue;
+        }
+        const QString key = word.left(equals);
+        const QString value = word.mid(equals + 1);
+        if (key == "to" && value.contains(u'/')) {
+            const auto found = connection.facts.find(key);
+            if (found == connection.facts.end()
+                || !QHostAddress(found->second).isInSubnet(QHostAddress::parseSubnet(value)))
+                return false;
+        } else if (!connection.has(key, value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the engine decides within our sublayer: the heaviest filter that
+// matches, and a permit where none does.
+bool passes(const std::vector<wfprules::Filter> &filters, const Connection &connection)
+{
+    const wfprules::Filter *decisive = nullptr;
+    for (const wfprules::Filter &filter : filters) {
+        if (matches(filter, connection) && (!decisive || filter.weight > decisive->weight))
+            decisive = &filter;
+    }
+    return !decisive || decisive->action == wfprules::Action::permit;
 }
 
 } // namespace
@@ -299,6 +363,59 @@ private slots:
         for (const QString &always : describeAll(wfprules::killSwitchFilters({})))
             lines.removeOne(always);
         QCOMPARE(lines, added);
+    }
+
+    // What passes, connection by connection, as the engine weighs the
+    // filters: the same table as the Linux rules' (ARCHITECTURE.md).
+    void windowsKillSwitchVerdicts_data()
+    {
+        QTest::addColumn<bool>("changing");   // a location change, no tunnel
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("passes");
+        const auto row = [](const char *name, bool changing, const char *connection, bool passes) {
+            QTest::addRow("%s", name) << changing << QString::fromLatin1(connection) << passes;
+        };
+        row("loopback", false, "connect v4 loopback tcp to=127.0.0.1 port=8080", true);
+        row("any program through the tunnel", false, "connect v4 luid=2c tcp to=93.184.216.34 port=443", true);
+        row("IPv6 through the tunnel", false, "connect v6 luid=2c tcp to=2001:db8::80 port=443", true);
+        row("an answer through the tunnel", false, "accept v4 luid=2c tcp to=10.78.0.1 port=22", true);
+        row("a browser outside the tunnel", false, "connect v4 luid=7 tcp to=93.184.216.34 port=443", false);
+        row("DNS to the LAN's resolver", false, "connect v4 luid=7 udp to=192.168.1.1 port=53 by=Dnscache", false);
+        row("WireGuard to its endpoint", false,
+            "connect v4 luid=7 udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia", true);
+        row("another program to the endpoint", false, "connect v4 luid=7 udp to=198.51.100.7 port=51820", false);
+        row("WireGuard to another port of it", false,
+            "connect v4 luid=7 udp to=198.51.100.7 port=53 by=WireGuardTunnel$Brontavia", false);
+        row("DHCP from the DHCP client", false, "connect v4 luid=7 udp from=68 to=255.255.255.255 port=67 by=Dhcp",
+            true);
+        row("DHCP's ports from another program", false, "connect v4 luid=7 udp from=68 to=192.168.1.1 port=67",
+            false);
+        row("DHCPv6 from the DHCP client", false, "connect v6 luid=7 udp from=546 to=ff02::1:2 port=547 by=Dhcp",
+            true);
+        row("neighbour solicitation to the link", false, "connect v6 luid=7 icmpv6 to=ff02::1:ff00:1 port=135", true);
+        row("router advertisement from the link", false, "accept v6 luid=7 icmpv6 to=fe80::1 port=134", true);
+        row("neighbour solicitation to a global address", false, "connect v6 luid=7 icmpv6 to=2001:db8::1 port=135",
+            false);
+        row("an echo to the link", false, "connect v6 luid=7 icmpv6 to=fe80::1 port=128", false);
+        row("a connection from the LAN", false, "accept v4 luid=7 tcp to=192.168.1.20 port=51000", false);
+        row("the next host's agent during a change", true, "connect v4 luid=7 tcp to=203.0.113.5 port=5000", true);
+        row("another port of the next host", true, "connect v4 luid=7 tcp to=203.0.113.5 port=443", false);
+        row("the old endpoint during a change", true,
+            "connect v4 luid=7 udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia", false);
+    }
+    void windowsKillSwitchVerdicts()
+    {
+        QFETCH(bool, changing);
+        QFETCH(QString, connection);
+        QFETCH(bool, passes);
+        wfprules::Inputs inputs;
+        if (changing) {
+            inputs.agents.push_back(*tunnel::parseAddressPort("203.0.113.5:5000"));
+        } else {
+            inputs.tunnelLuid = 0x2c;
+            inputs.endpoints.push_back(*tunnel::parseAddressPort("198.51.100.7:51820"));
+        }
+        QCOMPARE(::passes(wfprules::killSwitchFilters(inputs), Connection(connection)), passes);
     }
 };
 
