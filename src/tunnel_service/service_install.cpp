@@ -7,6 +7,7 @@
 #include "tunnel_service/file_security.h"
 #include "tunnel_service/service_commands.h"
 #include "tunnel_service/service_folder.h"
+#include "tunnel_service/wfp_kill_switch.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -200,6 +201,11 @@ int uninstall()
     }
     if (!dataPath.empty())
         RemoveDirectoryW(dataPath.c_str());
+    // The kill switch's filters went with the service's session; our provider
+    // and sublayer, and anything a crashed session left, go now. A machine
+    // whose firewall engine cannot be opened has none of them.
+    if (auto removed = WfpKillSwitch::removeEverythingOurs(); !removed)
+        std::fprintf(stderr, "the kill switch's filters: %s\n", removed.error().c_str());
     if (service.handle && !DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
         return complain("DeleteService");
     return 0;

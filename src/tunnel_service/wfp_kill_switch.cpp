@@ -37,6 +37,8 @@ constexpr GUID kConditionUser = {0xaf043a0a, 0xb34d, 0x4f86, {0x97, 0x9c, 0xc9, 
 
 constexpr UINT32 kSessionDynamic = 0x00000001;         // FWPM_SESSION_FLAG_DYNAMIC
 constexpr DWORD kAlreadyExists = 0x80320009;           // FWP_E_ALREADY_EXISTS
+constexpr DWORD kNoSuchProvider = 0x80320005;          // FWP_E_PROVIDER_NOT_FOUND
+constexpr DWORD kNoSuchSublayer = 0x80320007;          // FWP_E_SUBLAYER_NOT_FOUND
 constexpr DWORD kAuthenticationWindows = 10;           // RPC_C_AUTHN_WINNT
 
 std::string failed(const char *call, DWORD code)
@@ -260,18 +262,47 @@ Result<void, std::string> deleteOurs(HANDLE engine)
     return {};
 }
 
-} // namespace
-
-Result<WfpKillSwitch, std::string> WfpKillSwitch::open()
+Result<HANDLE, std::string> openEngine(UINT32 flags)
 {
     FWPM_SESSION0 session{};
-    session.flags = kSessionDynamic;
+    session.flags = flags;
     session.displayData.name = const_cast<wchar_t *>(L"Brontavia VPN tunnel service");
     HANDLE engine = nullptr;
     if (const DWORD code = FwpmEngineOpen0(nullptr, kAuthenticationWindows, nullptr, &session, &engine);
         code != ERROR_SUCCESS)
         return refusal(failed("FwpmEngineOpen0", code));
-    return WfpKillSwitch(engine);
+    return engine;
+}
+
+} // namespace
+
+Result<WfpKillSwitch, std::string> WfpKillSwitch::open()
+{
+    const auto engine = openEngine(kSessionDynamic);
+    if (!engine)
+        return refusal(engine.error());
+    return WfpKillSwitch(*engine);
+}
+
+Result<void, std::string> WfpKillSwitch::removeEverythingOurs()
+{
+    const auto opened = openEngine(0);
+    if (!opened)
+        return refusal(opened.error());
+    HANDLE engine = *opened;
+    auto removed = inTransaction(engine, [&]() -> Result<void, std::string> {
+        if (auto filters = deleteOurs(engine); !filters)
+            return filters;
+        if (const DWORD code = FwpmSubLayerDeleteByKey0(engine, &kSublayer);
+            code != ERROR_SUCCESS && code != kNoSuchSublayer)
+            return refusal(failed("FwpmSubLayerDeleteByKey0", code));
+        if (const DWORD code = FwpmProviderDeleteByKey0(engine, &kProvider);
+            code != ERROR_SUCCESS && code != kNoSuchProvider)
+            return refusal(failed("FwpmProviderDeleteByKey0", code));
+        return {};
+    });
+    FwpmEngineClose0(engine);
+    return removed;
 }
 
 WfpKillSwitch::WfpKillSwitch(WfpKillSwitch &&other) noexcept : m_engine(other.m_engine)

@@ -29,6 +29,11 @@ public:
     // How many filters of our provider the engine lists now.
     Result<unsigned, std::string> installed() const;
 
+    // For the uninstaller, once the service has stopped: every filter of
+    // ours, our sublayer and our provider leave the engine, whatever session
+    // added them. Nothing of ours there is not a fault.
+    static Result<void, std::string> removeEverythingOurs();
+
 private:
     explicit WfpKillSwitch(void *engine) : m_engine(engine) {}
 
