@@ -60,6 +60,7 @@ class StandInTunnel : public WireguardTunnelService
 {
 public:
     WireguardStage stageNow = WireguardStage::disconnected;
+    bool killSwitchHolds = true;
 
     QCoro::Task<Result<>> initialize(QString) override { co_return success(); }
     QCoro::Task<Result<>> startVpn(QString, WireguardConfig, QString) override { co_return success(); }
@@ -67,6 +68,7 @@ public:
     QCoro::Task<std::optional<WireguardStage>> stage() override { co_return stageNow; }
     void useKillSwitch(bool) override {}
     QCoro::Task<Result<>> applyKillSwitch(bool) override { co_return success(); }
+    bool killSwitchAvailable() const override { return killSwitchHolds; }
 };
 
 void pump(int ms)
@@ -259,6 +261,14 @@ int main(int argc, char *argv[])
     vpn->setTabIndex(2);
     pump(1200);
     shots.shoot(QStringLiteral("11-settings"));
+    // A Windows whose firewall engine cannot be used.
+    stage->killSwitchHolds = false;
+    await(vpn->initWireguard());
+    pump(300);
+    shots.shoot(QStringLiteral("11-settings-kill-switch-unavailable"));
+    stage->killSwitchHolds = true;
+    await(vpn->initWireguard());
+    pump(300);
     QWidget *settings = navigation.currentScreen()->findChild<QWidget *>(QStringLiteral("accountLine"));
     ModalOverlay *logout = showLogoutDialog(settings, *auth);
     shots.shoot(QStringLiteral("12-logout-dialog"));
