@@ -36,8 +36,9 @@ private slots:
     }
 
     // Nesting is refused past the limit while the text is read; brackets
-    // inside strings are text.
-    void nestingDepth_data()
+    // inside strings are text. A NUL byte anywhere refuses the whole text:
+    // what comes before it is not the answer.
+    void textsReadOrRefused_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("read");
@@ -52,8 +53,13 @@ private slots:
         QTest::addRow("100,000 arrays") << arrays(100000) << false;
         QTest::addRow("brackets in a string") << "[\"" + QByteArray(1000, '[') + "\"]" << true;
         QTest::addRow("after an escaped quote") << "[\"\\\"" + QByteArray(1000, '{') + "\"]" << true;
+        QTest::addRow("a NUL after a catalogue") << QByteArray("[{\"id\":7,\"name\":\"Real\"}]\0 anything", 34)
+                                                 << false;
+        QTest::addRow("a NUL after a number") << QByteArray("123\0", 4) << false;
+        QTest::addRow("a NUL inside a string") << QByteArray("[\"a\0b\"]", 7) << false;
+        QTest::addRow("an escaped NUL in a string") << QByteArray("[\"a\\u0000b\"]") << true;
     }
-    void nestingDepth()
+    void textsReadOrRefused()
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, read);

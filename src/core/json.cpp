@@ -31,6 +31,10 @@ bool nestsWithin(std::string_view text, int limit)
 
 std::optional<Json> parseJsonText(std::string_view text)
 {
+    // The parser takes a NUL byte for the end of the text and would read
+    // what comes before it as the whole answer. JSON has no place for one.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     if (!nestsWithin(text, kMaxJsonDepth))
         return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
