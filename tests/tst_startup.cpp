@@ -13,6 +13,7 @@
 #include "support/memory_vault.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -71,6 +72,24 @@ private slots:
         QVERIFY(lines[0].contains("no machine id"));
         QVERIFY(lines[0].contains("may not function as expected"));
     }
+
+#ifndef Q_OS_WIN
+    // Without a display Qt would abort; the client says why and ends.
+    void aStartWithoutADisplayEndsWithASentence()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(CLIENT_PROGRAM), {});
+        QVERIFY(client.waitForFinished(20000));
+        QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.exitCode(), 1);
+        QCOMPARE(client.readAllStandardError().trimmed(),
+                 QByteArray("no display: Brontavia needs a graphical session (DISPLAY or WAYLAND_DISPLAY)"));
+    }
+#endif
 
     void startUpOnAFreshProfile()
     {

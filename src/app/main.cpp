@@ -17,12 +17,39 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Qt aborts when it finds no display to open; a start without one ends with
+// a sentence instead. A platform chosen by hand (-platform, QT_QPA_PLATFORM)
+// is Qt's to judge. Windows always has its desktop.
+bool hasADisplay(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true;
+#else
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // Answered before anything needs a display.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Brontavia %s\n", qPrintable(settings::version()));
         return 0;
+    }
+    if (!hasADisplay(argc, argv)) {
+        std::fprintf(stderr, "no display: Brontavia needs a graphical session (DISPLAY or WAYLAND_DISPLAY)\n");
+        return 1;
     }
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
