@@ -3,7 +3,9 @@
 // feedback, against the demo service with its answers switched per case.
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
+#include "core/app_specific_id.h"
 #include "core/build_settings.h"
+#include "core/device_identity.h"
 #include "core/controller_registry.h"
 #include "core/devlog.h"
 #include "core/navigation.h"
@@ -139,6 +141,42 @@ private slots:
         QVERIFY(!m_store->contains("token"));
         QCOMPARE(recordingNavigator().stack, QStringList{"Login"});
     }
+
+    // The id a machine is known by: systemd's derivation (checked against
+    // `systemd-id128 machine-id --app-specific=` with our application id),
+    // never the machine id itself.
+    void appSpecificMachineIds_data()
+    {
+        QTest::addColumn<QString>("machineId");
+        QTest::addColumn<QString>("sent");
+        QTest::addRow("a machine id") << "3d1219c7c4c5404aaa1f6d2a48adfda4" << "2763b8d01d6047c88d464df3889e6bb4";
+        QTest::addRow("in capitals") << "3D1219C7C4C5404AAA1F6D2A48ADFDA4" << "2763b8d01d6047c88d464df3889e6bb4";
+        QTest::addRow("another machine") << "00000000000000000000000000000001" << "a6df301691ad4d98b620551113a456a9";
+        QTest::addRow("empty") << "" << "";
+        QTest::addRow("one digit short") << "3d1219c7c4c5404aaa1f6d2a48adfda" << "";
+        QTest::addRow("not hex") << "3d1219c7c4c5404aaa1f6d2a48adfdzz" << "";
+    }
+    void appSpecificMachineIds()
+    {
+        QFETCH(QString, machineId);
+        QFETCH(QString, sent);
+        QCOMPARE(appSpecificMachineId(machineId), sent);
+    }
+
+#ifndef Q_OS_WIN
+    void thisMachineIsNotSentByItsOwnId()
+    {
+        QFile file("/etc/machine-id");
+        if (!file.open(QIODevice::ReadOnly))
+            QSKIP("this machine has no /etc/machine-id");
+        const QString raw = QString::fromLatin1(file.readAll()).trimmed();
+        const Result<QString> sent = device::machineId();
+        QVERIFY(sent);
+        QCOMPARE(*sent, appSpecificMachineId(raw));
+        QVERIFY(*sent != raw);
+        QCOMPARE(*device::machineId(), *sent); // the same on every run
+    }
+#endif
 
     void loginSucceeds()
     {

@@ -8,8 +8,9 @@
 namespace device {
 
 // The machine identifier: on Windows the MachineId value under
-// HKLM\SOFTWARE\Microsoft\SQMClient, on Linux /etc/machine-id. "" when the
-// value is missing; a failure when it cannot be read.
+// HKLM\SOFTWARE\Microsoft\SQMClient; on Linux our application-specific id
+// derived from /etc/machine-id (appSpecificMachineId), never the machine id
+// itself. "" when the value is missing; a failure when it cannot be read.
 Result<QString> machineId();
 
 // The computer's name (on Windows the name GetComputerName reports); a

@@ -1,5 +1,7 @@
 #include "core/device_identity.h"
 
+#include "core/app_specific_id.h"
+
 #include <QFile>
 #include <QSysInfo>
 
@@ -13,7 +15,12 @@ Result<QString> machineId()
     if (!file.open(QIODevice::ReadOnly)) {
         return failure(QStringLiteral("/etc/machine-id: ") + file.errorString());
     }
-    return QString::fromLatin1(file.readAll()).trimmed();
+    // systemd asks programs not to send the machine id itself.
+    const QString machine = QString::fromLatin1(file.readAll()).trimmed();
+    const QString derived = appSpecificMachineId(machine);
+    if (derived.isEmpty())
+        return failure(QStringLiteral("/etc/machine-id does not hold a machine id"));
+    return derived;
 }
 
 Result<QString> computerName()
