@@ -327,5 +327,7 @@ int main(int argc, char *argv[])
     if (checking)
         std::printf("%d faults\n", shots.faults());
     registry.clear();
-    return shots.count() == 19 && trayWritten && shots.faults() == 0 ? 0 : 1;
+    // Every shot above was taken: a screen that never came stops the run.
+    constexpr int kShots = 20;
+    return shots.count() == kShots && trayWritten && shots.faults() == 0 ? 0 : 1;
 }
