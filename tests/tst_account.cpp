@@ -434,6 +434,25 @@ private slots:
         QCOMPARE(m_vpn->userProfile().has_value(), postLoginSets);
     }
 
+    // The log says the profile came, and what account, but not whose.
+    void theProfileLogLineHoldsNoPersonalData()
+    {
+        await(m_store->write("token", "t-9"));
+        m_service.setFault("/v1/user",
+                           {Kind::Body, 200, 0,
+                            R"({"status":true,"user":{"id":42,"name":"Ada Quill","slug":"ada-quill",)"
+                            R"("email":"ada@example.net","role":"user"}})"});
+        QVERIFY(await(m_vpn->getProfile()));
+        QCOMPARE(m_vpn->userProfile()->user.email, QStringLiteral("ada@example.net"));
+        const QString log = readLogFile(m_dir->filePath("brontavia.log"));
+        const qsizetype line = log.lastIndexOf("Profile fetched successfully: ");
+        QVERIFY(line >= 0);
+        const QString record = log.mid(line, log.indexOf(u'\n', line) - line);
+        QVERIFY2(record.contains("\"id\":42") && record.contains("\"role\":\"user\""), qPrintable(record));
+        for (const char *personal : {"Ada Quill", "ada-quill", "ada@example.net"})
+            QVERIFY2(!record.contains(personal), qPrintable(record));
+    }
+
     void profileWithoutTokenAsksNothing()
     {
         QVERIFY(await(m_vpn->getProfile()));

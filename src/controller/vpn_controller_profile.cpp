@@ -7,6 +7,23 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 
+namespace {
+
+// The profile as the log shows it: the account's number, role and dates, not
+// who the person is.
+Json withoutPersonalData(Json record)
+{
+    if (Json *user = record.contains("user") ? &record["user"] : nullptr; user && user->is_object()) {
+        for (const char *personal : {"name", "slug", "email"}) {
+            if (user->contains(personal) && !(*user)[personal].is_null())
+                (*user)[personal] = "[personal]";
+        }
+    }
+    return record;
+}
+
+} // namespace
+
 void Vpncontroller::setUserProfile(std::optional<UserProfileResponse> profile)
 {
     assignAndNotify(m_userProfile, std::move(profile), this, &Vpncontroller::userProfileChanged);
@@ -33,7 +50,7 @@ QCoro::Task<void> Vpncontroller::getProfile()
         co_return;
     }
     setUserProfile(UserProfileResponse::fromJson(*body));
-    devlog::write(lcAccount(), QStringLiteral("Profile fetched successfully: ") + QString::fromStdString(m_userProfile->toJson().dump()));
+    devlog::write(lcAccount(), QStringLiteral("Profile fetched successfully: ") + QString::fromStdString(withoutPersonalData(m_userProfile->toJson()).dump()));
 }
 
 QCoro::Task<Result<>> Vpncontroller::getUserData()
