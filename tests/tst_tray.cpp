@@ -214,6 +214,8 @@ private slots:
         const QString entry = readTextFile(config.filePath("autostart/brontavia.desktop"));
         QVERIFY2(entry.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\" --in-tray\n"),
                  qPrintable(entry));
+        // The icon the package installs (packaging/linux's desktop entry).
+        QVERIFY2(entry.contains("\nIcon=org.brontavia.Brontavia\n"), qPrintable(entry));
 #endif
         atLogin->toggle();
         QVERIFY(!loginstart::isEnabled());

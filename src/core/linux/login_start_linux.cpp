@@ -59,7 +59,7 @@ Result<> setEnabled(bool enabled, const QString &program)
                                         "Name=Brontavia VPN\n"
                                         "Comment=Starts Brontavia VPN in the tray\n"
                                         "Exec=%1 %2\n"
-                                        "Icon=brontavia\n"
+                                        "Icon=org.brontavia.Brontavia\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(execArgument(program), QString(kInTrayArgument));
