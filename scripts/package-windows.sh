@@ -2,8 +2,8 @@
 # Packs the Windows build (scripts/build-windows.sh) into
 # build-windows/dist/: brontavia-<version>-windows-x64.zip, the portable
 # window (brontavia.exe, the Qt DLLs and plug-ins it loads, the MinGW runtime
-# DLLs, nothing else: without the installed tunnel service it connects to
-# nothing and says so), and brontavia-<version>-windows-x64-setup.exe (an
+# DLLs and the licences folder, nothing else: without the installed tunnel
+# service it connects to nothing and says so), and brontavia-<version>-windows-x64-setup.exe (an
 # NSIS installer, which adds the tunnel service brontavia-service.exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +28,22 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle \
   cp "$sdk/plugins/$plugin.dll" "$stage/$plugin.dll"
 done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe
+
+# The licences of everything the program is built with, beside it. Qt,
+# QtKeychain, QCoro, nlohmann JSON and the MinGW runtime are built from
+# Debian 12's own packages of the same versions; their Debian copyright
+# files carry the notices and licence texts.
+licences="$stage/licences"
+mkdir -p "$licences"
+cp packaging/windows/licence.txt "$licences/README.txt"
+cp assets/fonts/LICENSE-Poppins.txt assets/fonts/LICENSE-Inter.txt "$licences/"
+cp assets/icons/LICENSE.txt "$licences/LICENSE-material-icons.txt"
+cp /usr/share/common-licenses/LGPL-3 "$licences/LGPL-3.txt"
+cp /usr/share/common-licenses/GPL-3 "$licences/GPL-3.txt"
+for notice in libqt6core6:Qt libqt6svg6:Qt-Svg qtkeychain-qt6-dev:QtKeychain libqcoro6core0:QCoro \
+              nlohmann-json3-dev:nlohmann-json gcc-mingw-w64-base:GCC-runtime mingw-w64-common:MinGW-w64; do
+  cp "/usr/share/doc/${notice%%:*}/copyright" "$licences/${notice#*:}-copyright.txt"
+done
 
 # The service runs as SYSTEM and loads DLLs from its own folder: it ships
 # only where the installer puts it, in Program Files.
@@ -56,7 +72,8 @@ includes="$dist/files.nsh"
   done
   echo '!macroend'
 } > "$includes"
-makensis -V2 -DVERSION="$version" -DOUTFILE="$dist/$name-setup.exe" \
+makensis -V2 -DVERSION="$version" -DYEAR="$(scripts/project-version.sh --release-year)" \
+         -DOUTFILE="$dist/$name-setup.exe" \
          -X"!include $includes" packaging/windows/brontavia.nsi
 
 echo "$dist/$name.zip: $(du -k "$dist/$name.zip" | cut -f1) KiB"

@@ -42,6 +42,20 @@ wine "$program_files/brontavia-service.exe" /verify || fail "the service's folde
 grep -aq 'level="asInvoker"' "$program_files/brontavia.exe" || fail "brontavia.exe does not run as its user (asInvoker)"
 ! grep -aq 'requireAdministrator' "$program_files/brontavia.exe" || fail "brontavia.exe still asks for an administrator"
 echo "manifest: asInvoker"
+version="$(scripts/project-version.sh)"
+grep -aq "name=\"Brontavia.VPN\" version=\"$version.0\"" "$program_files/brontavia.exe" \
+  || fail "brontavia.exe's manifest does not carry the version $version"
+for file in "$program_files/brontavia.exe" "$setup"; do
+  strings -el "$file" | grep -q "^Copyright (C) [0-9]* Brontavia. All rights reserved.$" \
+    || fail "$(basename "$file") has no LegalCopyright"
+  strings -el "$file" | grep -qx "$version" || fail "$(basename "$file") does not carry the version $version"
+done
+for licence in README.txt LGPL-3.txt GPL-3.txt LICENSE-Poppins.txt LICENSE-Inter.txt LICENSE-material-icons.txt \
+               Qt-copyright.txt QtKeychain-copyright.txt QCoro-copyright.txt nlohmann-json-copyright.txt \
+               GCC-runtime-copyright.txt MinGW-w64-copyright.txt; do
+  [ -s "$program_files/licences/$licence" ] || fail "the licence $licence was not installed"
+done
+echo "version $version, copyright and licences: in the program, the installer and the licences folder"
 # Installing over an installed copy stops its service, replaces the files,
 # points the registration at them and starts the service again.
 wine "$setup" /S
@@ -77,6 +91,9 @@ echo "screenshot: $dist/consent-under-wine.png"
 wineserver -k
 sleep 1
 
+# "Start at login", as the window's tray menu writes it for its user.
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+wine reg add "$run_key" /v 'Brontavia VPN' /d '"C:\Program Files\Brontavia\brontavia.exe" --in-tray' /f >/dev/null 2>&1
 wine "$program_files/uninstall.exe" /S
 # The uninstaller runs on from a copy of itself; wait for it to finish.
 for _ in $(seq 60); do
@@ -88,4 +105,5 @@ done
 ! wine sc query BrontaviaTunnel >/dev/null 2>&1 || fail "the service BrontaviaTunnel is left behind"
 [ ! -e "$WINEPREFIX/drive_c/ProgramData/Brontavia" ] || fail "the service made a folder in ProgramData"
 ! wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "the uninstall entry is left behind"
-echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry, no service, no service folder (it lived in Program Files\\Brontavia\\Data)"
+! wine reg query "$run_key" /v 'Brontavia VPN' >/dev/null 2>&1 || fail "the Start-at-login entry is left behind"
+echo "uninstalled: nothing left in Program Files, no shortcut, no uninstall entry, no Start-at-login entry, no service, no service folder (it lived in Program Files\\Brontavia\\Data)"

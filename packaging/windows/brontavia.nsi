@@ -4,8 +4,8 @@
 ; Always into Program Files\Brontavia, whose access list Windows keeps to
 ; the administrators: the service runs as SYSTEM from there and loads its
 ; DLLs beside it, so there is no folder choice, and /D= is not honoured.
-; scripts/package-windows.sh passes VERSION, STAGE (the folder to install)
-; and OUTFILE, and writes files.nsh (one File/Delete line per file).
+; scripts/package-windows.sh passes VERSION, YEAR (of the release) and
+; OUTFILE, and writes files.nsh (one File/Delete line per file).
 ; A 64-bit installer, like the program it installs.
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -21,11 +21,22 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia"
 !define SERVICE "BrontaviaTunnel"
 
+!insertmacro MUI_PAGE_LICENSE "licence.txt"
 Page custom WireGuardPage
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+; The installer's own version information, from the project's version.
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "Brontavia VPN"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "Brontavia"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "Brontavia VPN installer"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) ${YEAR} Brontavia. All rights reserved."
 
 Function .onInit
   StrCpy $INSTDIR "$PROGRAMFILES64\Brontavia"
@@ -82,5 +93,8 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\Brontavia VPN.lnk"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; "Start at login" of the user who uninstalls; other users' entries are in
+  ; their own hives, which an uninstaller cannot reach.
+  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Brontavia VPN"
   RMDir "$INSTDIR"
 SectionEnd
