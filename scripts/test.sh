@@ -4,8 +4,8 @@
 # Four passes: the suite as built for use; the suite again under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; every
 # libFuzzer target for a bounded time (BRONTAVIA_FUZZ_SECONDS, default 30);
-# then the Debian package (scripts/package-linux.sh) and its install, start
-# and purge (scripts/linux-package-check.sh, as root); then the Windows stage
+# then the Debian package (scripts/package-linux.sh) and, as root only, its
+# install, start and purge (scripts/linux-package-check.sh); then the Windows stage
 # (scripts/test-windows.sh): the cross build, its suites under Wine, the
 # package and the installer's round trip.
 # BRONTAVIA_QUICK=1 runs the first pass only.
@@ -63,7 +63,13 @@ mark=$SECONDS
 [ -n "${BRONTAVIA_QUICK:-}" ] && exit 0
 echo "== Linux package: build, lintian, install, start, purge =="
 scripts/package-linux.sh
-scripts/linux-package-check.sh
+# The round trip installs the package on this machine and purges it again:
+# not something to do to a developer's machine behind their back.
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/linux-package-check.sh
+else
+  echo "-- the package's install, start and purge skipped: they need root (sudo scripts/linux-package-check.sh)"
+fi
 took "the Linux package"
 echo "== Windows: cross build, the suites under Wine, the installer =="
 scripts/test-windows.sh
