@@ -47,7 +47,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Brontavia <packages@brontavia.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client of the Brontavia VPN")
 set(CPACK_PACKAGE_DESCRIPTION "The desktop client of the Brontavia VPN service: a location catalogue
-with latency and favourites, one button that connects over WireGuard, and a
+with latency and favorites, one button that connects over WireGuard, and a
 kill switch that lets nothing out beside the tunnel but DHCP, IPv6 neighbour
 discovery and, during a location change, the next server's provisioning;
 what the machine routes for containers and virtual machines goes through the

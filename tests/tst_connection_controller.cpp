@@ -702,7 +702,7 @@ private slots:
 
         m_fx.probe.killSwitchRulesGone = true;
         QTRY_VERIFY_WITH_TIMEOUT(!m_snacks.isEmpty(), 2000);
-        QCOMPARE(m_snacks.first().title, QStringLiteral("Kill switch is not holding"));
+        QCOMPARE(m_snacks.first().title, QStringLiteral("Kill Switch is not holding"));
         const int keeps = m_fx.probe.killSwitchKeeps;
         QTRY_VERIFY_WITH_TIMEOUT(m_fx.probe.killSwitchKeeps > keeps + 2, 2000);
         QCOMPARE(m_snacks.size(), 1); // told once

@@ -40,9 +40,9 @@ UserMessage wireguardMissing()
 }
 UserMessage killSwitchNotHolding()
 {
-    return titled(QStringLiteral("Kill switch is not holding"),
+    return titled(QStringLiteral("Kill Switch is not holding"),
                   QStringLiteral("Its rules were removed and could not be put back, so traffic may leave outside "
-                                 "the VPN. Turn the kill switch off and on again, or connect again."));
+                                 "the VPN. Turn the Kill Switch off and on again, or connect again."));
 }
 UserMessage serverGaveNoTunnel()
 {
