@@ -28,6 +28,14 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle \
   cp "$sdk/plugins/$plugin.dll" "$stage/$plugin.dll"
 done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe
+# Every program and library loads at a random address (64-bit), with data
+# not executable: binutils' defaults, checked so that they stay.
+for binary in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
+  flags="$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')"
+  for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -qw "$flag" <<<"$flags" || { echo "$binary is built without $flag" >&2; exit 1; }
+  done
+done
 
 # The licences of everything the program is built with, beside it. Qt,
 # QtKeychain, QCoro, nlohmann JSON and the MinGW runtime are built from
