@@ -31,6 +31,7 @@ add_custom_command(OUTPUT ${_changelog}
                    DEPENDS ${CMAKE_BINARY_DIR}/changelog)
 add_custom_target(brontavia_changelog ALL DEPENDS ${_changelog})
 install(FILES ${_linux}/copyright ${_changelog} DESTINATION ${_doc})
+install(FILES ${_linux}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brontavia)
 set(_manual ${CMAKE_BINARY_DIR}/brontavia.1.gz)
 add_custom_command(OUTPUT ${_manual}
                    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/brontavia.1 > ${_manual}
@@ -51,8 +52,8 @@ with latency and favorites, one button that connects over WireGuard, and a
 kill switch that lets nothing out beside the tunnel but DHCP, IPv6 neighbour
 discovery and, during a location change, the next server's provisioning;
 what the machine routes for containers and virtual machines goes through the
-tunnel too. The tunnel is raised by a small root service on a socket, which asks polkit about each
-caller.")
+tunnel too. The tunnel is raised by a small root service on a socket,
+which asks polkit about each caller.")
 set(CPACK_PACKAGE_FILE_NAME brontavia_${PROJECT_VERSION}_amd64)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
