@@ -36,14 +36,17 @@ program_files="$WINEPREFIX/drive_c/Program Files/Brontavia"
 
 window=""
 for _ in $(seq 120); do
-  window="$(xdotool search --name '^Brontavia$' 2>/dev/null | head -1 || true)"
+  # The 480 x 750 one: the tray's hidden windows may carry the title too.
+  for candidate in $(xdotool search --name '^Brontavia$' 2>/dev/null || true); do
+    xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q 'Geometry: 480x750' && window=$candidate
+  done
   [ -n "$window" ] && break
   sleep 0.5
 done
 [ -n "$window" ] || fail "no window"
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "${3:-1}"; }
-sleep 6                       # the splash, then the consent screen
-click 25 652                  # I agree
+sleep 12                      # the splash, then the consent screen
+click 27 645                  # I agree
 click 240 707 4               # Continue, then the login screen
 click 240 285                 # Email
 xdotool type --delay 20 "demo@brontavia.test"
