@@ -495,7 +495,7 @@ private slots:
         f.probe.killSwitchAvailable = false;
         await(f.vpn->initWireguard());
         QVERIFY(!button->isEnabled());
-        const QString unavailable = QStringLiteral("Unavailable: this computer's firewall cannot be used");
+        const QString unavailable = QStringLiteral("Unavailable: the firewall cannot be used");
         QVERIFY(settings->findChildren<QLabel *>().end()
                 != std::find_if(settings->findChildren<QLabel *>().begin(), settings->findChildren<QLabel *>().end(),
                                 [&](QLabel *label) { return label->text() == unavailable; }));

@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
     // A Windows whose firewall engine cannot be used.
     stage->killSwitchHolds = false;
     await(vpn->initWireguard());
-    pump(300);
+    pump(1200);
     shots.shoot(QStringLiteral("11-settings-kill-switch-unavailable"));
     stage->killSwitchHolds = true;
     await(vpn->initWireguard());

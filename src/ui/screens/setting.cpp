@@ -113,7 +113,7 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
         const bool available = m_vpn.killSwitchAvailable();
         m_switch->setEnabled(available);
         killSwitch->setSubtitle(available ? tr("Block internet if VPN disconnects")
-                                          : tr("Unavailable: this computer's firewall cannot be used"));
+                                          : tr("Unavailable: the firewall cannot be used"));
     };
     showAvailability();
     connect(&m_vpn, &Vpncontroller::killSwitchAvailableChanged, killSwitch, showAvailability);

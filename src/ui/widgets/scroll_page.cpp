@@ -10,6 +10,8 @@ QVBoxLayout *fill(QVBoxLayout *outer, const QMargins &margins, int spacing)
 {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    // Pages scroll up and down only; what does not fit across wraps.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);

@@ -42,6 +42,10 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
         m_subtitle = new QLabel(subtitle, this);
         m_subtitle->setFont(theme::poppins(8.5));
         m_subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+        // Never wider than the card: a line too long wraps (and the look
+        // check reports it clipped) instead of widening the page past the
+        // window.
+        m_subtitle->setWordWrap(true);
         texts->addWidget(m_subtitle);
     }
     layout->addLayout(texts, 1);
