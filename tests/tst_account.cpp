@@ -95,26 +95,31 @@ private slots:
         QTest::addColumn<bool>("sent");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged"); // the failure's own words, for the log only
 
         const QString demo = DevService::demoEmail(), secret = DevService::demoPassword();
-        const QString timeout = "TimeoutException: Login request timed out";
-        const QString notJson = "FormatException: the reply is not JSON";
-        QTest::addRow("empty e-mail") << "" << secret << 0 << QByteArray() << false << "Error" << "Email and password are required";
-        QTest::addRow("empty password") << demo << "" << 0 << QByteArray() << false << "Error" << "Email and password are required";
-        QTest::addRow("a blank is content") << " " << secret << 0 << QByteArray() << true << "Error" << "Invalid email or password";
-        QTest::addRow("wrong password") << demo << "nope" << 0 << QByteArray() << true << "Error" << "Invalid email or password";
+        // What a user is told when the service's answer is of no use: a
+        // plain sentence; the detail goes to the log.
+        const QString late = "The Brontavia service did not answer in time. Check your internet connection and try again.";
+        const QString unreadable = "The Brontavia service sent an answer this app cannot read. Try again later.";
+        QTest::addRow("empty e-mail") << "" << secret << 0 << QByteArray() << false << "Error" << "Email and password are required" << "";
+        QTest::addRow("empty password") << demo << "" << 0 << QByteArray() << false << "Error" << "Email and password are required" << "";
+        QTest::addRow("a blank is content") << " " << secret << 0 << QByteArray() << true << "Error" << "Invalid email or password" << "";
+        QTest::addRow("wrong password") << demo << "nope" << 0 << QByteArray() << true << "Error" << "Invalid email or password" << "";
         QTest::addRow("status as text is a refusal") << demo << secret << int(Kind::Body)
                                                      << QByteArray("{\"status\":\"true\",\"message\":\"not today\",\"access_token\":\"t-1\"}")
-                                                     << true << "Error" << "not today";
+                                                     << true << "Error" << "not today" << "";
         QTest::addRow("refusal without a message") << demo << secret << int(Kind::Body) << QByteArray("{\"status\":false}")
-                                                   << true << "TypeError: the reply's message is not a text"
-                                                   << "TypeError: the reply's message is not a text";
+                                                   << true << "Error" << unreadable
+                                                   << "Login failed: TypeError: the reply's message is not a text";
         QTest::addRow("user that is not an object") << demo << secret << int(Kind::Body)
                                                     << QByteArray("{\"status\":true,\"access_token\":\"t-2\",\"user\":\"x\"}")
-                                                    << true << "TypeError: the reply's user is not an object"
-                                                    << "TypeError: the reply's user is not an object";
-        QTest::addRow("time-out") << demo << secret << int(Kind::Slow) << QByteArray() << true << timeout << timeout;
-        QTest::addRow("HTML page") << demo << secret << int(Kind::Html) << QByteArray() << true << notJson << notJson;
+                                                    << true << "Error" << unreadable
+                                                    << "Login failed: TypeError: the reply's user is not an object";
+        QTest::addRow("time-out") << demo << secret << int(Kind::Slow) << QByteArray() << true << "Error" << late
+                                  << "Login failed: TimeoutException: Login request timed out";
+        QTest::addRow("HTML page") << demo << secret << int(Kind::Html) << QByteArray() << true << "Error" << unreadable
+                                   << "Login failed: FormatException: the reply is not JSON";
     }
     // Every way a login does not happen: nothing stored, the fields kept.
     void login()
@@ -126,6 +131,7 @@ private slots:
         QFETCH(bool, sent);
         QFETCH(QString, title);
         QFETCH(QString, message);
+        QFETCH(QString, logged);
         if (kind)
             m_service.setFault("/v1/login", {Kind(kind), 200, kind == int(Kind::Slow) ? 2500 : 0, body});
         m_auth->setEmailText(email);
@@ -136,6 +142,8 @@ private slots:
         QCOMPARE(m_snacks.size(), 1);
         QCOMPARE(m_snacks[0].title, title);
         QCOMPARE(m_snacks[0].message, message);
+        if (!logged.isEmpty())
+            QVERIFY(readLogFile(m_dir->filePath("brontavia.log")).contains(logged));
         QCOMPARE(m_auth->emailText(), email);
         QCOMPARE(m_auth->passwordText(), password);
         QVERIFY(!m_store->contains("token"));
@@ -344,7 +352,9 @@ private slots:
         QTest::addRow("e-mail taken") << DevService::demoEmail() << 0 << false << "The email is already taken" << from;
         QTest::addRow("everything empty") << "" << 0 << false << "The email is already taken" << from;
         QTest::addRow("time-out") << "x@brontavia.test" << int(Kind::Slow) << false
-                                  << "TimeoutException: Sign up request timed out" << from;
+                                  << "The Brontavia service did not answer in time. Check your internet connection and "
+                                     "try again."
+                                  << from;
     }
     void signUp()
     {
@@ -380,7 +390,10 @@ private slots:
         QTest::addRow("known e-mail") << DevService::demoEmail() << 0 << "Password reset link sent successfully" << "";
         QTest::addRow("unknown e-mail") << "who@x.y" << 0 << "Failed to send password reset link" << "who@x.y";
         QTest::addRow("empty e-mail is sent") << "" << 0 << "Failed to send password reset link" << "";
-        QTest::addRow("time-out") << "who@x.y" << int(Kind::Slow) << "TimeoutException: Forgot password request timed out" << "who@x.y";
+        QTest::addRow("time-out") << "who@x.y" << int(Kind::Slow)
+                                  << "The Brontavia service did not answer in time. Check your internet connection and "
+                                     "try again."
+                                  << "who@x.y";
     }
     void passwordReset()
     {

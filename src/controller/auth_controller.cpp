@@ -32,6 +32,22 @@ Result<Json> decodeReply(const HttpResponse &response)
     return response.json(QStringLiteral("FormatException: the reply is not JSON"));
 }
 
+const QString kMessageNotText = QStringLiteral("TypeError: the reply's message is not a text");
+
+// A request that got no answer the user can act on: a sentence of what to
+// do on the screen, the failure's own description in the log.
+void failedRequest(const QString &what, const QString &description)
+{
+    devlog::warn(lcAccount(), what + description);
+    show(usermessage::requestFailed(description));
+}
+
+void machineUnreadable(const QString &what, const QString &reason)
+{
+    devlog::warn(lcAccount(), what + QStringLiteral("the machine identifier cannot be read: ") + reason);
+    show(usermessage::machineUnreadable());
+}
+
 } // namespace
 
 AuthController::AuthController(Store &store, Vpncontroller &vpn, QObject *parent)
@@ -102,15 +118,15 @@ QCoro::Task<void> AuthController::loginUser()
         show(usermessage::emailAndPasswordRequired());
         co_return;
     }
-    // Here a failure's description is both the title and the message.
-    auto fail = [&loading](const UserMessage &message) {
+    auto fail = [&loading](const QString &description) {
         loading.done();
-        show(usermessage::describedFailure(message.text));
+        failedRequest(QStringLiteral("Login failed: "), description);
     };
 
     const Result<Json> device = co_await m_device.fields();
     if (!device) {
-        fail(usermessage::machineUnreadable(device.error()));
+        loading.done();
+        machineUnreadable(QStringLiteral("Login failed: "), device.error());
         co_return;
     }
     const QString password = m_passwordText;
@@ -123,13 +139,13 @@ QCoro::Task<void> AuthController::loginUser()
     const HttpResponse response = co_await m_api.login(body);
     const Result<Json> reply = decodeReply(response);
     if (!reply) {
-        fail(usermessage::error(reply.error()));
+        fail(reply.error());
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {
         const Json &message = jsonread::member(*reply, "message");
         if (!message.is_string()) {
-            fail(usermessage::replyMessageNotText());
+            fail(kMessageNotText);
             co_return;
         }
         loading.done();
@@ -139,7 +155,7 @@ QCoro::Task<void> AuthController::loginUser()
 
     const Json &user = jsonread::member(*reply, "user");
     if (!user.is_null() && !user.is_object()) {
-        fail(usermessage::replyUserNotObject());
+        fail(QStringLiteral("TypeError: the reply's user is not an object"));
         co_return;
     }
     co_await keepSession(*reply, password);
@@ -220,7 +236,7 @@ QCoro::Task<void> AuthController::registerUser()
     const Result<Json> device = co_await m_device.fields();
     if (!device) {
         loading.done();
-        show(usermessage::machineUnreadable(device.error()));
+        machineUnreadable(QStringLiteral("Sign up failed: "), device.error());
         co_return;
     }
     Json body = Json::object();
@@ -234,7 +250,7 @@ QCoro::Task<void> AuthController::registerUser()
     const Result<Json> reply = decodeReply(response);
     if (!reply) {
         loading.done();
-        show(usermessage::error(reply.error()));
+        failedRequest(QStringLiteral("Sign up failed: "), reply.error());
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {
@@ -249,7 +265,7 @@ QCoro::Task<void> AuthController::registerUser()
     const Json &message = jsonread::member(*reply, "message");
     if (!message.is_string()) {
         loading.done();
-        show(usermessage::replyMessageNotText());
+        failedRequest(QStringLiteral("Sign up failed: "), kMessageNotText);
         co_return;
     }
     show(usermessage::success(fromStd(message.get<std::string>())));
@@ -264,7 +280,7 @@ QCoro::Task<void> AuthController::forgotPassword()
     const Result<Json> reply = decodeReply(response);
     loading.done();
     if (!reply) {
-        show(usermessage::error(reply.error()));
+        failedRequest(QStringLiteral("Password reset failed: "), reply.error());
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {

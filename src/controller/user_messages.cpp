@@ -14,13 +14,21 @@ const QString kServerReport = QStringLiteral("Server Report");
 
 UserMessage emailAndPasswordRequired() { return error(QStringLiteral("Email and password are required")); }
 UserMessage allFieldsRequired() { return error(QStringLiteral("All fields are required")); }
-UserMessage machineUnreadable(const QString &reason)
+UserMessage requestFailed(const QString &description)
 {
-    return error(QStringLiteral("Exception: the machine identifier cannot be read: ") + reason);
+    if (description.startsWith(QLatin1String("TimeoutException")))
+        return error(QStringLiteral("The Brontavia service did not answer in time. Check your internet connection "
+                                    "and try again."));
+    if (description.startsWith(QLatin1String("FormatException")) || description.startsWith(QLatin1String("TypeError")))
+        return error(QStringLiteral("The Brontavia service sent an answer this app cannot read. Try again later."));
+    return error(QStringLiteral("The Brontavia service cannot be reached. Check your internet connection and try "
+                                "again."));
 }
-UserMessage replyMessageNotText() { return error(QStringLiteral("TypeError: the reply's message is not a text")); }
-UserMessage replyUserNotObject() { return error(QStringLiteral("TypeError: the reply's user is not an object")); }
-UserMessage describedFailure(const QString &description) { return titled(description, description); }
+UserMessage machineUnreadable()
+{
+    return error(QStringLiteral("This computer's identifier cannot be read, so it cannot sign in. The log says "
+                                "why."));
+}
 UserMessage error(const QString &text) { return titled(kError, text); }
 UserMessage success(const QString &text) { return {MessageKind::success, QStringLiteral("Success"), text}; }
 UserMessage loggedIn() { return success(QStringLiteral("Logged in successfully")); }

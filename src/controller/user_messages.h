@@ -17,11 +17,13 @@ namespace usermessage {
 // The account forms.
 UserMessage emailAndPasswordRequired();
 UserMessage allFieldsRequired();
-UserMessage machineUnreadable(const QString &reason);
-UserMessage replyMessageNotText();
-UserMessage replyUserNotObject();
-// A failure that is its own title (a login that got no usable reply).
-UserMessage describedFailure(const QString &description);
+// A sign-in, sign-up or reset that got no answer it could use: a plain
+// sentence of what to do, chosen by the failure's kind (no answer in time,
+// an answer that is not the service's, no answer at all). The failure's own
+// description is for the log.
+UserMessage requestFailed(const QString &description);
+// This computer's identifier, which a sign-in sends, cannot be read.
+UserMessage machineUnreadable();
 // A failure under the title "Error": the service's words or a reply's fault.
 UserMessage error(const QString &text);
 UserMessage success(const QString &text);
