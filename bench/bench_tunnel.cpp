@@ -13,7 +13,7 @@
 #include "core/store_keys.h"
 #include "support/system_programs.h"
 #include "engines/linux/wg_quick_tunnel.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 #include "support/await.h"
 #include "support/tunnel_lab.h"
 

@@ -2,7 +2,7 @@
 // writes back must be accepted again and written back the same, hold no
 // control character and no '%', and carry every number in the one spelling
 // that reads back as the same number.
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 #include "fuzz_common.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "controller/tunnel_watch.h"
 #include "engines/tunnel_status.h"
 #include "engines/server_address.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 #include "models/connect_time.h"
 #include "support/await.h"
 #include "support/files.h"

@@ -6,7 +6,7 @@
 // configures a different interface, when a written value could word-split
 // or glob in wg-quick's shell, or when the client refuses what wg takes
 // without the row saying why that is on purpose. Needs root.
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <QDir>
 #include <QFile>

@@ -30,17 +30,6 @@ bool isStale(const LastHandshake &handshake, std::chrono::milliseconds raisedFor
 
 namespace {
 
-QStringList listed(const WireguardConfig &config, const QString &key)
-{
-    QStringList values;
-    for (const WireguardConfig::Section &section : config.sections())
-        for (const auto &[name, value] : section.entries)
-            if (name == key)
-                for (const QString &part : value.split(u','))
-                    values << part.trimmed();
-    return values;
-}
-
 QString firstHost(const QString &network)
 {
     const auto [address, length] = QHostAddress::parseSubnet(network);
@@ -58,10 +47,10 @@ QString firstHost(const QString &network)
 
 QString nudgeTarget(const WireguardConfig &config)
 {
-    for (const QString &server : listed(config, QStringLiteral("DNS")))
+    for (const QString &server : config.dns())
         if (!QHostAddress(server).isNull())
             return QHostAddress(server).toString();
-    for (const QString &network : listed(config, QStringLiteral("AllowedIPs")))
+    for (const QString &network : config.allowedIps())
         if (const QString host = firstHost(network); !host.isEmpty())
             return host;
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/vpn_engines.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "core/devlog.h"
 #include "core/store.h"
 #include "core/store_keys.h"
-#include "engines/strict_values.h"
+#include "tunnel_protocol/strict_values.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

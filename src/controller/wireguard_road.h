@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

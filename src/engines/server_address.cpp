@@ -1,6 +1,6 @@
 #include "engines/server_address.h"
 
-#include "engines/strict_values.h"
+#include "tunnel_protocol/strict_values.h"
 
 bool isAcceptableServerDomain(const QString &domain)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tunnel_helper/kill_switch_rules.h"
 
-#include "engines/strict_values.h"
+#include "tunnel_protocol/strict_values.h"
 
 #include <QString>
 

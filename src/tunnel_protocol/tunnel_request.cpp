@@ -1,7 +1,7 @@
 #include "tunnel_protocol/tunnel_request.h"
 
-#include "engines/strict_values.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/strict_values.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <algorithm>
 #include <charconv>

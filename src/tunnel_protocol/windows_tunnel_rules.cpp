@@ -1,7 +1,7 @@
 #include "tunnel_protocol/windows_tunnel_rules.h"
 
-#include "engines/strict_values.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/strict_values.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <algorithm>
 #include <array>
@@ -55,14 +55,10 @@ Result<std::string, std::string> checkedWindowsConfiguration(const std::string &
     if (const auto table = interfaceValue(*config, QStringLiteral("Table")); table && *table != u"auto")
         return refusal("refused WireGuard configuration: Table = " + table->toStdString()
                        + " leaves the tunnel without routes on Windows");
-    if (const auto dns = interfaceValue(*config, QStringLiteral("DNS"))) {
-        for (const QString &entry : dns->split(u',', Qt::SkipEmptyParts)) {
-            const QString server = entry.trimmed();
-            if (!strict::isIpv4(server) && !strict::isIpv6(server))
-                return refusal("refused WireGuard configuration: DNS " + server.toStdString()
-                               + " is not an address (Windows would search it for every name)");
-        }
-    }
+    for (const QString &server : config->dns())
+        if (!server.isEmpty() && !strict::isIpv4(server) && !strict::isIpv6(server))
+            return refusal("refused WireGuard configuration: DNS " + server.toStdString()
+                           + " is not an address (Windows would search it for every name)");
     return config->toText().toStdString();
 }
 

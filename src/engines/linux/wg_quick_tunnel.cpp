@@ -1,7 +1,7 @@
 #include "engines/linux/wg_quick_tunnel.h"
 
 #include "core/devlog.h"
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 
 #include <QFile>
 #include <QRegularExpression>

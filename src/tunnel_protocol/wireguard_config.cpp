@@ -1,6 +1,6 @@
-#include "engines/wireguard_config.h"
+#include "tunnel_protocol/wireguard_config.h"
 
-#include "engines/strict_values.h"
+#include "tunnel_protocol/strict_values.h"
 
 #include <QStringList>
 
@@ -216,6 +216,18 @@ void WireguardConfig::pinEndpointHost(const QString &host, const QString &addres
                 value = address + value.mid(colon);
         }
     }
+}
+
+QStringList WireguardConfig::listed(QStringView sectionName, QStringView key) const
+{
+    QStringList values;
+    for (const Section &section : m_sections)
+        if (section.name == sectionName)
+            for (const auto &[name, value] : section.entries)
+                if (name == key)
+                    for (const QString &part : value.split(u','))
+                        values << part.trimmed();
+    return values;
 }
 
 QString WireguardConfig::toText() const

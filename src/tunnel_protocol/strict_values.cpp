@@ -1,4 +1,4 @@
-#include "engines/strict_values.h"
+#include "tunnel_protocol/strict_values.h"
 
 #include <QList>
 
