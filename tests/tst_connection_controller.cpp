@@ -51,6 +51,74 @@ private slots:
 
     // The poll mirrors the tunnel service's stage; while a connect is being
     // prepared it reports connecting without asking the service.
+    // The connection's steps: what each event leads to in a phase, and what
+    // is refused there (a late report, a second click).
+    void phaseSteps_data()
+    {
+        using P = ConnectionPhase;
+        using E = ConnectionEvent;
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("to"); // -1: refused
+        const auto row = [](const char *name, P from, E event, std::optional<P> to) {
+            QTest::addRow("%s", name) << int(from) << int(event) << (to ? int(*to) : -1);
+        };
+        row("connect from idle", P::idle, E::connectAsked, P::fetching);
+        row("connect after a loss", P::lost, E::connectAsked, P::fetching);
+        row("the next place of a change", P::switching, E::connectAsked, P::fetching);
+        row("a second connect while fetching", P::fetching, E::connectAsked, std::nullopt);
+        row("configuration in", P::fetching, E::configured, P::starting);
+        row("a configuration after a disconnect", P::stopping, E::configured, std::nullopt);
+        row("raised", P::starting, E::raised, P::up);
+        row("raised again", P::reconnecting, E::raised, P::up);
+        row("a late raise after the disconnect", P::idle, E::raised, std::nullopt);
+        row("a failed fetch", P::fetching, E::failed, P::idle);
+        row("a change that could not leave", P::switching, E::failed, P::idle);
+        row("a failure once up", P::up, E::failed, std::nullopt);
+        row("disconnect while up", P::up, E::disconnectAsked, P::stopping);
+        row("disconnect while reconnecting", P::reconnecting, E::disconnectAsked, P::stopping);
+        row("disconnect while switching", P::switching, E::disconnectAsked, P::stopping);
+        row("stopped", P::stopping, E::stopped, P::idle);
+        row("stopped while up", P::up, E::stopped, std::nullopt);
+        row("the host went silent", P::up, E::hostLost, P::reconnecting);
+        row("a loss while idle", P::idle, E::hostLost, std::nullopt);
+        row("reconnect given up", P::reconnecting, E::gaveUp, P::lost);
+        row("change while up", P::up, E::changeAsked, P::switching);
+        row("change while reconnecting", P::reconnecting, E::changeAsked, P::switching);
+        row("change while disconnected", P::idle, E::changeAsked, std::nullopt);
+        row("a tunnel found up at start", P::idle, E::serviceUp, P::up);
+        row("up while stopping", P::stopping, E::serviceUp, std::nullopt);
+        row("up while switching", P::switching, E::serviceUp, std::nullopt);
+        row("a tunnel that dropped", P::up, E::serviceDown, P::lost);
+        row("down after a disconnect", P::stopping, E::serviceDown, P::idle);
+        row("down while reconnecting", P::reconnecting, E::serviceDown, std::nullopt);
+        row("another program stops it", P::up, E::serviceStopping, P::stopping);
+    }
+    void phaseSteps()
+    {
+        QFETCH(int, from);
+        QFETCH(int, event);
+        QFETCH(int, to);
+        const std::optional<ConnectionPhase> next = nextPhase(ConnectionPhase(from), ConnectionEvent(event));
+        QCOMPARE(next ? int(*next) : -1, to);
+    }
+
+    // A refused step changes nothing, and the log says what was refused.
+    void aRefusedStepIsLogged()
+    {
+        Connection connection;
+        QSignalSpy phases(&connection, &Connection::phaseChanged);
+        QSignalSpy statuses(&connection, &Connection::connectionStatusChanged);
+        QVERIFY(!connection.handle(ConnectionEvent::raised));
+        QCOMPARE(connection.phase(), ConnectionPhase::idle);
+        QCOMPARE(phases.size(), 0);
+        QVERIFY(m_fx.log().contains("Connection: \"raised\" refused while idle"));
+        QVERIFY(connection.handle(ConnectionEvent::connectAsked));
+        QCOMPARE(connection.phase(), ConnectionPhase::fetching);
+        QCOMPARE(phases.size(), 1);
+        QCOMPARE(statuses.size(), 1);
+    }
+
     void pollMirrorsTheWireguardStage_data()
     {
         QTest::addColumn<int>("stage"); // -1: no answer
@@ -230,8 +298,8 @@ private slots:
         QVERIFY(m_fx.log().contains("Disconnecting VPN before changing server"));
     }
 
-    // A disconnect slower than the second leaves the new place selected and
-    // the tunnel down.
+    // A slow disconnect is waited for, however long it takes: the user ends
+    // at the new place, not disconnected.
     void changeCountryWithASlowDisconnect()
     {
         await(m_fx.vpn->toggleVpn());
@@ -244,6 +312,27 @@ private slots:
         QCOMPARE(m_fx.probe.calls.mid(1).first(), QStringLiteral("start 127.0.73.1 com.brontavia.wireguard"));
         QCOMPARE(m_fx.probe.calls.mid(1).mid(1, 1), QStringList({"stop"}));
         QVERIFY2(m_fx.probe.calls.last().startsWith(QStringLiteral("start ")), qPrintable(m_fx.probe.calls.join(u'|')));
+    }
+
+    // A place picked while a change is under way is where the change ends:
+    // one stop, one more start, no second round.
+    void aPlacePickedDuringAChangeIsWhereItEnds()
+    {
+        m_fx.vpn->setCatalogue(makeCatalogue(
+            {makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}}), makeLocation(3, {{kAgent}})}));
+        await(m_fx.vpn->toggleVpn());
+        m_fx.probe.calls.clear();
+        m_fx.probe.stopDelayMs = 1500;
+        auto first = m_fx.vpn->changeCountry(1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->phase(), ConnectionPhase::switching, 5000);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connecting);
+        QVERIFY(await(m_fx.vpn->changeCountry(2), 10000));
+        QVERIFY(await(std::move(first), 10000));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QCOMPARE(m_fx.vpn->connection().currentHost().location, 2);
+        QCOMPARE(m_fx.vpn->connection().currentHost().locationName, QStringLiteral("Location 3"));
+        QCOMPARE(m_fx.probe.calls, QStringList({"stop", "start 127.0.73.1 com.brontavia.wireguard"}));
+        QVERIFY(m_fx.log().contains("A change is under way: the new place is queued"));
     }
 
     void changeCountryWhileDisconnecting()
@@ -462,6 +551,30 @@ private slots:
         QVERIFY(log.contains("Reconnect try 2 to 127.0.73.9 failed: Exception: Empty WireGuard configuration; next try in 0.02 s"));
         QVERIFY(log.contains("Connection restored to 127.0.73.1 after 3 tries"));
         QCOMPARE(m_fx.probe.calls.filter("start").size(), 2);
+    }
+
+    // The host that answered a reconnect becomes the connection's host,
+    // which Home and the tray show.
+    void theHostShownIsTheOneReconnectedTo()
+    {
+        const QString otherHost = QStringLiteral("127.0.73.2");
+        DevAgent other;
+        QVERIFY(other.listen(QHostAddress(otherHost), 5000));
+        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}, {otherHost}})}));
+        m_fx.vpn->setReconnectTiming(fastTiming());
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        const ChosenHost first = m_fx.vpn->connection().currentHost();
+        QVERIFY(first.address == kAgent || first.address == otherHost);
+
+        // The tunnel's own host refuses the next start; the other one answers.
+        m_fx.probe.failStartsLeft = 1;
+        setStage(WireguardStage::disconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 3000);
+        const QString expected = first.address == kAgent ? otherHost : kAgent;
+        QCOMPARE(m_fx.vpn->connection().currentHost().address, expected);
+        QCOMPARE(m_fx.vpn->connection().currentHost().locationName, QStringLiteral("Location 1"));
+        await(m_fx.vpn->toggleVpn());
     }
 
     void reconnectPausesGrowToTheLimitAndTheUserStopsThem()

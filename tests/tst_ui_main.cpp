@@ -189,6 +189,24 @@ private slots:
         }
     }
 
+    // Connected, the details name the host the connection went to; a tunnel
+    // found up at start, with no such host, shows the selection's.
+    void serverDetailsShowTheHostInUse()
+    {
+        f.setCatalogue(2);
+        showHomeIn(ConnectionStatus::connected);
+        const auto shown = [this](const char *card) {
+            const QWidget *frame = f.window->findChild<QWidget *>(card);
+            const QLabel *value = frame ? frame->findChild<QLabel *>("detailValue") : nullptr;
+            return value ? value->accessibleName() : QString();
+        };
+        QCOMPARE(shown("serverIpCard"), QStringLiteral("10.0.0.2"));
+        QCOMPARE(shown("serverLocationCard"), QStringLiteral("Location 1"));
+        f.vpn->connection().setCurrentHost({1, 0, QStringLiteral("Location 2"), QStringLiteral("h2.test"), QStringLiteral("10.0.9.9")});
+        QTRY_COMPARE(shown("serverIpCard"), QStringLiteral("10.0.9.9"));
+        QCOMPARE(shown("serverLocationCard"), QStringLiteral("Location 2"));
+    }
+
     void homeBottomSectionWhenDisconnected_data()
     {
         QTest::addColumn<int>("locations");

@@ -3,6 +3,10 @@
 #include "engines/wireguard_tunnel_service.h"
 #include "models/protocol_model.h"
 
+#include <QString>
+
+#include <optional>
+
 // Where the connection is. The controller's three connection observables
 // (connectionStatus, isConnecting, connectRequested) are read off the phase,
 // so no combination arises that no phase means.
@@ -13,8 +17,35 @@ enum class ConnectionPhase {
     up,           // the tunnel carries traffic
     lost,         // the tunnel went away without the user's disconnect, for good
     reconnecting, // the tunnel died underneath: raising it again
+    switching,    // a location change: the old tunnel goes, the next place is queued
     stopping,     // the tunnel is being taken down
 };
+
+// What moves the connection from one phase to the next.
+enum class ConnectionEvent {
+    connectAsked,    // the power button, a start-up connect, or the next place of a change
+    configured,      // the host's configuration is in
+    raised,          // the tunnel is up and its host answers
+    failed,          // a connect or a change could not go on
+    disconnectAsked, // the user's disconnect, or logout
+    stopped,         // the tunnel is down after a disconnect
+    hostLost,        // the tunnel died or its host went silent
+    gaveUp,          // reconnecting found no host for too long
+    changeAsked,     // another location while a tunnel is under way
+    // What the tunnel service reports when asked.
+    serviceUp,
+    serviceStarting,
+    serviceStopping,
+    serviceDown,
+};
+
+// The phase that follows, or nothing when the event has no place in this
+// phase (a late report, a second click): the connection stays where it is.
+std::optional<ConnectionPhase> nextPhase(ConnectionPhase now, ConnectionEvent event);
+
+// The names the log uses.
+QString phaseName(ConnectionPhase phase);
+QString eventName(ConnectionEvent event);
 
 struct ConnectionView {
     ConnectionStatus status;
@@ -25,10 +56,8 @@ struct ConnectionView {
 
 ConnectionView viewOf(ConnectionPhase phase);
 
-// The phase a status read from a tunnel service stands for. A tunnel found
-// down counts as lost where the user had asked for it (starting, up, lost),
-// as idle otherwise.
-ConnectionPhase phaseShowing(ConnectionStatus status, ConnectionPhase now);
+// The report a status read from a tunnel service stands for.
+ConnectionEvent serviceReport(ConnectionStatus status);
 
 // What the WireGuard service's stage shows; no answer counts as down.
 ConnectionStatus statusOf(std::optional<WireguardStage> stage);

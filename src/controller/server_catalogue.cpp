@@ -7,7 +7,10 @@
 #include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "tunnel_protocol/strict_values.h"
 #include "models/catalogue_reply.h"
+
+#include <random>
 
 ServerCatalogue::ServerCatalogue(Store &store, ServiceApi &api, QObject *parent)
     : QObject(parent), m_store(store), m_api(api)
@@ -188,6 +191,95 @@ void ServerCatalogue::filterServers()
     }
     emit filteredServersChanged();
     setIsSearching(searching);
+}
+
+namespace {
+
+bool isAddress(const QString &text)
+{
+    return strict::isIpv4(text) || strict::isIpv6(text);
+}
+
+// The host'th host of a sub-location; empty when there is no such host.
+ChosenHost hostAt(const MainServerList &locations, int location, int subLocation, size_t host = 0)
+{
+    const MainServer &place = *locations.at(location);
+    const auto &hosts = place.subServers.at(size_t(subLocation)).vpsGroup.servers;
+    if (host >= hosts.size())
+        return {location, subLocation, place.name, {}, {}};
+    const VpsServer &server = hosts.at(host);
+    const QString address = isAddress(server.domain) ? server.domain
+                            : isAddress(server.ipAddress) ? server.ipAddress
+                                                           : QString();
+    return {location, subLocation, place.name, server.domain, address};
+}
+
+} // namespace
+
+std::optional<ChosenHost> ServerCatalogue::chooseHost(int location) const
+{
+    const MainServerList &locations = m_serverResponse.servers;
+    if (locations.isEmpty() || location < 0 || location >= locations.size()) {
+        devlog::write(lcConnection(), QStringLiteral("No servers available or index out of bounds"));
+        return std::nullopt;
+    }
+    const MainServerPtr &place = locations.at(location);
+    if (place->subServers.empty()) {
+        devlog::write(lcConnection(), QStringLiteral("No subservers found for selected server"));
+        return std::nullopt;
+    }
+    std::random_device seed;
+    std::mt19937 generator(seed());
+    std::uniform_int_distribution<size_t> pick(0, place->subServers.size() - 1);
+    ChosenHost host = hostAt(locations, location, int(pick(generator)));
+    if (host.isEmpty())
+        return std::nullopt;
+    return host;
+}
+
+QList<ChosenHost> ServerCatalogue::hostsFor(const ChosenHost &current) const
+{
+    QList<ChosenHost> hosts{current};
+    const MainServerList &locations = m_serverResponse.servers;
+    if (current.location < 0 || current.location >= locations.size())
+        return hosts;
+    const int subLocations = int(locations.at(current.location)->subServers.size());
+    for (int sub = 0; sub < subLocations; ++sub) {
+        const size_t count = locations.at(current.location)->subServers.at(size_t(sub)).vpsGroup.servers.size();
+        for (size_t i = 0; i < count; ++i) {
+            const ChosenHost other = hostAt(locations, current.location, sub, i);
+            const bool known = std::any_of(hosts.cbegin(), hosts.cend(),
+                                           [&](const ChosenHost &host) { return host.domain == other.domain; });
+            if (!other.isEmpty() && !known)
+                hosts << other;
+        }
+    }
+    return hosts;
+}
+
+ChosenHost ServerCatalogue::hostNamed(const QString &domain) const
+{
+    const MainServerList &locations = m_serverResponse.servers;
+    for (int location = 0; location < locations.size(); ++location) {
+        const auto &groups = locations.at(location)->subServers;
+        for (size_t sub = 0; sub < groups.size(); ++sub)
+            for (size_t i = 0; i < groups.at(sub).vpsGroup.servers.size(); ++i)
+                if (groups.at(sub).vpsGroup.servers.at(i).domain == domain)
+                    return hostAt(locations, location, int(sub), i);
+    }
+    return {-1, -1, {}, domain, isAddress(domain) ? domain : QString()};
+}
+
+QString ServerCatalogue::addressOf(const QString &domain) const
+{
+    if (isAddress(domain))
+        return domain;
+    for (const MainServerPtr &location : m_serverResponse.servers)
+        for (const auto &group : location->subServers)
+            for (const auto &host : group.vpsGroup.servers)
+                if (host.domain == domain && isAddress(host.ipAddress))
+                    return host.ipAddress;
+    return {};
 }
 
 QCoro::Task<void> ServerCatalogue::pingAllServers(Probe probe)

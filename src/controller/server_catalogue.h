@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/chosen_host.h"
 #include "models/server_model.h"
 
 #include <QCoro/QCoroTask>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ServiceApi;
 class Store;
@@ -51,6 +53,19 @@ public:
     QString searchInput() const { return m_searchInput; }
     void setSearchInput(const QString &text);
     void closeSearch();
+
+    // The host a connect to this location goes to: a sub-location drawn at
+    // random, its first host. Nothing when the location has none.
+    std::optional<ChosenHost> chooseHost(int location) const;
+    // The same location's hosts, the given one first: where a reconnect
+    // tries next.
+    QList<ChosenHost> hostsFor(const ChosenHost &current) const;
+    // The host of that name where the catalogue lists it; else a host of
+    // no location, with the name's address when it is one.
+    ChosenHost hostNamed(const QString &domain) const;
+    // The catalogue's address for a host given by its name, or the name
+    // itself when it is an address; "" when there is none.
+    QString addressOf(const QString &domain) const;
 
     // Latency: probes the first host of every sub-location, in turn.
     QCoro::Task<void> pingAllServers(Probe probe);

@@ -30,12 +30,15 @@ Vpncontroller::Vpncontroller(Store &store, VpnEngines engines, QObject *parent)
       m_catalogue(store, m_api),
       m_tunnelWatch(*m_engines.wireguard, m_engines.echo)
 {
-    forwardCatalogueSignals();
+    forwardSignals();
     followSystemEvents();
 }
 
-void Vpncontroller::forwardCatalogueSignals()
+void Vpncontroller::forwardSignals()
 {
+    connect(&m_connection, &Connection::connectionStatusChanged, this, &Vpncontroller::connectionStatusChanged);
+    connect(&m_connection, &Connection::isConnectingChanged, this, &Vpncontroller::isConnectingChanged);
+    connect(&m_connection, &Connection::connectRequestedChanged, this, &Vpncontroller::connectRequestedChanged);
     const std::pair<void (ServerCatalogue::*)(), void (Vpncontroller::*)()> forwards[] = {
         {&ServerCatalogue::serverResponseChanged, &Vpncontroller::serverResponseChanged},
         {&ServerCatalogue::filteredServersChanged, &Vpncontroller::filteredServersChanged},
@@ -106,21 +109,6 @@ void Vpncontroller::setReportServerId(int id)
 void Vpncontroller::setReportSubServerId(int id)
 {
     assignAndNotify(m_reportSubServerId, id, this, &Vpncontroller::reportSubServerIdChanged);
-}
-
-void Vpncontroller::enterPhase(ConnectionPhase phase)
-{
-    const ConnectionView before = viewOf(m_phase);
-    const ConnectionView after = viewOf(phase);
-    m_phase = phase;
-    // The request before the status: a listener that sees a dropped tunnel
-    // already knows whether the user asked for the drop.
-    if (before.isConnecting != after.isConnecting)
-        emit isConnectingChanged();
-    if (before.connectRequested != after.connectRequested)
-        emit connectRequestedChanged();
-    if (before.status != after.status)
-        emit connectionStatusChanged();
 }
 
 // --- start-up ----------------------------------------------------------------
@@ -198,7 +186,7 @@ bool Vpncontroller::isStatusMonitoringActive() const
 
 QCoro::Task<void> Vpncontroller::checkConnectionStatus()
 {
-    if (m_phase == ConnectionPhase::up)
+    if (phase() == ConnectionPhase::up)
         devlog::write(lcConnection(), QStringLiteral("Connection status: ") + toText(connectionStatus()));
     co_return;
 }

@@ -4,6 +4,7 @@
 #include "api/http_client.h"
 #include "api/service_api.h"
 #include "controller/agent_provisioning.h"
+#include "controller/connection.h"
 #include "controller/connection_phase.h"
 #include "controller/server_catalogue.h"
 #include "controller/tunnel_watch.h"
@@ -17,6 +18,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 class Store;
@@ -103,12 +105,14 @@ public:
     // whole catalogue listed; the last search text is kept.
     void closeSearch() { m_catalogue.closeSearch(); }
 
-    // The connection.
-    // The connection's observables, read off its phase.
-    ConnectionPhase phase() const { return m_phase; }
-    ConnectionStatus connectionStatus() const { return viewOf(m_phase).status; }
-    bool isConnecting() const { return viewOf(m_phase).isConnecting; }
-    bool connectRequested() const { return viewOf(m_phase).connectRequested; }
+    // The connection: its phase, its host and its time. Its observables
+    // are read off the phase.
+    Connection &connection() { return m_connection; }
+    const Connection &connection() const { return m_connection; }
+    ConnectionPhase phase() const { return m_connection.phase(); }
+    ConnectionStatus connectionStatus() const { return m_connection.connectionStatus(); }
+    bool isConnecting() const { return m_connection.isConnecting(); }
+    bool connectRequested() const { return m_connection.connectRequested(); }
     Protocol protocol() const { return m_protocol; }
     // The road a connect takes: IKEv2 when that is the protocol, WireGuard
     // for every other (OpenVPN raises nothing here). The status poll, the
@@ -235,8 +239,9 @@ signals:
 private:
     // The name the WireGuard tunnel service knows our tunnel by.
     static QString wireguardTunnelId() { return QStringLiteral("com.brontavia.wireguard"); }
-    // The one writer of connectionStatus, isConnecting and connectRequested.
-    void enterPhase(ConnectionPhase phase);
+    // Moves the connection on (connection_phase lists the steps); false,
+    // with a line in the log, when the event has no step in this phase.
+    bool step(ConnectionEvent event) { return m_connection.handle(event); }
     void setPingMs(int ms);
     void setKillSwitchEnabled(bool enabled);
     void setAutoConnectEnabled(bool enabled);
@@ -244,24 +249,36 @@ private:
     void setIsSendingReport(bool sending);
     void writeConnectTime();
     void failWireguardConnect(const QString &error);
-    void forwardCatalogueSignals();
+    void forwardSignals();
     void followSystemEvents();
-    // The tunnel to this host from this configuration is up.
-    void tunnelIsUp(const QString &domain, const WireguardConfig &config);
+    // The tunnel from this configuration is up, to the connection's host.
+    void tunnelIsUp(const WireguardConfig &config);
     QCoro::Task<void> reconnect(QString why);
-    QCoro::Task<Result<>> raiseAgain(QString domain);
-    // The hosts of the selected location, the tunnel's own first.
-    QStringList hostsForReconnect() const;
+    QCoro::Task<Result<>> raiseAgain(ChosenHost host);
+    // The hosts of the tunnel's location, its own first.
+    QList<ChosenHost> hostsForReconnect() const;
     // A location change with the kill switch on: the rules hold from the
     // first step to the last, letting out only the next host's agent.
     // False when the next host has no address to reach it at; nothing changed.
     QCoro::Task<bool> changeBehindKillSwitch();
+    // Draws the host a connect to the selected location goes to; the
+    // connect that follows takes it (takeChosenHost) for the whole task.
+    std::optional<ChosenHost> chooseHost();
+    // The host last drawn when it has this name, else the catalogue's host
+    // of that name.
+    ChosenHost takeChosenHost(const QString &domain);
+    // The road's connect to this host.
+    QCoro::Task<void> connectTo(QString domain);
+    QString roadName() const { return road() == Protocol::ikev2 ? QStringLiteral("IKEv2") : QStringLiteral("WireGuard"); }
+    // A location change without the kill switch: the old tunnel goes down
+    // in the switching phase, then the place selected by then is connected.
+    QCoro::Task<void> switchPlace();
+    // Ends what belongs to the tunnel that is up: its reconnect tries, its
+    // health check, its configuration.
+    void endTunnelTasks();
     // A change that could not leave: the user is told, and the selection
     // returns to the place the tunnel still goes to.
     QCoro::Task<void> keepShowingTheTunnelsPlace(int wanted, int previousLocation, int previousSubLocation);
-    // The host's address: its domain when that is one, else the catalogue's
-    // address for it; "" when there is none.
-    QString addressOfHost(const QString &domain) const;
 
     Store &m_store;
     HttpClient m_http;
@@ -276,13 +293,16 @@ private:
     TunnelWatch m_tunnelWatch;
     QTimer *m_statusTimer = nullptr;
     QTimer *m_healthCheck = nullptr;
-    // The tunnel that is up (or was, while reconnecting).
-    QString m_tunnelDomain;
+    // The configuration of the tunnel that is up (or was, while
+    // reconnecting); its host is the connection's.
     std::optional<WireguardConfig> m_tunnelConfig;
     // Bumped by every connect and disconnect: a run of reconnect tries
     // whose number is no longer current stops.
     int m_reconnectRun = 0;
     bool m_checkingTunnel = false;
+    std::optional<ChosenHost> m_chosen;
+    // A place picked while a change was under way.
+    std::optional<int> m_queuedChange;
     bool m_toldRulesMissing = false;
     QTimer *m_stagePoll = nullptr;
 
@@ -294,7 +314,7 @@ private:
     QString m_privacyPolicyText;
     QString m_aboutUsText;
 
-    ConnectionPhase m_phase = ConnectionPhase::idle;
+    Connection m_connection;
     Protocol m_protocol = Protocol::wireguard;
     int m_pingMs = 25;
     bool m_killSwitchEnabled = false;

@@ -7,13 +7,13 @@
 #include "core/devlog.h"
 #include "core/store.h"
 #include "core/store_keys.h"
-#include "tunnel_protocol/strict_values.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QUrl>
 
-#include <random>
+#include <utility>
+
 
 using namespace std::chrono_literals;
 
@@ -23,34 +23,29 @@ constexpr int kNoMeasurement = 999;
 
 QCoro::Task<void> Vpncontroller::toggleVpn()
 {
-    if (m_protocol == Protocol::ikev2) {
-        if (isUnderWay(m_phase)) {
-            co_await disconnectIkeav2();
-            co_await m_store.remove(QString(keys::connectTime));
-        } else if (isDown(m_phase)) {
-            const QString domain = getRandomServerDomain();
-            devlog::write(lcConnection(), QStringLiteral("Selected server domain for IKEv2: ") + domain);
-            co_await connectIkeav2(domain);
-            detached(this, &Vpncontroller::pingAllServers);
-        }
-        co_return;
-    }
-
     const QString domain = getRandomServerDomain();
-    devlog::write(lcConnection(), QStringLiteral("Selected server domain for WireGuard: ") + domain);
-    if (isUnderWay(m_phase)) {
-        devlog::write(lcConnection(), QStringLiteral("Disconnecting WireGuard VPN"));
-        co_await disconnectWireguard();
+    devlog::write(lcConnection(), QStringLiteral("Selected server domain for ") + roadName() + QStringLiteral(": ") + domain);
+    if (isUnderWay(phase())) {
+        devlog::write(lcConnection(), QStringLiteral("Disconnecting ") + roadName() + QStringLiteral(" VPN"));
+        if (road() == Protocol::ikev2)
+            co_await disconnectIkeav2();
+        else
+            co_await disconnectWireguard();
         co_await m_store.remove(QString(keys::connectTime));
-    } else if (isDown(m_phase)) {
-        devlog::write(lcConnection(), QStringLiteral("Connecting WireGuard VPN"));
-        co_await connectWireguard(domain);
+    } else if (isDown(phase())) {
+        devlog::write(lcConnection(), QStringLiteral("Connecting ") + roadName() + QStringLiteral(" VPN"));
+        co_await connectTo(domain);
         detached(this, &Vpncontroller::pingAllServers);
     }
 }
 
-// How long a location change waits for the old tunnel to go down.
-constexpr int kSlowDisconnectLimitMs = 30000;
+QCoro::Task<void> Vpncontroller::connectTo(QString domain)
+{
+    if (road() == Protocol::ikev2)
+        co_await connectIkeav2(domain);
+    else
+        co_await connectWireguard(domain);
+}
 
 QCoro::Task<void> Vpncontroller::changeCountry(int index)
 {
@@ -61,31 +56,53 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     setSelectedServerIndex(index);
     co_await m_store.write(QString(keys::selectedServer), index);
     co_await m_store.write(QString(keys::selectedSubServer), 0);
-    // The waits outlive nothing else: a controller gone meanwhile (the end
+    // The wait outlives nothing else: a controller gone meanwhile (the end
     // of the process) ends the change here.
     QPointer<Vpncontroller> self(this);
     co_await QCoro::sleepFor(700ms);
     if (!self)
         co_return;
-    if (isUnderWay(m_phase) && road() == Protocol::wireguard && m_killSwitchEnabled) {
-        if (!co_await changeBehindKillSwitch())
-            co_await keepShowingTheTunnelsPlace(index, previousLocation, previousSubLocation);
+    if (phase() == ConnectionPhase::switching) {
+        // The change under way goes on to this place when it is done.
+        devlog::write(lcConnection(), QStringLiteral("A change is under way: the new place is queued"));
+        m_queuedChange = index;
         co_return;
     }
-    if (isUnderWay(m_phase)) {
-        devlog::write(lcConnection(), QStringLiteral("Disconnecting VPN before changing server"));
-        detached(this, &Vpncontroller::toggleVpn);
-        co_await QCoro::sleepFor(1000ms);
-        // A disconnect slower than that second would make the toggle below
-        // find it still under way and do nothing, leaving the user
-        // disconnected: the connect waits for it to end (bounded).
-        for (int waited = 0; self && m_phase == ConnectionPhase::stopping && waited < kSlowDisconnectLimitMs;
-             waited += 100)
-            co_await QCoro::sleepFor(100ms);
-        if (!self)
-            co_return;
+    if (!isUnderWay(phase())) {
+        co_await toggleVpn();
+        co_return;
     }
-    co_await toggleVpn();
+    if (road() == Protocol::wireguard && m_killSwitchEnabled) {
+        if (!co_await changeBehindKillSwitch())
+            co_await keepShowingTheTunnelsPlace(index, previousLocation, previousSubLocation);
+    } else {
+        co_await switchPlace();
+    }
+    if (!self)
+        co_return;
+    // A place picked while the change was under way, and not reached by it
+    // (behind the kill switch the next host is drawn before the old tunnel
+    // goes), is the next change.
+    const std::optional<int> queued = std::exchange(m_queuedChange, std::nullopt);
+    if (queued && phase() == ConnectionPhase::up && m_connection.currentHost().location != *queued)
+        co_await changeCountry(*queued);
+}
+
+QCoro::Task<void> Vpncontroller::switchPlace()
+{
+    devlog::write(lcConnection(), QStringLiteral("Disconnecting VPN before changing server"));
+    endTunnelTasks();
+    if (!step(ConnectionEvent::changeAsked))
+        co_return;
+    QPointer<Vpncontroller> self(this);
+    const Result<> stopped =
+        road() == Protocol::ikev2 ? co_await m_ikev2Engine.disconnect() : co_await m_engines.wireguard->stopVpn();
+    if (!self || phase() != ConnectionPhase::switching)
+        co_return; // the user disconnected meanwhile
+    if (!stopped)
+        devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting before the change: ") + stopped.error());
+    // The place selected now: a later pick during the wait counts.
+    co_await connectTo(getRandomServerDomain());
 }
 
 QCoro::Task<void> Vpncontroller::keepShowingTheTunnelsPlace(int wanted, int previousLocation, int previousSubLocation)
@@ -101,44 +118,41 @@ QCoro::Task<void> Vpncontroller::keepShowingTheTunnelsPlace(int wanted, int prev
 
 QCoro::Task<bool> Vpncontroller::changeBehindKillSwitch()
 {
-    const QString domain = getRandomServerDomain();
-    const QString address = addressOfHost(domain);
-    if (domain.isEmpty() || address.isEmpty()) {
+    const std::optional<ChosenHost> next = chooseHost();
+    if (!next || next->address.isEmpty()) {
         // Behind the rules no name resolves: without an address the change
         // would end blocked. The tunnel stays where it is, and so does what
         // Home and the tray show.
         devlog::warn(lcConnection(), QStringLiteral("No address for the next host: staying on the current server"));
         co_return false;
     }
-    const QString literal = address.contains(u':') ? u'[' + address + u']' : address;
+    const QString literal = next->address.contains(u':') ? u'[' + next->address + u']' : next->address;
     const int agentPort = QUrl(AgentApi::baseUrlFor(literal)).port();
     devlog::write(lcConnection(), QStringLiteral("Changing server behind the kill switch"));
-    ++m_reconnectRun; // ends any tries to the old host
-    if (m_healthCheck)
-        m_healthCheck->stop();
-    enterPhase(ConnectionPhase::stopping);
+    endTunnelTasks();
+    if (!step(ConnectionEvent::changeAsked))
+        co_return true;
+    QPointer<Vpncontroller> self(this);
     const Result<> stopped =
         co_await m_engines.wireguard->stopForChange(literal + u':' + QString::number(agentPort));
+    if (!self || phase() != ConnectionPhase::switching)
+        co_return true; // the user disconnected meanwhile
     if (!stopped) {
         // Nothing was changed: the old tunnel is left to the status poll.
         devlog::warn(lcTunnel(), QStringLiteral("Error changing server: ") + stopped.error());
-        enterPhase(ConnectionPhase::idle);
+        step(ConnectionEvent::failed);
         co_return true;
     }
-    co_await connectWireguard(domain, literal);
+    co_await connectWireguard(next->domain, literal);
     co_return true;
 }
 
-QString Vpncontroller::addressOfHost(const QString &domain) const
+void Vpncontroller::endTunnelTasks()
 {
-    if (strict::isIpv4(domain) || strict::isIpv6(domain))
-        return domain;
-    for (const MainServerPtr &location : m_catalogue.serverResponse().servers)
-        for (const auto &group : location->subServers)
-            for (const auto &host : group.vpsGroup.servers)
-                if (host.domain == domain && (strict::isIpv4(host.ipAddress) || strict::isIpv6(host.ipAddress)))
-                    return host.ipAddress;
-    return {};
+    ++m_reconnectRun; // ends any tries to the old host
+    m_tunnelConfig.reset();
+    if (m_healthCheck)
+        m_healthCheck->stop();
 }
 
 void Vpncontroller::chooseLocation(qint64 id)
@@ -155,21 +169,20 @@ void Vpncontroller::chooseLocation(qint64 id)
 
 QString Vpncontroller::getRandomServerDomain()
 {
-    const MainServerList &locations = m_catalogue.serverResponse().servers;
-    if (locations.isEmpty() || m_selectedServerIndex < 0 || m_selectedServerIndex >= locations.size()) {
-        devlog::write(lcConnection(), QStringLiteral("No servers available or index out of bounds"));
-        return {};
-    }
-    const MainServerPtr &location = locations.at(m_selectedServerIndex);
-    if (location->subServers.empty()) {
-        devlog::write(lcConnection(), QStringLiteral("No subservers found for selected server"));
-        return {};
-    }
-    std::random_device seed;
-    std::mt19937 generator(seed());
-    std::uniform_int_distribution<size_t> pick(0, location->subServers.size() - 1);
-    const auto &hosts = location->subServers.at(pick(generator)).vpsGroup.servers;
-    return hosts.empty() ? QString() : hosts.front().domain;
+    const std::optional<ChosenHost> host = chooseHost();
+    return host ? host->domain : QString();
+}
+
+std::optional<ChosenHost> Vpncontroller::chooseHost()
+{
+    m_chosen = m_catalogue.chooseHost(m_selectedServerIndex);
+    return m_chosen;
+}
+
+ChosenHost Vpncontroller::takeChosenHost(const QString &domain)
+{
+    const std::optional<ChosenHost> chosen = std::exchange(m_chosen, std::nullopt);
+    return chosen && chosen->domain == domain ? *chosen : m_catalogue.hostNamed(domain);
 }
 
 QCoro::Task<int> Vpncontroller::pingIPAddress(QString address)

@@ -15,10 +15,12 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
 {
     devlog::write(lcTunnel(), QStringLiteral("Connecting to IKEv2 VPN at ") + domain);
     co_await m_store.waitUntilOpen();
-    enterPhase(ConnectionPhase::fetching);
+    if (!step(ConnectionEvent::connectAsked))
+        co_return;
+    m_connection.setCurrentHost(takeChosenHost(domain));
 
     auto giveUp = [this](const UserMessage &message) {
-        enterPhase(ConnectionPhase::idle);
+        step(ConnectionEvent::failed);
         usermessage::show(message);
     };
 
@@ -45,9 +47,9 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
         giveUp(usermessage::credentialsMissing());
         co_return;
     }
-    if (m_phase != ConnectionPhase::fetching)
+    if (phase() != ConnectionPhase::fetching)
         co_return; // a disconnect came meanwhile
-    enterPhase(ConnectionPhase::starting);
+    step(ConnectionEvent::configured);
 
     const bool killSwitch = jsonread::flag(m_store.read(QString(keys::killSwitchEnabled)));
     const Json dns = m_store.read(QString(keys::dnsServers));
@@ -71,9 +73,9 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
 QCoro::Task<void> Vpncontroller::disconnectIkeav2()
 {
     devlog::write(lcTunnel(), QStringLiteral("Disconnecting IKEv2"));
-    enterPhase(ConnectionPhase::stopping);
+    step(ConnectionEvent::disconnectAsked);
     const Result<> result = co_await m_ikev2Engine.disconnect();
-    enterPhase(ConnectionPhase::idle);
+    step(ConnectionEvent::stopped);
     if (!result.ok()) {
         devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting IKEv2: ") + result.error());
         usermessage::show(usermessage::disconnectFailed(result.error()));

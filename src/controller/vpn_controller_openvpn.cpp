@@ -6,15 +6,15 @@
 
 QCoro::Task<void> Vpncontroller::disconnectOpenvpn()
 {
-    enterPhase(ConnectionPhase::stopping);
+    step(ConnectionEvent::disconnectAsked);
     co_await m_ovpnEngine.stopVpn();
     devlog::write(lcTunnel(), QStringLiteral("OpenVPN disconnected successfully"));
-    enterPhase(ConnectionPhase::idle);
+    step(ConnectionEvent::stopped);
 }
 
 QCoro::Task<void> Vpncontroller::listenStage()
 {
-    if (m_phase == ConnectionPhase::fetching)
+    if (phase() == ConnectionPhase::fetching)
         co_return;
     const std::optional<QString> stage = co_await m_ovpnEngine.openEngine->stage();
     updateOpenVpnStatus(stage ? openVpnStageFromName(*stage) : OpenVpnStage::disconnected);
@@ -23,5 +23,5 @@ QCoro::Task<void> Vpncontroller::listenStage()
 void Vpncontroller::updateOpenVpnStatus(OpenVpnStage stage)
 {
     devlog::write(lcTunnel(), QStringLiteral("OpenVPN Stage Event: ") + openVpnStageName(stage));
-    enterPhase(phaseShowing(connectionStatusFor(stage), m_phase));
+    step(serviceReport(connectionStatusFor(stage)));
 }

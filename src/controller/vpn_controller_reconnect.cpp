@@ -31,9 +31,8 @@ void Vpncontroller::followSystemEvents()
             [this] { detached(this, &Vpncontroller::checkTunnel, QStringLiteral("the network changed")); });
 }
 
-void Vpncontroller::tunnelIsUp(const QString &domain, const WireguardConfig &config)
+void Vpncontroller::tunnelIsUp(const WireguardConfig &config)
 {
-    m_tunnelDomain = domain;
     m_tunnelConfig = config;
     m_tunnelWatch.raised(config);
     if (!m_healthCheck) {
@@ -46,7 +45,7 @@ void Vpncontroller::tunnelIsUp(const QString &domain, const WireguardConfig &con
 
 QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
 {
-    if (m_phase != ConnectionPhase::up || m_checkingTunnel || road() != Protocol::wireguard)
+    if (phase() != ConnectionPhase::up || m_checkingTunnel || road() != Protocol::wireguard)
         co_return;
     m_checkingTunnel = true;
     const int run = m_reconnectRun;
@@ -56,7 +55,7 @@ QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
         co_return;
     // The rules can vanish underneath (a firewall service's restart); they
     // go back at once, or the user hears that they are not there.
-    if (m_killSwitchEnabled && !silent && m_phase == ConnectionPhase::up) {
+    if (m_killSwitchEnabled && !silent && phase() == ConnectionPhase::up) {
         const Result<> kept = co_await m_engines.wireguard->keepKillSwitch();
         if (!self)
             co_return;
@@ -67,56 +66,52 @@ QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
         m_toldRulesMissing = !kept; // told once, until they hold again
     }
     m_checkingTunnel = false;
-    if (!silent || run != m_reconnectRun || m_phase != ConnectionPhase::up)
+    if (!silent || run != m_reconnectRun || phase() != ConnectionPhase::up)
         co_return;
     co_await reconnect(m_tunnelWatch.silenceReason() + QStringLiteral(" (") + why + u')');
 }
 
-QStringList Vpncontroller::hostsForReconnect() const
+QList<ChosenHost> Vpncontroller::hostsForReconnect() const
 {
-    QStringList hosts{m_tunnelDomain};
-    const MainServerList &locations = m_catalogue.serverResponse().servers;
-    if (m_selectedServerIndex < 0 || m_selectedServerIndex >= locations.size())
-        return hosts;
-    for (const auto &group : locations.at(m_selectedServerIndex)->subServers)
-        for (const auto &host : group.vpsGroup.servers)
-            if (!host.domain.isEmpty() && !hosts.contains(host.domain))
-                hosts << host.domain;
-    return hosts;
+    // Behind the kill switch the agents are out of reach: the tunnel's own
+    // host comes back with the configuration it already gave.
+    if (m_killSwitchEnabled)
+        return {m_connection.currentHost()};
+    return m_catalogue.hostsFor(m_connection.currentHost());
 }
 
 QCoro::Task<void> Vpncontroller::reconnect(QString why)
 {
-    if (m_phase == ConnectionPhase::reconnecting || !m_tunnelConfig)
+    if (phase() == ConnectionPhase::reconnecting || !m_tunnelConfig)
         co_return;
     const int run = ++m_reconnectRun;
     if (m_healthCheck)
         m_healthCheck->stop();
-    enterPhase(ConnectionPhase::reconnecting);
+    if (!step(ConnectionEvent::hostLost))
+        co_return;
     devlog::write(lcConnection(), QStringLiteral("Reconnecting: ") + why);
 
     QPointer<Vpncontroller> self(this);
-    auto stillWanted = [&] { return self && run == m_reconnectRun && m_phase == ConnectionPhase::reconnecting; };
+    auto stillWanted = [&] { return self && run == m_reconnectRun && phase() == ConnectionPhase::reconnecting; };
     const tunnelwatch::Timing timing = m_tunnelWatch.timing();
     QElapsedTimer trying;
     trying.start();
     for (int attempt = 1;; ++attempt) {
-        // Behind the kill switch the agents are out of reach: the tunnel's
-        // own host comes back with the configuration it already gave.
-        const QStringList hosts = m_killSwitchEnabled ? QStringList{m_tunnelDomain} : hostsForReconnect();
-        const QString host = hosts.at((attempt - 1) % hosts.size());
+        const QList<ChosenHost> hosts = hostsForReconnect();
+        const ChosenHost host = hosts.at((attempt - 1) % hosts.size());
         const Result<> raised = co_await raiseAgain(host);
         if (!self)
             co_return;
         if (run != m_reconnectRun) {
             // The user disconnected meanwhile: nothing raised here may stay.
-            if (raised && m_phase == ConnectionPhase::idle)
+            if (raised && phase() == ConnectionPhase::idle)
                 co_await m_engines.wireguard->stopVpn();
             co_return;
         }
         if (raised) {
-            enterPhase(ConnectionPhase::up);
-            devlog::write(lcConnection(), QStringLiteral("Connection restored to ") + host + QStringLiteral(" after ")
+            m_connection.setCurrentHost(host);
+            step(ConnectionEvent::raised);
+            devlog::write(lcConnection(), QStringLiteral("Connection restored to ") + host.domain + QStringLiteral(" after ")
                                               + QString::number(attempt) + QStringLiteral(" tries"));
             co_return;
         }
@@ -124,11 +119,11 @@ QCoro::Task<void> Vpncontroller::reconnect(QString why)
         if (std::chrono::milliseconds(trying.elapsed()) + pause > timing.giveUpAfter) {
             devlog::warn(lcConnection(), QStringLiteral("Reconnect given up after ") + QString::number(attempt)
                                              + QStringLiteral(" tries: ") + raised.error());
-            enterPhase(ConnectionPhase::lost);
+            step(ConnectionEvent::gaveUp);
             co_return;
         }
         devlog::write(lcConnection(), QStringLiteral("Reconnect try ") + QString::number(attempt) + QStringLiteral(" to ")
-                                          + host + QStringLiteral(" failed: ") + raised.error()
+                                          + host.domain + QStringLiteral(" failed: ") + raised.error()
                                           + QStringLiteral("; next try in ") + secondsText(pause));
         co_await QCoro::sleepFor(pause);
         if (!stillWanted())
@@ -136,8 +131,9 @@ QCoro::Task<void> Vpncontroller::reconnect(QString why)
     }
 }
 
-QCoro::Task<Result<>> Vpncontroller::raiseAgain(QString domain)
+QCoro::Task<Result<>> Vpncontroller::raiseAgain(ChosenHost host)
 {
+    const QString &domain = host.domain;
     // The caller looks at the outcome only while the controller lives.
     QPointer<Vpncontroller> self(this);
     const Result<> gone = failure(QStringLiteral("the client is closing"));
@@ -163,7 +159,7 @@ QCoro::Task<Result<>> Vpncontroller::raiseAgain(QString domain)
             co_return failure(fetched.error());
         config = std::move(*fetched);
     }
-    if (m_phase != ConnectionPhase::reconnecting)
+    if (phase() != ConnectionPhase::reconnecting)
         co_return failure(QStringLiteral("stopped"));
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
     if (!self)
@@ -174,13 +170,13 @@ QCoro::Task<Result<>> Vpncontroller::raiseAgain(QString domain)
     const bool answers = co_await m_tunnelWatch.hostAnswers();
     if (!self)
         co_return gone;
-    if (m_phase != ConnectionPhase::reconnecting)
+    if (phase() != ConnectionPhase::reconnecting)
         co_return success(); // the caller sees the user's disconnect
     if (!answers) {
         if (!m_killSwitchEnabled)
             co_await m_engines.wireguard->stopVpn();
         co_return failure(QStringLiteral("the host does not answer"));
     }
-    tunnelIsUp(domain, *config);
+    tunnelIsUp(*config);
     co_return success();
 }

@@ -64,7 +64,7 @@ QCoro::Task<void> Vpncontroller::connectOnStart()
     co_await autoConnect();
     const Json token = m_store.read(QString(keys::token));
     const bool signedIn = token.is_string() && !token.get_ref<const std::string &>().empty();
-    if (!m_autoConnectEnabled || !signedIn || !isDown(m_phase) || m_catalogue.serverResponse().servers.isEmpty())
+    if (!m_autoConnectEnabled || !signedIn || !isDown(phase()) || m_catalogue.serverResponse().servers.isEmpty())
         co_return;
     // Started in the tray, no window loads the kill switch: it must hold
     // from the tunnel's first packet.

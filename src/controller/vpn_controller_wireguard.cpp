@@ -39,14 +39,16 @@ void Vpncontroller::writeConnectTime()
 
 void Vpncontroller::failWireguardConnect(const QString &error)
 {
-    enterPhase(ConnectionPhase::idle);
+    step(ConnectionEvent::failed);
     devlog::warn(lcTunnel(), QStringLiteral("Error connecting WireGuard: ") + error);
 }
 
 QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentAddress)
 {
     devlog::write(lcTunnel(), QStringLiteral("Connecting to WireGuard VPN at ") + domain);
-    enterPhase(ConnectionPhase::fetching);
+    if (!step(ConnectionEvent::connectAsked))
+        co_return;
+    m_connection.setCurrentHost(takeChosenHost(domain));
     writeConnectTime();
 
     // The domain goes into URLs, a file and a process's arguments.
@@ -58,14 +60,14 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
 
     if (!co_await registerUserInVPS(agentUrl)) {
         devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
-        enterPhase(ConnectionPhase::idle);
+        step(ConnectionEvent::failed);
         usermessage::show(usermessage::serverGaveNoTunnel());
         co_return;
     }
 
     Result<WireguardConfig> config = co_await m_wireguardRoad.configuration(agentUrl);
-    if (m_phase != ConnectionPhase::fetching)
-        co_return; // a disconnect came while the configuration was fetched
+    if (phase() != ConnectionPhase::fetching)
+        co_return; // a disconnect or a change came while the configuration was fetched
     if (!config) {
         failWireguardConnect(config.error());
         usermessage::show(usermessage::serverGaveNoTunnel());
@@ -76,7 +78,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
     if (!agentAddress.isEmpty())
         config->pinEndpointHost(domain, agentAddress);
 
-    enterPhase(ConnectionPhase::starting);
+    step(ConnectionEvent::configured);
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
     if (!started) {
         usermessage::show(started.error().startsWith(QLatin1String(tunnel::kWireguardMissing))
@@ -85,8 +87,15 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
         failWireguardConnect(started.error());
         co_return;
     }
-    tunnelIsUp(domain, *config);
-    enterPhase(ConnectionPhase::up);
+    if (phase() == ConnectionPhase::idle || phase() == ConnectionPhase::stopping) {
+        // The user disconnected while it was raised: nothing of it may stay.
+        co_await m_engines.wireguard->stopVpn();
+        co_return;
+    }
+    if (phase() != ConnectionPhase::starting)
+        co_return; // a change came meanwhile, and raises its own
+    tunnelIsUp(*config);
+    step(ConnectionEvent::raised);
     devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN connected successfully"));
 }
 
@@ -98,13 +107,10 @@ QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUr
 
 QCoro::Task<void> Vpncontroller::disconnectWireguard()
 {
-    ++m_reconnectRun; // the user's disconnect ends any tries
-    m_tunnelConfig.reset(); // and nothing of this tunnel is raised again
-    if (m_healthCheck)
-        m_healthCheck->stop();
-    enterPhase(ConnectionPhase::stopping);
+    endTunnelTasks(); // the user's disconnect ends any tries, and nothing of this tunnel is raised again
+    step(ConnectionEvent::disconnectAsked);
     const Result<> stopped = co_await m_engines.wireguard->stopVpn();
-    enterPhase(ConnectionPhase::idle);
+    step(ConnectionEvent::stopped);
     if (!stopped) {
         devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting WireGuard: ") + stopped.error());
         co_return;
@@ -112,25 +118,29 @@ QCoro::Task<void> Vpncontroller::disconnectWireguard()
     devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN disconnected successfully"));
 }
 
-// The stage poll: the tunnel service's word, except while a configuration
-// is being fetched, when there is nothing to ask it yet.
+// The stage poll: the tunnel service's word, except while our own work is
+// under way (a connect, a reconnect, a change, a disconnect), which reports
+// its own outcome.
 QCoro::Task<void> Vpncontroller::listenWireguardStatus()
 {
     auto ownWork = [this] {
-        return m_phase == ConnectionPhase::fetching || m_phase == ConnectionPhase::reconnecting;
+        const ConnectionPhase now = phase();
+        return now == ConnectionPhase::fetching || now == ConnectionPhase::starting
+            || now == ConnectionPhase::reconnecting || now == ConnectionPhase::switching
+            || now == ConnectionPhase::stopping;
     };
     if (ownWork())
         co_return;
     const std::optional<WireguardStage> stage = co_await m_engines.wireguard->stage();
     if (ownWork())
-        co_return; // a connect began while the service answered
-    const ConnectionPhase shown = phaseShowing(statusOf(stage), m_phase);
+        co_return; // our own work began while the service answered
+    const ConnectionEvent report = serviceReport(statusOf(stage));
     // A tunnel that went away underneath (down, or only its kill switch
     // left) is raised again.
-    const bool wentDown = shown == ConnectionPhase::lost || shown == ConnectionPhase::starting;
-    if (m_phase == ConnectionPhase::up && wentDown && m_tunnelConfig) {
+    const bool wentDown = report == ConnectionEvent::serviceDown || report == ConnectionEvent::serviceStarting;
+    if (phase() == ConnectionPhase::up && wentDown && m_tunnelConfig) {
         detached(this, &Vpncontroller::reconnect, QStringLiteral("the tunnel went down without a disconnect"));
         co_return;
     }
-    enterPhase(shown);
+    step(report);
 }

@@ -89,16 +89,18 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     column->addStretch();
 
     connect(m_power, &QAbstractButton::clicked, this, [this] { detached(&m_vpn, &Vpncontroller::toggleVpn); });
-    for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::serverResponseChanged,
+    for (auto signal : {&Vpncontroller::serverResponseChanged,
                         &Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
                         &Vpncontroller::favoriteServersChanged})
         connect(&vpn, signal, this, &Home::refresh);
+    connect(&vpn.connection(), &Connection::connectionStatusChanged, this, &Home::refresh);
+    connect(&vpn.connection(), &Connection::currentHostChanged, this, &Home::refresh);
     refresh();
 }
 
 void Home::refresh()
 {
-    const ConnectionStatus status = m_vpn.connectionStatus();
+    const ConnectionStatus status = m_vpn.connection().connectionStatus();
     m_power->setStatus(status);
     const bool connected = status == ConnectionStatus::connected;
     m_security->setText(connected ? tr("Your connection is secure") : tr("Your connection is not secure"));
@@ -118,7 +120,7 @@ void Home::refresh()
 
 QWidget *Home::buildServerCard()
 {
-    const ConnectionStatus status = m_vpn.connectionStatus();
+    const ConnectionStatus status = m_vpn.connection().connectionStatus();
     if (status == ConnectionStatus::disconnected) {
         auto *fastest = new QPushButton;
         fastest->setObjectName(QStringLiteral("fastestServerCard"));
@@ -179,7 +181,7 @@ QWidget *Home::buildBottomSection()
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    const ConnectionStatus status = m_vpn.connectionStatus();
+    const ConnectionStatus status = m_vpn.connection().connectionStatus();
     if (status != ConnectionStatus::connected)
         layout->addSpacing(25);
 
@@ -229,14 +231,21 @@ QWidget *Home::buildNoServersCard()
     return error;
 }
 
-// Connected: where the tunnel goes, and the host's address.
+// Connected: where the tunnel goes, and the host's address: the host the
+// connection went to, or for a tunnel found up at start the selection's.
 QLayout *Home::buildServerDetails()
 {
     const MainServerList &servers = m_vpn.serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();
+    const ChosenHost &host = m_vpn.connection().currentHost();
     QString locationName = tr("Not available");
     QString address = tr("Not available");
-    if (index >= 0 && index < servers.size()) {
+    if (!host.isEmpty()) {
+        if (!host.locationName.isEmpty())
+            locationName = host.locationName;
+        if (!host.address.isEmpty())
+            address = host.address;
+    } else if (index >= 0 && index < servers.size()) {
         const MainServer &location = *servers.at(index);
         locationName = location.name;
         const int sub = m_vpn.selectedSubServerIndex();

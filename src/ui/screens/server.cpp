@@ -193,9 +193,9 @@ void Server::followController()
         if (m_selectedTab == 1)
             refreshList();
     });
-    for (auto signal : {&Vpncontroller::connectionStatusChanged, &Vpncontroller::selectedServerIndexChanged,
-                        &Vpncontroller::selectedSubServerIndexChanged})
+    for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged})
         connect(&m_vpn, signal, this, &Server::refreshCurrent);
+    connect(&m_vpn.connection(), &Connection::connectionStatusChanged, this, &Server::refreshCurrent);
 }
 
 QWidget *Server::buildCurrentCard()
@@ -248,7 +248,7 @@ void Server::refreshHeader()
 
 void Server::refreshCurrent()
 {
-    const Badge badge = badgeFor(m_vpn.connectionStatus());
+    const Badge badge = badgeFor(m_vpn.connection().connectionStatus());
     QColor tint = badge.color;
     tint.setAlpha(badge.textColor == Qt::black ? 255 : 60);
     m_current->setBadge(badge.text,

@@ -9,10 +9,11 @@
 #include <QPointer>
 
 TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
-    : QObject(parent), m_vpn(vpn), m_last(vpn.connectionStatus())
+    : QObject(parent), m_vpn(vpn), m_connection(vpn.connection()), m_last(m_connection.connectionStatus())
 {
-    connect(&vpn, &Vpncontroller::connectionStatusChanged, this, &TrayModel::follow);
-    connect(&vpn, &Vpncontroller::connectRequestedChanged, this, &TrayModel::follow);
+    connect(&m_connection, &Connection::connectionStatusChanged, this, &TrayModel::follow);
+    connect(&m_connection, &Connection::connectRequestedChanged, this, &TrayModel::follow);
+    connect(&m_connection, &Connection::currentHostChanged, this, &TrayModel::changed);
     connect(&vpn, &Vpncontroller::autoConnectEnabledChanged, this, &TrayModel::startOptionsChanged);
     for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
                         &Vpncontroller::serverResponseChanged})
@@ -21,19 +22,21 @@ TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
 
 void TrayModel::follow()
 {
-    const ConnectionStatus now = m_vpn.connectionStatus();
+    const ConnectionStatus now = m_connection.connectionStatus();
     const ConnectionStatus before = m_last;
     m_last = now;
     // A user's disconnect passes through "disconnecting" and clears the
     // request; a tunnel that drops goes straight on, the request still set.
+    // A location change leaves on purpose.
     if (before == ConnectionStatus::connected && now != ConnectionStatus::connected
-        && now != ConnectionStatus::disconnecting && m_vpn.connectRequested() && !m_lost) {
+        && now != ConnectionStatus::disconnecting && m_connection.connectRequested()
+        && m_connection.phase() != ConnectionPhase::switching && !m_lost) {
         m_lost = true;
-        emit protectionLost(locationText(), m_vpn.phase() == ConnectionPhase::reconnecting);
+        emit protectionLost(locationText(), m_connection.phase() == ConnectionPhase::reconnecting);
     } else if (m_lost && now == ConnectionStatus::connected) {
         m_lost = false;
         emit protectionRestored(locationText());
-    } else if (m_lost && !m_vpn.connectRequested()) {
+    } else if (m_lost && !m_connection.connectRequested()) {
         m_lost = false;
     }
     if (before != now)
@@ -42,7 +45,7 @@ void TrayModel::follow()
 
 TrayModel::Icon TrayModel::icon() const
 {
-    switch (m_vpn.connectionStatus()) {
+    switch (m_connection.connectionStatus()) {
     case ConnectionStatus::connected:
         return Icon::connected;
     case ConnectionStatus::connecting:
@@ -60,7 +63,7 @@ QString TrayModel::statusText() const
     case Icon::connected:
         return tr("Connected");
     case Icon::connecting:
-        return m_vpn.phase() == ConnectionPhase::reconnecting ? tr("Reconnecting") : tr("Connecting");
+        return m_connection.phase() == ConnectionPhase::reconnecting ? tr("Reconnecting") : tr("Connecting");
     case Icon::disconnected:
         break;
     }
@@ -69,12 +72,15 @@ QString TrayModel::statusText() const
 
 QString TrayModel::locationText() const
 {
+    // Under way, the place the tunnel goes to; otherwise the selection.
     const MainServerList &locations = m_vpn.serverResponse().servers;
-    const int index = m_vpn.selectedServerIndex();
+    const ChosenHost &host = m_connection.currentHost();
+    const bool followHost = isUnderWay(m_connection.phase()) && host.location >= 0 && host.location < locations.size();
+    const int index = followHost ? host.location : m_vpn.selectedServerIndex();
     if (index < 0 || index >= locations.size())
         return tr("No location selected");
     const MainServerPtr &location = locations.at(index);
-    const int sub = m_vpn.selectedSubServerIndex();
+    const int sub = followHost ? host.subLocation : m_vpn.selectedSubServerIndex();
     if (sub < 0 || size_t(sub) >= location->subServers.size())
         return location->name;
     return location->name + QStringLiteral(", ") + location->subServers.at(size_t(sub)).displayName();
@@ -99,7 +105,7 @@ void TrayModel::toggle()
 QCoro::Task<void> TrayModel::quit()
 {
     QPointer<TrayModel> self(this);
-    const ConnectionStatus status = m_vpn.connectionStatus();
+    const ConnectionStatus status = m_connection.connectionStatus();
     if (status == ConnectionStatus::connected || status == ConnectionStatus::connecting)
         co_await m_vpn.toggleVpn();
     if (self)

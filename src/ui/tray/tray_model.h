@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class Connection;
 class Vpncontroller;
 
 // What the tray shows and does, apart from the tray itself: the icon's
@@ -52,6 +53,7 @@ private:
     void follow();
 
     Vpncontroller &m_vpn;
+    const Connection &m_connection;
     ConnectionStatus m_last;
     bool m_lost = false;
 };
