@@ -237,8 +237,11 @@ private slots:
     void flushedRulesArePutBack()
     {
         using namespace std::chrono_literals;
+        // The window's own health check would put the rules back too when
+        // it happens to ask first (a loaded machine delays the service's
+        // notice): here the service is left to do it alone.
         tunnelwatch::Timing timing;
-        timing.checkEvery = 2s;
+        timing.checkEvery = 1h;
         m_vpn->setReconnectTiming(timing);
         const auto reopen = qScopeGuard([&] { disconnectAndSwitchOff(); });
         QVERIFY(await(m_vpn->toggleKillSwitchState()));
@@ -413,7 +416,9 @@ private slots:
         QVERIFY(list);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).topLeft() + QPoint(60, 20));
         QTRY_COMPARE(m_vpn->tabIndex(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 10000);
+        // The change is over when the tunnel goes to the new place; the steps
+        // in between may pass quicker than a look at them.
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connection().currentHost().location, 1, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connected, 60000);
         QCOMPARE(m_vpn->selectedServerIndex(), 1);
 
