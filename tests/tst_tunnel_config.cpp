@@ -232,7 +232,7 @@ private slots:
         WgQuickTunnel tunnel{TunnelServiceClient(dir.filePath("tunnel.sock"))};
         const auto init = await(tunnel.initialize(QStringLiteral("Brontavia")));
         QVERIFY(init && init->ok());
-        QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::connecting);
 
         // A configuration with a hook never becomes a WireguardConfig, so no
         // backend can be handed one and the service hears nothing of it.
@@ -243,7 +243,7 @@ private slots:
 
         const auto stopped = await(tunnel.stopVpn());
         QVERIFY(stopped && stopped->ok());
-        QCOMPARE(tunnel.currentStage(), WireguardStage::disconnected);
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::disconnected);
         const auto again = await(tunnel.stopVpn());
         const auto switchOff = await(tunnel.applyKillSwitch(false));
         QVERIFY(again && again->ok() && switchOff && switchOff->ok());
@@ -276,10 +276,10 @@ private slots:
         const auto up = await(tunnel.startVpn(QStringLiteral("vpn.example.net"), *WireguardConfig::parse(goodConfig()),
                                               QStringLiteral("t")));
         QVERIFY(up && !up->ok());
-        QCOMPARE(tunnel.currentStage(), WireguardStage::connecting);
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::connecting);
         QVERIFY(await(tunnel.stopVpn()).value().ok());
         QCOMPARE(service.requests.last(), QStringLiteral("down Brontavia"));
-        QCOMPARE(tunnel.currentStage(), WireguardStage::disconnected);
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::disconnected);
     }
 
     // Without a service on the socket, a connect says so in the words the

@@ -534,7 +534,7 @@ private slots:
         const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
         WgQuickTunnel window{TunnelServiceClient(m_service.socketPath)};
         QVERIFY(await(window.initialize(QStringLiteral("Brontavia"))).value().ok());
-        QCOMPARE(window.currentStage(), WireguardStage::disconnected);
+        QCOMPARE(await(window.stage()).value(), WireguardStage::disconnected);
         const qsizetype asked = m_service.commands().size();
         QVERIFY(await(window.stopVpn()).value().ok());
         QCOMPARE(m_service.commands().size(), asked);
