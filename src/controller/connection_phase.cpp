@@ -75,82 +75,73 @@ std::optional<ConnectionPhase> nextPhase(ConnectionPhase now, ConnectionEvent ev
     return std::nullopt;
 }
 
+namespace {
+
+using Status = ConnectionStatus;
+
+// What each phase is called in the log and what the screens see in it.
+struct PhaseRow {
+    ConnectionPhase phase;
+    const char *name;
+    ConnectionView view;
+};
+constexpr std::array kPhases = {
+    PhaseRow{idle, "idle", {Status::disconnected, false, false}},
+    PhaseRow{fetching, "fetching", {Status::connecting, true, true}},
+    PhaseRow{starting, "starting", {Status::connecting, false, true}},
+    PhaseRow{up, "up", {Status::connected, false, true}},
+    PhaseRow{lost, "lost", {Status::disconnected, false, true}},
+    PhaseRow{reconnecting, "reconnecting", {Status::connecting, true, true}},
+    PhaseRow{switching, "switching", {Status::connecting, true, true}},
+    PhaseRow{stopping, "stopping", {Status::disconnecting, false, false}},
+};
+
+const PhaseRow &rowOf(ConnectionPhase phase)
+{
+    for (const PhaseRow &row : kPhases)
+        if (row.phase == phase)
+            return row;
+    return kPhases.back();
+}
+
+struct EventName {
+    Event event;
+    const char *name;
+};
+constexpr std::array kEventNames = {
+    EventName{Event::connectAsked, "connect asked"},
+    EventName{Event::configured, "configured"},
+    EventName{Event::raised, "raised"},
+    EventName{Event::failed, "failed"},
+    EventName{Event::disconnectAsked, "disconnect asked"},
+    EventName{Event::stopped, "stopped"},
+    EventName{Event::hostLost, "host lost"},
+    EventName{Event::gaveUp, "gave up"},
+    EventName{Event::changeAsked, "change asked"},
+    EventName{Event::serviceUp, "service reports up"},
+    EventName{Event::serviceStarting, "service reports starting"},
+    EventName{Event::serviceStopping, "service reports stopping"},
+    EventName{Event::serviceDown, "service reports down"},
+};
+
+} // namespace
+
 QString phaseName(ConnectionPhase phase)
 {
-    switch (phase) {
-    case idle:
-        return QStringLiteral("idle");
-    case fetching:
-        return QStringLiteral("fetching");
-    case starting:
-        return QStringLiteral("starting");
-    case up:
-        return QStringLiteral("up");
-    case lost:
-        return QStringLiteral("lost");
-    case reconnecting:
-        return QStringLiteral("reconnecting");
-    case switching:
-        return QStringLiteral("switching");
-    case stopping:
-        break;
-    }
-    return QStringLiteral("stopping");
+    return QString::fromLatin1(rowOf(phase).name);
 }
 
 QString eventName(ConnectionEvent event)
 {
-    switch (event) {
-    case Event::connectAsked:
-        return QStringLiteral("connect asked");
-    case Event::configured:
-        return QStringLiteral("configured");
-    case Event::raised:
-        return QStringLiteral("raised");
-    case Event::failed:
-        return QStringLiteral("failed");
-    case Event::disconnectAsked:
-        return QStringLiteral("disconnect asked");
-    case Event::stopped:
-        return QStringLiteral("stopped");
-    case Event::hostLost:
-        return QStringLiteral("host lost");
-    case Event::gaveUp:
-        return QStringLiteral("gave up");
-    case Event::changeAsked:
-        return QStringLiteral("change asked");
-    case Event::serviceUp:
-        return QStringLiteral("service reports up");
-    case Event::serviceStarting:
-        return QStringLiteral("service reports starting");
-    case Event::serviceStopping:
-        return QStringLiteral("service reports stopping");
-    case Event::serviceDown:
-        break;
-    }
-    return QStringLiteral("service reports down");
+    for (const EventName &entry : kEventNames)
+        if (entry.event == event)
+            return QString::fromLatin1(entry.name);
+    return {};
 }
 
 ConnectionView viewOf(ConnectionPhase phase)
 {
-    switch (phase) {
-    case idle:
-        return {ConnectionStatus::disconnected, false, false};
-    case fetching:
-        return {ConnectionStatus::connecting, true, true};
-    case starting:
-        return {ConnectionStatus::connecting, false, true};
-    case up:
-        return {ConnectionStatus::connected, false, true};
-    case lost:
-        return {ConnectionStatus::disconnected, false, true};
-    case reconnecting:
-    case switching:
-        return {ConnectionStatus::connecting, true, true};
-    case stopping:
-        break;
-    }
-    return {ConnectionStatus::disconnecting, false, false};
+    return rowOf(phase).view;
 }
 
 ConnectionEvent serviceReport(ConnectionStatus status)

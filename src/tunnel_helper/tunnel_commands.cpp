@@ -427,7 +427,10 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
     return done();
 }
 
-Reply down(const std::string &name)
+// A command on a tunnel this service raised: act runs with the run folder
+// and the tunnel's record; without a record the tunnel is not ours.
+template <typename Act>
+Reply onItsRecord(const std::string &name, Act act)
 {
     const auto folder = rootFolder();
     if (!folder)
@@ -435,81 +438,76 @@ Reply down(const std::string &name)
     const std::optional<TunnelRecord> record = recordOf(*folder, name);
     if (!record)
         return notOurs(name);
-    if (const Done down = takeDown(*folder, name, *record); !down)
-        return fail(down.error());
-    if (const Done removed = removeKillSwitch(*folder, name); !removed)
-        return fail(removed.error());
-    forgetIfGone(*folder, name);
-    return done();
+    return act(*folder, *record);
+}
+
+Reply down(const std::string &name)
+{
+    return onItsRecord(name, [&](const RunFolder &folder, const TunnelRecord &record) -> Reply {
+        if (const Done down = takeDown(folder, name, record); !down)
+            return fail(down.error());
+        if (const Done removed = removeKillSwitch(folder, name); !removed)
+            return fail(removed.error());
+        forgetIfGone(folder, name);
+        return done();
+    });
 }
 
 Reply change(const std::string &name, const AddressPort &agent)
 {
-    const auto folder = rootFolder();
-    if (!folder)
-        return fail(folder.error());
-    const std::optional<TunnelRecord> record = recordOf(*folder, name);
-    if (!record)
-        return notOurs(name);
-    const std::optional<std::string> held = rulesThatHeld(*folder, name);
-    if (!held)
-        return fail("refused: no kill switch holds for " + name, kRefused);
-    // One transaction: the drop policy never lapses. The old tunnel's
-    // endpoints lose their exception with it.
-    if (const Done opened = installRules(*folder, name, killswitch::ruleset(name, {}, {}, {agent})); !opened) {
-        fallBack(*folder, name, held);
-        return fail(opened.error());
-    }
-    // The record stays with the rules: down and cleanup still know the name.
-    if (const Done down = takeDown(*folder, name, *record); !down)
-        return fail(down.error());
-    return done();
+    return onItsRecord(name, [&](const RunFolder &folder, const TunnelRecord &record) -> Reply {
+        const std::optional<std::string> held = rulesThatHeld(folder, name);
+        if (!held)
+            return fail("refused: no kill switch holds for " + name, kRefused);
+        // One transaction: the drop policy never lapses. The old tunnel's
+        // endpoints lose their exception with it.
+        if (const Done opened = installRules(folder, name, killswitch::ruleset(name, {}, {}, {agent})); !opened) {
+            fallBack(folder, name, held);
+            return fail(opened.error());
+        }
+        // The record stays with the rules: down and cleanup still know the name.
+        if (const Done down = takeDown(folder, name, record); !down)
+            return fail(down.error());
+        return done();
+    });
 }
 
 Reply cleanup(const std::string &name)
 {
-    const auto folder = rootFolder();
-    if (!folder)
-        return fail(folder.error());
-    const std::optional<TunnelRecord> record = recordOf(*folder, name);
-    if (!record)
-        return notOurs(name);
-    const Done down = takeDown(*folder, name, *record);
-    // What wg-quick down removes when it could not run: the DNS entries, and
-    // a full tunnel's routing rules and tables.
-    if (const std::string resolvconf = systemProgram("resolvconf"); !resolvconf.empty()) {
-        runProgram({resolvconf, "-d", "tun." + name, "-f"});
-        runProgram({resolvconf, "-d", name, "-f"});
-    }
-    removeWgQuickLeftovers(name, record->table);
-    const Done switchedOff = removeKillSwitch(*folder, name);
-    if (!down)
-        return fail(down.error());
-    forgetIfGone(*folder, name);
-    return switchedOff ? done() : fail(switchedOff.error());
+    return onItsRecord(name, [&](const RunFolder &folder, const TunnelRecord &record) -> Reply {
+        const Done down = takeDown(folder, name, record);
+        // What wg-quick down removes when it could not run: the DNS entries, and
+        // a full tunnel's routing rules and tables.
+        if (const std::string resolvconf = systemProgram("resolvconf"); !resolvconf.empty()) {
+            runProgram({resolvconf, "-d", "tun." + name, "-f"});
+            runProgram({resolvconf, "-d", name, "-f"});
+        }
+        removeWgQuickLeftovers(name, record.table);
+        const Done switchedOff = removeKillSwitch(folder, name);
+        if (!down)
+            return fail(down.error());
+        forgetIfGone(folder, name);
+        return switchedOff ? done() : fail(switchedOff.error());
+    });
 }
 
 Reply killSwitch(const std::string &name, bool on)
 {
-    const auto folder = rootFolder();
-    if (!folder)
-        return fail(folder.error());
-    const std::optional<TunnelRecord> record = recordOf(*folder, name);
-    if (!record)
-        return notOurs(name);
-    if (!on) {
-        const Done removed = removeKillSwitch(*folder, name);
-        forgetIfGone(*folder, name);
-        return removed ? done() : fail(removed.error());
-    }
-    if (linkState(name) == Link::absent)
-        return fail("no tunnel " + name + " to guard");
-    const std::optional<std::string> held = rulesThatHeld(*folder, name);
-    if (const Done applied = applyKillSwitch(*folder, name); !applied) {
-        fallBack(*folder, name, held);
-        return fail(applied.error());
-    }
-    return done();
+    return onItsRecord(name, [&](const RunFolder &folder, const TunnelRecord &record) -> Reply {
+        if (!on) {
+            const Done removed = removeKillSwitch(folder, name);
+            forgetIfGone(folder, name);
+            return removed ? done() : fail(removed.error());
+        }
+        if (linkState(name) == Link::absent)
+            return fail("no tunnel " + name + " to guard");
+        const std::optional<std::string> held = rulesThatHeld(folder, name);
+        if (const Done applied = applyKillSwitch(folder, name); !applied) {
+            fallBack(folder, name, held);
+            return fail(applied.error());
+        }
+        return done();
+    });
 }
 
 Reply status(const std::string &name, unsigned caller)
