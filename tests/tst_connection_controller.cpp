@@ -409,6 +409,22 @@ private slots:
         QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("stop"));
     }
 
+    // The protocol changed while a tunnel is up: the poll and the power
+    // button still follow the road the connect took, so the disconnect ends
+    // the WireGuard tunnel that is really there.
+    void aProtocolChangedWhileUpLeavesTheRoadAsTaken()
+    {
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        m_fx.vpn->setProtocol(Protocol::ikev2);
+        QCOMPARE(m_fx.vpn->road(), Protocol::wireguard);
+        setStage(WireguardStage::connected);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("stop"));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+    }
+
     void initVpnsInitialisesTheTunnelService()
     {
         await(m_fx.vpn->initVpns());

@@ -114,11 +114,12 @@ public:
     bool isConnecting() const { return m_connection.isConnecting(); }
     bool connectRequested() const { return m_connection.connectRequested(); }
     Protocol protocol() const { return m_protocol; }
-    // The road a connect takes: IKEv2 when that is the protocol, WireGuard
-    // for every other (OpenVPN raises nothing here). The status poll, the
-    // health check and logout follow it, so they watch and end the tunnel
-    // that was really raised.
-    Protocol road() const { return m_protocol == Protocol::ikev2 ? Protocol::ikev2 : Protocol::wireguard; }
+    // The road the last connect took, chosen once where it started: IKEv2
+    // when that was the protocol, WireGuard for every other (OpenVPN raises
+    // nothing here). The status poll, the health check, the power button's
+    // disconnect and logout follow it, so they watch and end the tunnel that
+    // was really raised, whatever the protocol says since.
+    Protocol road() const { return m_road; }
     void setProtocol(Protocol protocol);
     int pingMs() const { return m_pingMs; }
     int reportServerId() const { return m_reportServerId; }
@@ -267,6 +268,8 @@ private:
     // The host last drawn when it has this name, else the catalogue's host
     // of that name.
     ChosenHost takeChosenHost(const QString &domain);
+    // The road the protocol asks for; a connect takes it from there on.
+    void takeTheProtocolsRoad();
     // The road's connect to this host.
     QCoro::Task<void> connectTo(QString domain);
     QString roadName() const { return road() == Protocol::ikev2 ? QStringLiteral("IKEv2") : QStringLiteral("WireGuard"); }
@@ -316,6 +319,7 @@ private:
 
     Connection m_connection;
     Protocol m_protocol = Protocol::wireguard;
+    Protocol m_road = Protocol::wireguard;
     int m_pingMs = 25;
     bool m_killSwitchEnabled = false;
     bool m_autoConnectEnabled = false;

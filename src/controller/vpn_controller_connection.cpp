@@ -33,10 +33,16 @@ QCoro::Task<void> Vpncontroller::toggleVpn()
             co_await disconnectWireguard();
         co_await m_store.remove(QString(keys::connectTime));
     } else if (isDown(phase())) {
+        takeTheProtocolsRoad();
         devlog::write(lcConnection(), QStringLiteral("Connecting ") + roadName() + QStringLiteral(" VPN"));
         co_await connectTo(domain);
         detached(this, &Vpncontroller::pingAllServers);
     }
+}
+
+void Vpncontroller::takeTheProtocolsRoad()
+{
+    m_road = m_protocol == Protocol::ikev2 ? Protocol::ikev2 : Protocol::wireguard;
 }
 
 QCoro::Task<void> Vpncontroller::connectTo(QString domain)
@@ -102,6 +108,7 @@ QCoro::Task<void> Vpncontroller::switchPlace()
     if (!stopped)
         devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting before the change: ") + stopped.error());
     // The place selected now: a later pick during the wait counts.
+    takeTheProtocolsRoad();
     co_await connectTo(getRandomServerDomain());
 }
 
