@@ -126,10 +126,7 @@ QCoro::Task<bool> TunnelWatch::hostAnswers()
 QCoro::Task<bool> TunnelWatch::answersWithin(std::chrono::milliseconds wait, quint64 receivedBefore)
 {
     const std::weak_ptr<int> life = m_life;
-    if (!m_nudgeTarget.isEmpty())
-        co_await m_echo(m_nudgeTarget);
-    QElapsedTimer waited;
-    waited.start();
+    const QElapsedTimer waited = co_await nudge();
     for (;;) {
         if (life.expired())
             co_return true; // nobody asks any more; "answers" starts nothing
@@ -153,13 +150,19 @@ QCoro::Task<bool> TunnelWatch::answersWithin(std::chrono::milliseconds wait, qui
     }
 }
 
+QCoro::Task<QElapsedTimer> TunnelWatch::nudge()
+{
+    if (!m_nudgeTarget.isEmpty())
+        co_await m_echo(m_nudgeTarget);
+    QElapsedTimer since;
+    since.start();
+    co_return since;
+}
+
 QCoro::Task<bool> TunnelWatch::freshWithin(std::chrono::milliseconds wait)
 {
     const std::weak_ptr<int> life = m_life;
-    if (!m_nudgeTarget.isEmpty())
-        co_await m_echo(m_nudgeTarget);
-    QElapsedTimer waited;
-    waited.start();
+    const QElapsedTimer waited = co_await nudge();
     for (;;) {
         if (life.expired())
             co_return true; // nobody asks any more; "fresh" starts nothing

@@ -87,6 +87,9 @@ public:
     QString silenceReason() const { return m_silenceReason; }
 
 private:
+    // Sends one packet into the tunnel, so that an idle one shakes hands;
+    // the wait for its answer starts when it is sent.
+    QCoro::Task<QElapsedTimer> nudge();
     // Nudges, then looks until the handshake is fresh or the wait is over.
     QCoro::Task<bool> freshWithin(std::chrono::milliseconds wait);
     // Nudges, then looks until something comes back or the wait is over.

@@ -19,6 +19,9 @@ QCoro::Task<Result<>> ServiceTunnel::initialize(QString interfaceName)
         devlog::warn(lcTunnel(), QStringLiteral("The Brontavia tunnel service does not answer"));
         co_return success();
     }
+    devlog::write(lcTunnel(), QStringLiteral("The Brontavia tunnel service answers: ")
+                                  + (found->kept ? QStringLiteral("a tunnel of ours is there")
+                                                 : QStringLiteral("no tunnel of ours")));
     if (found->link != TunnelStatus::Link::absent) {
         m_ours = found->kept;
         devlog::write(lcTunnel(), found->kept ? QStringLiteral("A tunnel left by an earlier run is up")
