@@ -125,6 +125,24 @@ private slots:
         QCOMPARE(lost.size(), 1);
     }
 
+    // A location change leaves on purpose: no "lost" notice. While a tunnel
+    // is under way the tray names the place it goes to, not the selection.
+    void aLocationChangeIsNotALoss()
+    {
+        QSignalSpy lost(m_model.get(), &TrayModel::protectionLost);
+        await(m_fx.vpn->toggleVpn());
+        QVERIFY(m_model->locationText().startsWith(QStringLiteral("Location 1")));
+        QVERIFY(await(m_fx.vpn->changeCountry(1), 10000));
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY(m_model->locationText().startsWith(QStringLiteral("Location 2")));
+        QCOMPARE(lost.size(), 0);
+
+        m_fx.vpn->setSelectedServerIndex(0);
+        QVERIFY(m_model->locationText().startsWith(QStringLiteral("Location 2")));
+        await(m_fx.vpn->toggleVpn());
+        QVERIFY(m_model->locationText().startsWith(QStringLiteral("Location 1")));
+    }
+
     // A location named like markup reaches a notification as text.
     void locationNamesInNotifications_data()
     {
