@@ -272,7 +272,6 @@ private:
     void takeTheProtocolsRoad();
     // The road's connect to this host.
     QCoro::Task<void> connectTo(QString domain);
-    QString roadName() const { return road() == Protocol::ikev2 ? QStringLiteral("IKEv2") : QStringLiteral("WireGuard"); }
     // A location change without the kill switch: the old tunnel goes down
     // in the switching phase, then the place selected by then is connected.
     QCoro::Task<void> switchPlace();

@@ -23,19 +23,32 @@ constexpr int kNoMeasurement = 999;
 
 QCoro::Task<void> Vpncontroller::toggleVpn()
 {
-    const QString domain = getRandomServerDomain();
-    devlog::write(lcConnection(), QStringLiteral("Selected server domain for ") + roadName() + QStringLiteral(": ") + domain);
-    if (isUnderWay(phase())) {
-        devlog::write(lcConnection(), QStringLiteral("Disconnecting ") + roadName() + QStringLiteral(" VPN"));
-        if (road() == Protocol::ikev2)
+    // A connect takes the protocol's road; a disconnect the road its tunnel
+    // was raised on.
+    if (isDown(phase()))
+        takeTheProtocolsRoad();
+    if (road() == Protocol::ikev2) {
+        if (isUnderWay(phase())) {
             co_await disconnectIkeav2();
-        else
-            co_await disconnectWireguard();
+            co_await m_store.remove(QString(keys::connectTime));
+        } else if (isDown(phase())) {
+            const QString domain = getRandomServerDomain();
+            devlog::write(lcConnection(), QStringLiteral("Selected server domain for IKEv2: ") + domain);
+            co_await connectIkeav2(domain);
+            detached(this, &Vpncontroller::pingAllServers);
+        }
+        co_return;
+    }
+
+    const QString domain = getRandomServerDomain();
+    devlog::write(lcConnection(), QStringLiteral("Selected server domain for WireGuard: ") + domain);
+    if (isUnderWay(phase())) {
+        devlog::write(lcConnection(), QStringLiteral("Disconnecting WireGuard VPN"));
+        co_await disconnectWireguard();
         co_await m_store.remove(QString(keys::connectTime));
     } else if (isDown(phase())) {
-        takeTheProtocolsRoad();
-        devlog::write(lcConnection(), QStringLiteral("Connecting ") + roadName() + QStringLiteral(" VPN"));
-        co_await connectTo(domain);
+        devlog::write(lcConnection(), QStringLiteral("Connecting WireGuard VPN"));
+        co_await connectWireguard(domain);
         detached(this, &Vpncontroller::pingAllServers);
     }
 }
