@@ -99,17 +99,20 @@ int watchRuleset()
     return fd;
 }
 
-// Reads every notice there is. A burst larger than the socket's buffer
-// (ENOBUFS) loses notices, not the fact that something changed: the rules are
-// looked at all the same.
-void drain(int fd)
+// Reads every notice there is; true when there was any. A burst larger than
+// the socket's buffer (ENOBUFS) loses notices, not the fact that something
+// changed: the rules are looked at all the same.
+bool drain(int fd)
 {
     char buffer[16384];
+    bool any = false;
     for (int reads = 0; reads < 4096; ++reads) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && errno != ENOBUFS && errno != EINTR)
-            return;
+            return any;
+        any = true;
     }
+    return any;
 }
 
 void keepKillSwitch()
@@ -244,9 +247,12 @@ int serve(const Options &options)
             if (ruleset >= 0)
                 drain(ruleset);
             keepKillSwitch();
-            // Our own put-back is a change too; its notices are ours.
-            if (ruleset >= 0)
-                drain(ruleset);
+            // Notices that came meanwhile are our own put-back, or another
+            // change (a flush) while we looked: each round looks again,
+            // until a look changed nothing. A bounded number of rounds; the
+            // next notice or the quiet check carries on.
+            for (int round = 0; round < 8 && ruleset >= 0 && drain(ruleset); ++round)
+                keepKillSwitch();
         }
         if (ready[0].revents & POLLIN) {
             const int caller = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
