@@ -270,18 +270,6 @@ ChosenHost ServerCatalogue::hostNamed(const QString &domain) const
     return {-1, -1, {}, domain, isAddress(domain) ? domain : QString()};
 }
 
-QString ServerCatalogue::addressOf(const QString &domain) const
-{
-    if (isAddress(domain))
-        return domain;
-    for (const MainServerPtr &location : m_serverResponse.servers)
-        for (const auto &group : location->subServers)
-            for (const auto &host : group.vpsGroup.servers)
-                if (host.domain == domain && isAddress(host.ipAddress))
-                    return host.ipAddress;
-    return {};
-}
-
 QCoro::Task<void> ServerCatalogue::pingAllServers(Probe probe)
 {
     setIsLoadingServers(true);

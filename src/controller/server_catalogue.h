@@ -63,9 +63,6 @@ public:
     // The host of that name where the catalogue lists it; else a host of
     // no location, with the name's address when it is one.
     ChosenHost hostNamed(const QString &domain) const;
-    // The catalogue's address for a host given by its name, or the name
-    // itself when it is an address; "" when there is none.
-    QString addressOf(const QString &domain) const;
 
     // Latency: probes the first host of every sub-location, in turn.
     QCoro::Task<void> pingAllServers(Probe probe);

@@ -14,7 +14,6 @@
 
 #include <utility>
 
-
 using namespace std::chrono_literals;
 
 namespace {
