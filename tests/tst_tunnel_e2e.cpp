@@ -249,14 +249,19 @@ private slots:
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY(!echoes(m_lab.serverAddress));
 
+        const auto putBack = [this] {
+            return readTextFile(m_service.logPath).count("The kill switch's rules were gone or changed: put back");
+        };
+        const qsizetype before = putBack();
         QVERIFY(runCommand({"nft", "flush", "ruleset"}));
         // Back at once (tens of milliseconds on an idle machine, as
         // tst_tunnel_helper reports); the bound only keeps a loaded machine
-        // from failing the case.
-        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}), 15000);
+        // from failing the case. The service's line is the sign it is done:
+        // the table shows up a moment before the service has noted it.
+        QTRY_VERIFY_WITH_TIMEOUT(putBack() > before, 15000);
+        QVERIFY(runCommand({"nft", "list", "table", "inet", "brontavia"}));
         QVERIFY(!echoes(m_lab.serverAddress));
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
-        QVERIFY(readTextFile(m_service.logPath).contains("The kill switch's rules were gone or changed: put back"));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
     }
 
