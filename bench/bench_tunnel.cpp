@@ -95,8 +95,8 @@ int main(int argc, char **argv)
     engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(service.socketPath));
     Vpncontroller vpn(store, std::move(engines));
     await(vpn.getServers());
-    await(vpn.initWireguard());
-    vpn.startGettingStage();
+    await(vpn.connection().initWireguard());
+    vpn.connection().startGettingStage();
     vpn.startStatusMonitoring();
 
     // Press to connected, then the same configuration through bare wg-quick.

@@ -131,13 +131,13 @@ private slots:
         std::optional<bool> result;
         switch (Op(op)) {
         case Op::RegisterInVps:
-            result = await(m_fx.vpn->registerUserInVPS(base));
+            result = await(m_fx.vpn->connection().provisioning().registerUserInVPS(base));
             break;
         case Op::Ruinvps:
-            result = await(m_fx.vpn->ruinvps(base));
+            result = await(m_fx.vpn->connection().provisioning().ruinvps(base));
             break;
         case Op::RegisterIkev2:
-            result = await(m_fx.vpn->registerUserInikv2(base));
+            result = await(m_fx.vpn->connection().provisioning().registerUserInikv2(base));
             break;
         }
         QVERIFY(result.has_value());
@@ -154,7 +154,7 @@ private slots:
     void absentPasswordIsSentAsNull()
     {
         m_fx.setCredentials(QStringLiteral("bob"), std::nullopt);
-        QCOMPARE(await(m_fx.vpn->ruinvps(m_fx.baseUrl())), std::optional(true));
+        QCOMPARE(await(m_fx.vpn->connection().provisioning().ruinvps(m_fx.baseUrl())), std::optional(true));
         const DevRequest &first = m_fx.agent->requests().first();
         QCOMPARE(first.body, QByteArray("{\"name\":\"bob_desktop\",\"password\":null}"));
     }
@@ -163,7 +163,7 @@ private slots:
     void clientNameCannotChangeThePath()
     {
         m_fx.setCredentials(QStringLiteral("../../admin"), kPassword);
-        QCOMPARE(await(m_fx.vpn->registerUserInVPS(m_fx.baseUrl())), std::optional(true));
+        QCOMPARE(await(m_fx.vpn->connection().provisioning().registerUserInVPS(m_fx.baseUrl())), std::optional(true));
         QCOMPARE(m_fx.agent->requests().last().path, QByteArray("/api/openvpn/clients/..%2F..%2Fadmin_windows"));
     }
 

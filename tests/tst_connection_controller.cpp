@@ -45,7 +45,7 @@ private slots:
         m_snacks.clear();
         m_fx.setCredentials(QStringLiteral("carol"), kPassword);
         m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
-        await(m_fx.vpn->initWireguard());
+        await(m_fx.vpn->connection().initWireguard());
     }
     void cleanup() { m_fx.finish(); }
 
@@ -106,7 +106,7 @@ private slots:
     // A refused step changes nothing, and the log says what was refused.
     void aRefusedStepIsLogged()
     {
-        Connection connection;
+        Connection &connection = m_fx.vpn->connection();
         QSignalSpy phases(&connection, &Connection::phaseChanged);
         QSignalSpy statuses(&connection, &Connection::connectionStatusChanged);
         QVERIFY(!connection.handle(ConnectionEvent::raised));
@@ -137,13 +137,13 @@ private slots:
         QFETCH(ConnectionStatus, status);
         setStage(WireguardStage::connected); // start from something else
         m_fx.probe.stage = stage < 0 ? std::nullopt : std::optional(WireguardStage(stage));
-        await(m_fx.vpn->listenWireguardStatus());
+        await(m_fx.vpn->connection().listenWireguardStatus());
         QCOMPARE(m_fx.vpn->connectionStatus(), status);
     }
 
     void pollIsDrivenByTheTimer()
     {
-        m_fx.vpn->startGettingStage();
+        m_fx.vpn->connection().startGettingStage();
         m_fx.probe.stage = WireguardStage::connected;
         QTRY_COMPARE_WITH_TIMEOUT(m_fx.vpn->connectionStatus(), ConnectionStatus::connected, 2500);
         // A tunnel that drops shows disconnected within a second.
@@ -173,14 +173,14 @@ private slots:
         QFETCH(QString, logged);
         setStage(WireguardStage::connecting);
         m_fx.probe.openVpnStage = stage.isNull() ? std::nullopt : std::optional(stage);
-        await(m_fx.vpn->listenStage());
+        await(m_fx.vpn->connection().listenStage());
         QCOMPARE(m_fx.vpn->connectionStatus(), status);
         QVERIFY(m_fx.log().contains("OpenVPN Stage Event: " + logged + "\n"));
     }
 
     void openVpnDisconnect()
     {
-        await(m_fx.vpn->disconnectOpenvpn());
+        await(m_fx.vpn->connection().disconnectOpenvpn());
         QCOMPARE(m_fx.probe.calls.last(), QStringLiteral("openvpn disconnect"));
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(m_fx.log().contains("OpenVPN disconnected successfully"));
@@ -385,7 +385,7 @@ private slots:
     {
         await(m_fx.store->write(QString(keys::killSwitchEnabled), true));
         m_fx.vpn->onInit();
-        QTRY_VERIFY(m_fx.vpn->killSwitchEnabled());
+        QTRY_VERIFY(m_fx.vpn->connection().killSwitchEnabled());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY2(m_fx.probe.killSwitchCalls.contains(QStringLiteral("use on")), qPrintable(m_fx.probe.killSwitchCalls.join(u',')));
@@ -401,7 +401,7 @@ private slots:
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         m_fx.probe.stage = WireguardStage::connected;
-        m_fx.vpn->startGettingStage();
+        m_fx.vpn->connection().startGettingStage();
         settle(1500);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         AuthController auth(*m_fx.store, *m_fx.vpn);
@@ -417,7 +417,7 @@ private slots:
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         m_fx.vpn->setProtocol(Protocol::ikev2);
-        QCOMPARE(m_fx.vpn->road(), Protocol::wireguard);
+        QCOMPARE(m_fx.vpn->connection().road(), Protocol::wireguard);
         setStage(WireguardStage::connected);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         await(m_fx.vpn->toggleVpn());
@@ -436,14 +436,14 @@ private slots:
 
     void killSwitchAndAutoConnect()
     {
-        await(m_fx.vpn->killSwitch());
+        await(m_fx.vpn->connection().killSwitch());
         await(m_fx.vpn->autoConnect());
-        QVERIFY(!m_fx.vpn->killSwitchEnabled());
+        QVERIFY(!m_fx.vpn->connection().killSwitchEnabled());
         QVERIFY(!m_fx.vpn->autoConnectEnabled());
 
-        await(m_fx.vpn->toggleKillSwitchState());
+        await(m_fx.vpn->connection().toggleKillSwitchState());
         QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(true));
-        await(m_fx.vpn->toggleKillSwitchState());
+        await(m_fx.vpn->connection().toggleKillSwitchState());
         QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(false));
         QVERIFY(m_fx.log().contains("Kill Switch toggled to: true\nKill Switch toggled to: false\n"));
         // The stored switch reaches the backend at start; a toggle applies now.
@@ -454,9 +454,9 @@ private slots:
         await(m_fx.vpn->toggleVpn());
         const QStringList calls = m_fx.probe.calls;
         m_fx.probe.failKillSwitch = true;
-        await(m_fx.vpn->toggleKillSwitchState());
+        await(m_fx.vpn->connection().toggleKillSwitchState());
         QCOMPARE(m_fx.probe.calls, calls);
-        QVERIFY(!m_fx.vpn->killSwitchEnabled());
+        QVERIFY(!m_fx.vpn->connection().killSwitchEnabled());
         QVERIFY(m_fx.store->read(QString(keys::killSwitchEnabled)) == Json(false));
         QVERIFY(m_fx.log().contains("Kill switch could not be changed: kill switch refused by the test"));
         m_fx.probe.failKillSwitch = false;
@@ -480,7 +480,7 @@ private slots:
                                                  {"Name", "Brontavia VPN"},     {"KillSwitch", "false"}};
         QCOMPARE(arguments, expected);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connecting);
-        QCOMPARE(m_fx.vpn->pingMs(), 23);
+        QCOMPARE(m_fx.vpn->connection().pingMs(), 23);
         const QString log = m_fx.log();
         QVERIFY(log.contains("DNS servers: 1.1.1.1,1.0.0.1"));
         QVERIFY(log.contains("Ping speed: 23ms"));
@@ -514,7 +514,7 @@ private slots:
         m_fx.setCredentials(std::nullopt, password);
         m_fx.probe.channelFails = channelFails;
         m_fx.vpn->setProtocol(Protocol::ikev2);
-        await(m_fx.vpn->connectIkeav2(domain));
+        await(m_fx.vpn->connection().connectIkeav2(domain));
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->isConnecting());
         QVERIFY(!m_fx.vpn->connectRequested());
@@ -522,14 +522,14 @@ private slots:
         QCOMPARE(m_snacks.first().title, QStringLiteral("Connection Error"));
         QCOMPARE(m_snacks.first().message, message);
         // The poll does not bring connecting back.
-        await(m_fx.vpn->listenIkeav2Status());
+        await(m_fx.vpn->connection().listenIkeav2Status());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
     }
 
     void ikev2DisconnectFailure()
     {
         m_fx.probe.channelFails = true;
-        await(m_fx.vpn->disconnectIkeav2());
+        await(m_fx.vpn->connection().disconnectIkeav2());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QCOMPARE(m_snacks.size(), 1);
         QCOMPARE(m_snacks.first().title, QStringLiteral("Disconnection Error"));
@@ -551,7 +551,7 @@ private slots:
     void reconnectsATunnelThatWentDown()
     {
         m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent, kSilentHost}})}));
-        m_fx.vpn->setReconnectTiming(fastTiming());
+        m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         m_fx.probe.calls.clear();
@@ -577,7 +577,7 @@ private slots:
         DevAgent other;
         QVERIFY(other.listen(QHostAddress(otherHost), 5000));
         m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}, {otherHost}})}));
-        m_fx.vpn->setReconnectTiming(fastTiming());
+        m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         const ChosenHost first = m_fx.vpn->connection().currentHost();
@@ -595,7 +595,7 @@ private slots:
 
     void reconnectPausesGrowToTheLimitAndTheUserStopsThem()
     {
-        m_fx.vpn->setReconnectTiming(fastTiming());
+        m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         m_fx.probe.failStart = true;
         setStage(WireguardStage::disconnected);
@@ -643,7 +643,7 @@ private slots:
         QFETCH(bool, reconnects);
         tunnelwatch::Timing timing = fastTiming();
         timing.checkEvery = trigger == "timer" ? std::chrono::milliseconds(50) : std::chrono::hours(1);
-        m_fx.vpn->setReconnectTiming(timing);
+        m_fx.vpn->connection().setReconnectTiming(timing);
         await(m_fx.vpn->toggleVpn());
         m_fx.probe.calls.clear();
         m_fx.probe.handshake = {LastHandshake::Kind(kind), std::chrono::seconds(ageSeconds)};
@@ -701,7 +701,7 @@ private slots:
         timing.suspectAfter = 150ms;
         timing.handshakeWait = 60ms;
         timing.counterPoll = 10ms;
-        m_fx.vpn->setReconnectTiming(timing);
+        m_fx.vpn->connection().setReconnectTiming(timing);
         m_fx.probe.counters = TrafficCounters{};
         await(m_fx.vpn->toggleVpn());
         m_fx.probe.calls.clear();
@@ -736,8 +736,8 @@ private slots:
     // back from the configuration it had, without asking the agent.
     void behindTheKillSwitchTheKeptConfigurationReturns()
     {
-        await(m_fx.vpn->toggleKillSwitchState());
-        m_fx.vpn->setReconnectTiming(fastTiming());
+        await(m_fx.vpn->connection().toggleKillSwitchState());
+        m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         const QString config = m_fx.probe.lastConfig;
         const int agentRequests = m_fx.agent->requests().size();
@@ -753,7 +753,7 @@ private slots:
     // away is only shown.
     void afterTheUsersDisconnectNothingIsRaisedAgain()
     {
-        m_fx.vpn->setReconnectTiming(fastTiming());
+        m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
@@ -792,7 +792,7 @@ private slots:
         m_fx.agent->setEndpoint(QStringLiteral("vpn-two.example"));
         const auto endpointBack = qScopeGuard([&] { m_fx.agent->setEndpoint(QStringLiteral("127.0.0.1")); });
         if (killSwitch)
-            await(m_fx.vpn->toggleKillSwitchState());
+            await(m_fx.vpn->connection().toggleKillSwitchState());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
         m_fx.probe.calls.clear();
@@ -821,10 +821,10 @@ private slots:
     // cannot be put back are told, not hidden.
     void killSwitchRulesAreKept()
     {
-        await(m_fx.vpn->toggleKillSwitchState());
+        await(m_fx.vpn->connection().toggleKillSwitchState());
         tunnelwatch::Timing timing = fastTiming();
         timing.checkEvery = std::chrono::milliseconds(50);
-        m_fx.vpn->setReconnectTiming(timing);
+        m_fx.vpn->connection().setReconnectTiming(timing);
         await(m_fx.vpn->toggleVpn());
         QTRY_VERIFY_WITH_TIMEOUT(m_fx.probe.killSwitchKeeps > 0, 2000);
         QVERIFY(m_snacks.isEmpty());
@@ -856,7 +856,7 @@ private:
     void setStage(WireguardStage stage)
     {
         m_fx.probe.stage = stage;
-        await(m_fx.vpn->listenWireguardStatus());
+        await(m_fx.vpn->connection().listenWireguardStatus());
     }
 
     ConnectionFixture m_fx{kAgent};

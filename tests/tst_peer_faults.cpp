@@ -115,12 +115,12 @@ QCoro::Task<void> ipLookup(Fixture &f)
 
 QCoro::Task<void> connect(Fixture &f)
 {
-    co_await f.vpn->connectWireguard(kAgent);
+    co_await f.vpn->connection().connectWireguard(kAgent);
 }
 
 QCoro::Task<void> ruinvps(Fixture &f)
 {
-    co_await f.vpn->ruinvps(f.baseUrl());
+    co_await f.vpn->connection().provisioning().ruinvps(f.baseUrl());
 }
 
 QCoro::Task<void> refusedDeletion(Fixture &f)

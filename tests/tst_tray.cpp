@@ -46,7 +46,7 @@ private slots:
         m_fx.reset();
         m_fx.setCredentials(QStringLiteral("dave"), QStringLiteral("dave-Pass-1"));
         m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
-        await(m_fx.vpn->initWireguard());
+        await(m_fx.vpn->connection().initWireguard());
         m_model = std::make_unique<TrayModel>(*m_fx.vpn);
         m_tray = std::make_unique<SystemTray>(*m_model, m_window);
     }
@@ -109,7 +109,7 @@ private slots:
         QSignalSpy lost(m_model.get(), &TrayModel::protectionLost);
         QSignalSpy back(m_model.get(), &TrayModel::protectionRestored);
         await(m_fx.vpn->toggleVpn());
-        m_fx.vpn->startGettingStage();
+        m_fx.vpn->connection().startGettingStage();
         m_fx.probe.startDelayMs = 500;
         m_fx.probe.stage = WireguardStage::disconnected;
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);

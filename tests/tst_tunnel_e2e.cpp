@@ -101,8 +101,8 @@ private slots:
         m_auth = std::make_unique<AuthController>(*m_store, *m_vpn);
         QVERIFY(await(m_vpn->getServers()));
         QCOMPARE(m_vpn->serverResponse().servers.size(), 3);
-        QVERIFY(await(m_vpn->initWireguard()));
-        m_vpn->startGettingStage();
+        QVERIFY(await(m_vpn->connection().initWireguard()));
+        m_vpn->connection().startGettingStage();
     }
 
     void connectPingDisconnect()
@@ -167,8 +167,8 @@ private slots:
             runCommand(inServer + QStringList{"delete", "table", "inet", "lab_silence"});
             disconnectAndSwitchOff();
         });
-        QVERIFY(await(m_vpn->toggleKillSwitchState()));
-        QVERIFY(m_vpn->killSwitchEnabled());
+        QVERIFY(await(m_vpn->connection().toggleKillSwitchState()));
+        QVERIFY(m_vpn->connection().killSwitchEnabled());
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
@@ -225,8 +225,8 @@ private slots:
         QVERIFY2(suspected <= 25 && confirmed <= 45 && restored <= 30, "far slower than the client's timing allows");
 
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
-        QVERIFY(await(m_vpn->toggleKillSwitchState()));
-        QVERIFY(!m_vpn->killSwitchEnabled());
+        QVERIFY(await(m_vpn->connection().toggleKillSwitchState()));
+        QVERIFY(!m_vpn->connection().killSwitchEnabled());
         QVERIFY(!runCommand({"nft", "list", "table", "inet", "brontavia"}));
     }
 
@@ -242,9 +242,9 @@ private slots:
         // notice): here the service is left to do it alone.
         tunnelwatch::Timing timing;
         timing.checkEvery = 1h;
-        m_vpn->setReconnectTiming(timing);
+        m_vpn->connection().setReconnectTiming(timing);
         const auto reopen = qScopeGuard([&] { disconnectAndSwitchOff(); });
-        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(await(m_vpn->connection().toggleKillSwitchState()));
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY(!echoes(m_lab.serverAddress));
@@ -291,7 +291,7 @@ private slots:
         send();
         QTRY_COMPARE_WITH_TIMEOUT(arrived(), 1, 2000); // the count sees what gets out
 
-        QVERIFY(await(m_vpn->toggleKillSwitchState()));
+        QVERIFY(await(m_vpn->connection().toggleKillSwitchState()));
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         const int target = (m_vpn->selectedServerIndex() + 1) % 3;
@@ -472,7 +472,7 @@ private slots:
     void cleanupTestCase()
     {
         if (m_vpn) {
-            await(m_vpn->disconnectWireguard(), 30000);
+            await(m_vpn->connection().disconnectWireguard(), 30000);
             settle(50);
         }
         m_auth.reset();
@@ -492,8 +492,8 @@ private:
     {
         if (m_vpn->connectRequested())
             await(m_vpn->toggleVpn(), 60000);
-        if (m_vpn->killSwitchEnabled())
-            await(m_vpn->toggleKillSwitchState());
+        if (m_vpn->connection().killSwitchEnabled())
+            await(m_vpn->connection().toggleKillSwitchState());
     }
 
     QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }

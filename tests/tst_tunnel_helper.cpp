@@ -285,9 +285,9 @@ private slots:
         engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(m_service.socketPath));
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         QVERIFY(await(m_vpn->getServers()));
-        QVERIFY(await(m_vpn->killSwitch()));
-        QVERIFY(await(m_vpn->initWireguard()));
-        m_vpn->startGettingStage();
+        QVERIFY(await(m_vpn->connection().killSwitch()));
+        QVERIFY(await(m_vpn->connection().initWireguard()));
+        m_vpn->connection().startGettingStage();
     }
 
     // A connect and the disconnect after it: one command each, hooks in
@@ -612,8 +612,8 @@ private slots:
     {
         QVERIFY(echoes(m_lab.serverAddress));
         const qsizetype asked = m_service.commands().size();
-        QVERIFY(await(m_vpn->toggleKillSwitchState()));
-        QVERIFY(m_vpn->killSwitchEnabled());
+        QVERIFY(await(m_vpn->connection().toggleKillSwitchState()));
+        QVERIFY(m_vpn->connection().killSwitchEnabled());
         QCOMPARE(m_service.commands().size(), asked); // nothing is up: nothing to ask
 
         for (const bool byDisconnect : {true, false}) {
@@ -640,8 +640,8 @@ private slots:
                 QVERIFY(await(m_vpn->toggleVpn(), 60000));
                 QVERIFY(m_service.commands().last().endsWith(": down Brontavia -> 0"));
             } else {
-                QVERIFY(await(m_vpn->toggleKillSwitchState()));
-                QVERIFY(!m_vpn->killSwitchEnabled());
+                QVERIFY(await(m_vpn->connection().toggleKillSwitchState()));
+                QVERIFY(!m_vpn->connection().killSwitchEnabled());
                 QVERIFY(m_service.commands().last().endsWith(": killswitch off Brontavia -> 0"));
                 QVERIFY(await(m_vpn->toggleVpn(), 60000));
             }

@@ -65,7 +65,7 @@ private slots:
         QVERIFY(frame->items().at(0)->active());
         QVERIFY(!frame->items().at(1)->active());
         // Restored shortly after the first picture.
-        QTRY_VERIFY(f.vpn->killSwitchEnabled());
+        QTRY_VERIFY(f.vpn->connection().killSwitchEnabled());
         QTRY_VERIFY(f.vpn->autoConnectEnabled());
         QTest::mouseClick(frame->items().at(1), Qt::LeftButton);
         QCOMPARE(f.vpn->tabIndex(), 1);
@@ -495,11 +495,11 @@ private slots:
         QAbstractButton *button = settings->killSwitch();
         QVERIFY(!button->isChecked());
         operate(button, how);
-        QTRY_VERIFY(f.vpn->killSwitchEnabled());
+        QTRY_VERIFY(f.vpn->connection().killSwitchEnabled());
         QVERIFY(button->isChecked());
         QTRY_VERIFY(f.store->read(QString(keys::killSwitchEnabled)) == Json(true));
         operate(button, how);
-        QTRY_VERIFY(!f.vpn->killSwitchEnabled());
+        QTRY_VERIFY(!f.vpn->connection().killSwitchEnabled());
         QVERIFY(!button->isChecked());
     }
 
@@ -511,14 +511,14 @@ private slots:
         auto *settings = showSettings();
         QAbstractButton *button = settings->killSwitch();
         f.probe.killSwitchAvailable = false;
-        await(f.vpn->initWireguard());
+        await(f.vpn->connection().initWireguard());
         QVERIFY(!button->isEnabled());
         const QString unavailable = QStringLiteral("Unavailable: the firewall cannot be used");
         QVERIFY(settings->findChildren<QLabel *>().end()
                 != std::find_if(settings->findChildren<QLabel *>().begin(), settings->findChildren<QLabel *>().end(),
                                 [&](QLabel *label) { return label->text() == unavailable; }));
         f.probe.killSwitchAvailable = true;
-        await(f.vpn->initWireguard());
+        await(f.vpn->connection().initWireguard());
         QVERIFY(button->isEnabled());
     }
 
@@ -673,7 +673,7 @@ private:
     QCoro::Task<void> setStatus(ConnectionStatus status)
     {
         f.probe.stage = stageOf(status);
-        co_await f.vpn->listenWireguardStatus();
+        co_await f.vpn->connection().listenWireguardStatus();
     }
 
     Home *showHomeIn(ConnectionStatus status)

@@ -35,7 +35,7 @@ private slots:
         m_fx.reset();
         m_fx.setCredentials(QStringLiteral("alice"), kPassword);
         m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
-        await(m_fx.vpn->initWireguard());
+        await(m_fx.vpn->connection().initWireguard());
     }
     void cleanup() { m_fx.finish(); }
 
@@ -140,7 +140,7 @@ private slots:
         switches.missingClient = missingClient;
         switches.delayMs = delayMs;
 
-        await(m_fx.vpn->connectWireguard(domain));
+        await(m_fx.vpn->connection().connectWireguard(domain));
         const bool tunnelStarted = !startedWith.isEmpty();
         QCOMPARE(m_fx.vpn->connectionStatus(), tunnelStarted ? ConnectionStatus::connected : ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->isConnecting());
@@ -168,7 +168,7 @@ private slots:
         await(m_fx.store->write(QString(keys::fallbackWireguardServerUrl), toStd(m_fx.baseUrl())));
         m_fx.agent->switches().emptyConfig = true;
 
-        await(m_fx.vpn->connectWireguard(kAgent));
+        await(m_fx.vpn->connection().connectWireguard(kAgent));
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->connectRequested());
         QCOMPARE(m_fx.probe.calls, QStringList{"initialize Brontavia"});
@@ -186,7 +186,7 @@ private slots:
         await(m_fx.store->write(QString(keys::fallbackWireguardServerUrl), toStd(m_fx.baseUrl())));
         m_fx.agent->switches().extraConfigLine = QStringLiteral("PostUp = touch /tmp/owned");
 
-        await(m_fx.vpn->connectWireguard(kAgent));
+        await(m_fx.vpn->connection().connectWireguard(kAgent));
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QCOMPARE(m_fx.probe.calls, QStringList{"initialize Brontavia"});
         QCOMPARE(storedText(*m_fx.store, keys::fallbackWireguardConfig), fallback);
@@ -198,7 +198,7 @@ private slots:
     // the registration puts "http://" before the whole domain.
     void httpsDomainKeepsItsScheme()
     {
-        await(m_fx.vpn->connectWireguard(QStringLiteral("https://") + kAgent));
+        await(m_fx.vpn->connection().connectWireguard(QStringLiteral("https://") + kAgent));
         const QString log = m_fx.log();
         QVERIFY(log.contains("Requesting WireGuard config from: https://127.0.72.1:5000/api/clients/alice_windows"));
         QVERIFY(log.contains("Error registering WireGuard: "));
@@ -212,10 +212,10 @@ private slots:
     {
         m_fx.agent->switches().delayMs = 150;
         bool done = false;
-        auto connecting = markDone(m_fx.vpn->connectWireguard(kAgent), &done);
+        auto connecting = markDone(m_fx.vpn->connection().connectWireguard(kAgent), &done);
         QTRY_VERIFY_WITH_TIMEOUT(m_fx.agent->paths().contains("GET /api/clients/alice_windows"), 5000);
         QVERIFY(m_fx.vpn->isConnecting());
-        await(m_fx.vpn->disconnectWireguard());
+        await(m_fx.vpn->connection().disconnectWireguard());
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!m_fx.probe.calls.contains("start 127.0.72.1 com.brontavia.wireguard"));
@@ -259,7 +259,7 @@ private slots:
                                        });
         m_fx.probe.failStart = true;
         m_fx.probe.startFailure = reason;
-        await(m_fx.vpn->connectWireguard(kAgent));
+        await(m_fx.vpn->connection().connectWireguard(kAgent));
         disconnect(listening);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!m_fx.vpn->connectRequested());

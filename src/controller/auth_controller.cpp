@@ -217,10 +217,7 @@ QCoro::Task<void> AuthController::cleanStore()
 QCoro::Task<void> AuthController::logout()
 {
     // The tunnel the connect raised goes, whatever protocol was stored.
-    if (m_vpnController->road() == Protocol::ikev2)
-        co_await m_vpnController->disconnectIkeav2();
-    else
-        co_await m_vpnController->disconnectWireguard();
+    co_await m_vpnController->connection().disconnect();
     m_vpnController->resetStateOnLogout();
     co_await cleanStore();
     // No account sign-in client exists on this platform, so there is

@@ -22,16 +22,12 @@ Vpncontroller::Vpncontroller(Store &store, VpnEngines engines, QObject *parent)
       m_http(this),
       m_api(store, m_http),
       m_agent(m_http),
-      m_engines(std::move(engines)),
-      m_ovpnEngine(std::move(m_engines.openVpn)),
-      m_ikev2Engine(store, *m_engines.hostChannel),
-      m_provisioning(store, m_agent),
-      m_wireguardRoad(store, m_agent, m_provisioning),
       m_catalogue(store, m_api),
-      m_tunnelWatch(*m_engines.wireguard, m_engines.echo)
+      m_connection(store, m_agent, m_catalogue, std::move(engines),
+                   [this] { return m_catalogue.chooseHost(m_selectedServerIndex); }),
+      m_echo(m_connection.echo())
 {
     forwardSignals();
-    followSystemEvents();
 }
 
 void Vpncontroller::forwardSignals()
@@ -60,7 +56,7 @@ void Vpncontroller::onInit()
     // The saved location, the favourites and the kill switch come back
     // here, once; the start-up sequence behind the splash fetches the rest.
     detached(this, &Vpncontroller::restoreSavedChoices);
-    startGettingStage();
+    m_connection.startGettingStage();
     detached(this, &Vpncontroller::getProfile);
     startStatusMonitoring();
 }
@@ -71,7 +67,7 @@ QCoro::Task<void> Vpncontroller::restoreSavedChoices()
     loadFavorites();
     // The switch holds from the first connect, however it comes: a client
     // started in the tray shows no screen that would load it.
-    co_await killSwitch();
+    co_await m_connection.killSwitch();
 }
 
 // --- observable values -------------------------------------------------------
@@ -94,11 +90,6 @@ void Vpncontroller::setSelectedSubServerIndex(int index)
 void Vpncontroller::setProtocol(Protocol protocol)
 {
     assignAndNotify(m_protocol, protocol, this, &Vpncontroller::protocolChanged);
-}
-
-void Vpncontroller::setPingMs(int ms)
-{
-    assignAndNotify(m_pingMs, ms, this, &Vpncontroller::pingMsChanged);
 }
 
 void Vpncontroller::setReportServerId(int id)
@@ -148,27 +139,12 @@ QCoro::Task<Protocol> Vpncontroller::getSavedProtocol()
 QCoro::Task<void> Vpncontroller::initVpns()
 {
     devlog::write(lcConnection(), QStringLiteral("Initializing VPN protocols"));
-    co_await initWireguard();
+    co_await m_connection.initWireguard();
     devlog::write(lcConnection(), QStringLiteral("VPN state monitoring started"));
     devlog::write(lcConnection(), QStringLiteral("VPN protocols initialized successfully"));
 }
 
 // --- timers ------------------------------------------------------------------
-
-void Vpncontroller::startGettingStage()
-{
-    if (m_stagePoll)
-        return;
-    m_stagePoll = new QTimer(this);
-    m_stagePoll->setInterval(1s);
-    connect(m_stagePoll, &QTimer::timeout, this, [this] {
-        if (road() == Protocol::ikev2)
-            detached(this, &Vpncontroller::listenIkeav2Status);
-        else
-            detached(this, &Vpncontroller::listenWireguardStatus);
-    });
-    m_stagePoll->start();
-}
 
 void Vpncontroller::startStatusMonitoring()
 {

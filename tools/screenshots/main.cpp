@@ -263,11 +263,11 @@ int main(int argc, char *argv[])
     shots.shoot(QStringLiteral("11-settings"));
     // A Windows whose firewall engine cannot be used.
     stage->killSwitchHolds = false;
-    await(vpn->initWireguard());
+    await(vpn->connection().initWireguard());
     pump(1200);
     shots.shoot(QStringLiteral("11-settings-kill-switch-unavailable"));
     stage->killSwitchHolds = true;
-    await(vpn->initWireguard());
+    await(vpn->connection().initWireguard());
     pump(300);
     QWidget *settings = navigation.currentScreen()->findChild<QWidget *>(QStringLiteral("accountLine"));
     ModalOverlay *logout = showLogoutDialog(settings, *auth);

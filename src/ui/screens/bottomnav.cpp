@@ -131,6 +131,6 @@ void Bottomnav::showEvent(QShowEvent *event)
     // After the first picture: the auto-connect and kill-switch settings.
     QTimer::singleShot(0, this, [this] {
         detached(&m_vpn, &Vpncontroller::autoConnect);
-        detached(&m_vpn, &Vpncontroller::killSwitch);
+        detached(&m_vpn.connection(), &Connection::killSwitch);
     });
 }

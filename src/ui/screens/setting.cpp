@@ -104,28 +104,29 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
                                        tr("Block internet if VPN disconnects"));
     m_switch->setAccessibleName(tr("Kill Switch"));
     killSwitch->setTrailing(m_switch);
-    m_switch->setChecked(m_vpn.killSwitchEnabled());
-    connect(&m_vpn, &Vpncontroller::killSwitchEnabledChanged, m_switch,
-            [this] { m_switch->setChecked(m_vpn.killSwitchEnabled()); });
+    Connection &connection = m_vpn.connection();
+    m_switch->setChecked(connection.killSwitchEnabled());
+    connect(&connection, &Connection::killSwitchEnabledChanged, m_switch,
+            [this, &connection] { m_switch->setChecked(connection.killSwitchEnabled()); });
     // Where the system's firewall cannot be used, the switch says so rather
     // than promise a protection that would not hold.
-    const auto showAvailability = [this, killSwitch] {
-        const bool available = m_vpn.killSwitchAvailable();
+    const auto showAvailability = [this, killSwitch, &connection] {
+        const bool available = connection.killSwitchAvailable();
         m_switch->setEnabled(available);
         killSwitch->setSubtitle(available ? tr("Block internet if VPN disconnects")
                                           : tr("Unavailable: the firewall cannot be used"));
     };
     showAvailability();
-    connect(&m_vpn, &Vpncontroller::killSwitchAvailableChanged, killSwitch, showAvailability);
+    connect(&connection, &Connection::killSwitchAvailableChanged, killSwitch, showAvailability);
     // The controller decides the new value; the switch only shows it. Any
     // change that does not match the controller is the user's, however it
     // came: a click, the keyboard, or a screen reader's toggle action, which
     // toggles without a click.
-    connect(m_switch, &QAbstractButton::toggled, this, [this](bool checked) {
-        if (checked == m_vpn.killSwitchEnabled())
+    connect(m_switch, &QAbstractButton::toggled, this, [this, &connection](bool checked) {
+        if (checked == connection.killSwitchEnabled())
             return;
-        m_switch->setChecked(m_vpn.killSwitchEnabled());
-        detached(&m_vpn, &Vpncontroller::toggleKillSwitchState);
+        m_switch->setChecked(connection.killSwitchEnabled());
+        detached(&connection, &Connection::toggleKillSwitchState);
     });
 
     SettingsTile *protocol =

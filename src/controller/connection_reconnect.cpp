@@ -1,9 +1,10 @@
-// Vpncontroller: protection that holds. A tunnel that is up is checked
+// Connection: protection that holds. A tunnel that is up is checked
 // every few seconds and at once after a wake or a network change; a dead
 // one is raised again without the user.
-#include "controller/vpn_controller.h"
+#include "controller/connection.h"
 
 #include "api/agent_api.h"
+#include "controller/server_catalogue.h"
 #include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
@@ -21,35 +22,35 @@ QString secondsText(std::chrono::milliseconds pause)
 }
 } // namespace
 
-void Vpncontroller::followSystemEvents()
+void Connection::followSystemEvents()
 {
     if (!m_engines.events)
         return;
     connect(m_engines.events.get(), &SystemEvents::wokeUp, this,
-            [this] { detached(this, &Vpncontroller::checkTunnel, QStringLiteral("the machine woke from sleep")); });
+            [this] { detached(this, &Connection::checkTunnel, QStringLiteral("the machine woke from sleep")); });
     connect(m_engines.events.get(), &SystemEvents::networkChanged, this,
-            [this] { detached(this, &Vpncontroller::checkTunnel, QStringLiteral("the network changed")); });
+            [this] { detached(this, &Connection::checkTunnel, QStringLiteral("the network changed")); });
 }
 
-void Vpncontroller::tunnelIsUp(const WireguardConfig &config)
+void Connection::tunnelIsUp(const WireguardConfig &config)
 {
     m_tunnelConfig = config;
     m_tunnelWatch.raised(config);
     if (!m_healthCheck) {
         m_healthCheck = new QTimer(this);
         connect(m_healthCheck, &QTimer::timeout, this,
-                [this] { detached(this, &Vpncontroller::checkTunnel, QStringLiteral("the periodic check")); });
+                [this] { detached(this, &Connection::checkTunnel, QStringLiteral("the periodic check")); });
     }
     m_healthCheck->start(m_tunnelWatch.timing().checkEvery);
 }
 
-QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
+QCoro::Task<void> Connection::checkTunnel(QString why)
 {
-    if (phase() != ConnectionPhase::up || m_checkingTunnel || road() != Protocol::wireguard)
+    if (phase() != ConnectionPhase::up || m_checkingTunnel || !onOwnTunnel())
         co_return;
     m_checkingTunnel = true;
     const int run = m_reconnectRun;
-    QPointer<Vpncontroller> self(this);
+    QPointer<Connection> self(this);
     const bool silent = co_await m_tunnelWatch.isSilent();
     if (!self)
         co_return;
@@ -71,16 +72,16 @@ QCoro::Task<void> Vpncontroller::checkTunnel(QString why)
     co_await reconnect(m_tunnelWatch.silenceReason() + QStringLiteral(" (") + why + u')');
 }
 
-QList<ChosenHost> Vpncontroller::hostsForReconnect() const
+QList<ChosenHost> Connection::hostsForReconnect() const
 {
     // Behind the kill switch the agents are out of reach: the tunnel's own
     // host comes back with the configuration it already gave.
     if (m_killSwitchEnabled)
-        return {m_connection.currentHost()};
-    return m_catalogue.hostsFor(m_connection.currentHost());
+        return {m_host};
+    return m_catalogue.hostsFor(m_host);
 }
 
-QCoro::Task<void> Vpncontroller::reconnect(QString why)
+QCoro::Task<void> Connection::reconnect(QString why)
 {
     if (phase() == ConnectionPhase::reconnecting || !m_tunnelConfig)
         co_return;
@@ -91,7 +92,7 @@ QCoro::Task<void> Vpncontroller::reconnect(QString why)
         co_return;
     devlog::write(lcConnection(), QStringLiteral("Reconnecting: ") + why);
 
-    QPointer<Vpncontroller> self(this);
+    QPointer<Connection> self(this);
     auto stillWanted = [&] { return self && run == m_reconnectRun && phase() == ConnectionPhase::reconnecting; };
     const tunnelwatch::Timing timing = m_tunnelWatch.timing();
     QElapsedTimer trying;
@@ -109,7 +110,7 @@ QCoro::Task<void> Vpncontroller::reconnect(QString why)
             co_return;
         }
         if (raised) {
-            m_connection.setCurrentHost(host);
+            setCurrentHost(host);
             step(ConnectionEvent::raised);
             devlog::write(lcConnection(), QStringLiteral("Connection restored to ") + host.domain + QStringLiteral(" after ")
                                               + QString::number(attempt) + QStringLiteral(" tries"));
@@ -131,11 +132,11 @@ QCoro::Task<void> Vpncontroller::reconnect(QString why)
     }
 }
 
-QCoro::Task<Result<>> Vpncontroller::raiseAgain(ChosenHost host)
+QCoro::Task<Result<>> Connection::raiseAgain(ChosenHost host)
 {
     const QString &domain = host.domain;
     // The caller looks at the outcome only while the controller lives.
-    QPointer<Vpncontroller> self(this);
+    QPointer<Connection> self(this);
     const Result<> gone = failure(QStringLiteral("the client is closing"));
     std::optional<WireguardConfig> config;
     if (m_killSwitchEnabled) {
@@ -147,7 +148,7 @@ QCoro::Task<Result<>> Vpncontroller::raiseAgain(ChosenHost host)
         if (!self)
             co_return gone;
         const QString agentUrl = AgentApi::baseUrlFor(domain);
-        const bool provisioned = co_await registerUserInVPS(agentUrl);
+        const bool provisioned = co_await m_provisioning.registerUserInVPS(agentUrl);
         if (!self)
             co_return gone;
         if (!provisioned)

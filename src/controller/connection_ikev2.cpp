@@ -1,23 +1,44 @@
-// Vpncontroller: the IKEv2 road through the native host channel. Unlike the
+// Connection: the IKEv2 road through the native host channel. Unlike the
 // WireGuard road it tells the user about its failures.
-#include "controller/vpn_controller.h"
+#include "controller/connection.h"
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
 #include "controller/user_messages.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "engines/server_address.h"
 
-QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
+QCoro::Task<bool> Connection::toggleIkeav2()
+{
+    if (isUnderWay(phase())) {
+        co_await disconnectIkeav2();
+        co_await m_store.remove(QString(keys::connectTime));
+        co_return false;
+    }
+    if (!isDown(phase()))
+        co_return false;
+    const QString domain = drawnDomain();
+    devlog::write(lcConnection(), QStringLiteral("Selected server domain for IKEv2: ") + domain);
+    co_await connectIkeav2(domain);
+    co_return true;
+}
+
+QCoro::Task<Result<>> Connection::stopIkeav2()
+{
+    return m_ikev2Engine.disconnect();
+}
+
+QCoro::Task<void> Connection::connectIkeav2(QString domain)
 {
     devlog::write(lcTunnel(), QStringLiteral("Connecting to IKEv2 VPN at ") + domain);
     co_await m_store.waitUntilOpen();
     if (!step(ConnectionEvent::connectAsked))
         co_return;
-    m_connection.setCurrentHost(takeChosenHost(domain));
+    setCurrentHost(takeChosenHost(domain));
 
     auto giveUp = [this](const UserMessage &message) {
         step(ConnectionEvent::failed);
@@ -32,7 +53,7 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
         co_return;
     }
 
-    if (!co_await registerUserInikv2(AgentApi::baseUrlFor(domain))) {
+    if (!co_await m_provisioning.registerUserInikv2(AgentApi::baseUrlFor(domain))) {
         devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
         giveUp(usermessage::hostNotResponding());
         co_return;
@@ -65,12 +86,12 @@ QCoro::Task<void> Vpncontroller::connectIkeav2(QString domain)
 
     const auto roundTrip = co_await m_engines.echo(domain);
     if (roundTrip) {
-        setPingMs(int(roundTrip->count() / 1000));
+        assignAndNotify(m_pingMs, int(roundTrip->count() / 1000), this, &Connection::pingMsChanged);
         devlog::write(lcTunnel(), QStringLiteral("Ping speed: ") + QString::number(m_pingMs) + QStringLiteral("ms"));
     }
 }
 
-QCoro::Task<void> Vpncontroller::disconnectIkeav2()
+QCoro::Task<void> Connection::disconnectIkeav2()
 {
     devlog::write(lcTunnel(), QStringLiteral("Disconnecting IKEv2"));
     step(ConnectionEvent::disconnectAsked);
@@ -86,7 +107,7 @@ QCoro::Task<void> Vpncontroller::disconnectIkeav2()
 
 // The native host channel reports no stage: the phase stands as the road
 // left it.
-QCoro::Task<void> Vpncontroller::listenIkeav2Status()
+QCoro::Task<void> Connection::listenIkeav2Status()
 {
     co_return;
 }

@@ -1,10 +1,10 @@
-// Vpncontroller: the OpenVPN tunnel service's stage. No OpenVPN tunnel is
+// Connection: the OpenVPN tunnel service's stage. No OpenVPN tunnel is
 // ever started; with protocol openVPN the connect takes the WireGuard road.
-#include "controller/vpn_controller.h"
+#include "controller/connection.h"
 
 #include "core/devlog.h"
 
-QCoro::Task<void> Vpncontroller::disconnectOpenvpn()
+QCoro::Task<void> Connection::disconnectOpenvpn()
 {
     step(ConnectionEvent::disconnectAsked);
     co_await m_ovpnEngine.stopVpn();
@@ -12,7 +12,7 @@ QCoro::Task<void> Vpncontroller::disconnectOpenvpn()
     step(ConnectionEvent::stopped);
 }
 
-QCoro::Task<void> Vpncontroller::listenStage()
+QCoro::Task<void> Connection::listenStage()
 {
     if (phase() == ConnectionPhase::fetching)
         co_return;
@@ -20,7 +20,7 @@ QCoro::Task<void> Vpncontroller::listenStage()
     updateOpenVpnStatus(stage ? openVpnStageFromName(*stage) : OpenVpnStage::disconnected);
 }
 
-void Vpncontroller::updateOpenVpnStatus(OpenVpnStage stage)
+void Connection::updateOpenVpnStatus(OpenVpnStage stage)
 {
     devlog::write(lcTunnel(), QStringLiteral("OpenVPN Stage Event: ") + openVpnStageName(stage));
     step(serviceReport(connectionStatusFor(stage)));

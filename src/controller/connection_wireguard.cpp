@@ -1,8 +1,9 @@
-// Vpncontroller: the WireGuard road's phases. Every failure ends in idle
+// Connection: the WireGuard road's phases. Every failure ends in idle
 // with a line in the developer log; only a missing WireGuard for Windows,
 // which the user can mend, is also told.
-#include "controller/vpn_controller.h"
+#include "controller/connection.h"
 
+#include "api/agent_api.h"
 #include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
@@ -19,7 +20,7 @@ namespace {
 const QString kInterfaceName = QStringLiteral("Brontavia");
 } // namespace
 
-QCoro::Task<void> Vpncontroller::initWireguard()
+QCoro::Task<void> Connection::initWireguard()
 {
     devlog::write(lcTunnel(), QStringLiteral("Initializing WireGuard"));
     const Result<> result = co_await m_engines.wireguard->initialize(kInterfaceName);
@@ -29,26 +30,48 @@ QCoro::Task<void> Vpncontroller::initWireguard()
     }
     devlog::write(lcTunnel(), QStringLiteral("WireGuard initialized for Android/Windows"));
     assignAndNotify(m_killSwitchAvailable, m_engines.wireguard->killSwitchAvailable(), this,
-                    &Vpncontroller::killSwitchAvailableChanged);
+                    &Connection::killSwitchAvailableChanged);
 }
 
-void Vpncontroller::writeConnectTime()
+QCoro::Task<bool> Connection::toggleWireguard()
+{
+    const QString domain = drawnDomain();
+    devlog::write(lcConnection(), QStringLiteral("Selected server domain for WireGuard: ") + domain);
+    if (isUnderWay(phase())) {
+        devlog::write(lcConnection(), QStringLiteral("Disconnecting WireGuard VPN"));
+        co_await disconnectWireguard();
+        co_await m_store.remove(QString(keys::connectTime));
+        co_return false;
+    }
+    if (!isDown(phase()))
+        co_return false;
+    devlog::write(lcConnection(), QStringLiteral("Connecting WireGuard VPN"));
+    co_await connectWireguard(domain);
+    co_return true;
+}
+
+QCoro::Task<Result<>> Connection::stopWireguard()
+{
+    return m_engines.wireguard->stopVpn();
+}
+
+void Connection::writeConnectTime()
 {
     detached(&m_store, &Store::write, QString(keys::connectTime), toStd(connectTimeText(QDateTime::currentDateTime())));
 }
 
-void Vpncontroller::failWireguardConnect(const QString &error)
+void Connection::failWireguardConnect(const QString &error)
 {
     step(ConnectionEvent::failed);
     devlog::warn(lcTunnel(), QStringLiteral("Error connecting WireGuard: ") + error);
 }
 
-QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentAddress)
+QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddress)
 {
     devlog::write(lcTunnel(), QStringLiteral("Connecting to WireGuard VPN at ") + domain);
     if (!step(ConnectionEvent::connectAsked))
         co_return;
-    m_connection.setCurrentHost(takeChosenHost(domain));
+    setCurrentHost(takeChosenHost(domain));
     writeConnectTime();
 
     // The domain goes into URLs, a file and a process's arguments.
@@ -58,7 +81,7 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
     }
     const QString agentUrl = AgentApi::baseUrlFor(agentAddress.isEmpty() ? domain : agentAddress);
 
-    if (!co_await registerUserInVPS(agentUrl)) {
+    if (!co_await m_provisioning.registerUserInVPS(agentUrl)) {
         devlog::warn(lcTunnel(), QStringLiteral("Failed to register user in VPS"));
         step(ConnectionEvent::failed);
         usermessage::show(usermessage::serverGaveNoTunnel());
@@ -99,13 +122,13 @@ QCoro::Task<void> Vpncontroller::connectWireguard(QString domain, QString agentA
     devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN connected successfully"));
 }
 
-QCoro::Task<QString> Vpncontroller::getSelectedWireguardVpnConfig(QString baseUrl)
+QCoro::Task<QString> Connection::getSelectedWireguardVpnConfig(QString baseUrl)
 {
     const Result<WireguardConfig> config = co_await m_wireguardRoad.configuration(baseUrl);
     co_return config ? config->toText() : QString();
 }
 
-QCoro::Task<void> Vpncontroller::disconnectWireguard()
+QCoro::Task<void> Connection::disconnectWireguard()
 {
     endTunnelTasks(); // the user's disconnect ends any tries, and nothing of this tunnel is raised again
     step(ConnectionEvent::disconnectAsked);
@@ -121,7 +144,7 @@ QCoro::Task<void> Vpncontroller::disconnectWireguard()
 // The stage poll: the tunnel service's word, except while our own work is
 // under way (a connect, a reconnect, a change, a disconnect), which reports
 // its own outcome.
-QCoro::Task<void> Vpncontroller::listenWireguardStatus()
+QCoro::Task<void> Connection::listenWireguardStatus()
 {
     auto ownWork = [this] {
         const ConnectionPhase now = phase();
@@ -139,7 +162,7 @@ QCoro::Task<void> Vpncontroller::listenWireguardStatus()
     // left) is raised again.
     const bool wentDown = report == ConnectionEvent::serviceDown || report == ConnectionEvent::serviceStarting;
     if (phase() == ConnectionPhase::up && wentDown && m_tunnelConfig) {
-        detached(this, &Vpncontroller::reconnect, QStringLiteral("the tunnel went down without a disconnect"));
+        detached(this, &Connection::reconnect, QStringLiteral("the tunnel went down without a disconnect"));
         co_return;
     }
     step(report);
