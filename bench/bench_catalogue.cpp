@@ -72,12 +72,12 @@ void BM_FilterServersPerKeystroke(benchmark::State &state)
     QTemporaryDir dir;
     Store store(dir.filePath("store.json"), std::make_shared<MemoryVault>());
     Vpncontroller vpn(store);
-    vpn.setCatalogue(CatalogueReply::fromJson(*parseJson(catalogueText())).response);
+    vpn.catalogue().setCatalogue(CatalogueReply::fromJson(*parseJson(catalogueText())).response);
     const QStringList keystrokes{"G", "Ge", "Ger", "Germ", "Germa", "German", "Germany", "Germa", "Ger", "G", ""};
     qsizetype i = 0;
     for (auto _ : state) {
-        vpn.setSearchText(keystrokes[i++ % keystrokes.size()]);
-        benchmark::DoNotOptimize(vpn.filteredServers().size());
+        vpn.catalogue().setSearchText(keystrokes[i++ % keystrokes.size()]);
+        benchmark::DoNotOptimize(vpn.catalogue().filteredServers().size());
     }
 }
 

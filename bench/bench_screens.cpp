@@ -46,7 +46,7 @@ struct Client {
         // Images from a closed loopback port fail at once: the globe.
         const std::string envelope(demo::catalogue(locations, QStringLiteral("127.0.0.1"),
                                                    QStringLiteral("http://127.0.0.1:9/")).constData());
-        vpn->setCatalogue(CatalogueReply::fromJson(Json::parse(envelope)).response);
+        vpn->catalogue().setCatalogue(CatalogueReply::fromJson(Json::parse(envelope)).response);
     }
     ~Client() { ControllerRegistry::instance().clear(); }
 };
@@ -61,7 +61,7 @@ void openScreen(benchmark::State &state)
         screen.show();
         benchmark::DoNotOptimize(screen.grab()); // lays out and paints it
     }
-    state.SetLabel(std::to_string(client.vpn->serverResponse().servers.size()) + " locations");
+    state.SetLabel(std::to_string(client.vpn->catalogue().serverResponse().servers.size()) + " locations");
 }
 
 // The yardstick: an empty 480 × 670 widget, shown and painted once.

@@ -94,10 +94,10 @@ int main(int argc, char **argv)
     VpnEngines engines = VpnEngines::platform(dir.filePath("tunnel"));
     engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(service.socketPath));
     Vpncontroller vpn(store, std::move(engines));
-    await(vpn.getServers());
+    await(vpn.catalogue().getServers());
     await(vpn.connection().initWireguard());
     vpn.connection().startGettingStage();
-    vpn.startStatusMonitoring();
+    vpn.connection().startStatusMonitoring();
 
     // Press to connected, then the same configuration through bare wg-quick.
     std::vector<double> pressMs;

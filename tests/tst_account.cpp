@@ -213,13 +213,13 @@ private slots:
         QCOMPARE(m_snacks[0].title, QStringLiteral("Success"));
         QCOMPARE(m_snacks[0].message, QStringLiteral("Logged in successfully"));
         QCOMPARE(recordingNavigator().stack, QStringList{"Bottomnav"});
-        QVERIFY(m_vpn->isStatusMonitoringActive());
+        QVERIFY(m_vpn->connection().isStatusMonitoringActive());
 
         // The post-login fetch: catalogue, profile, documents.
-        QTRY_VERIFY(!m_vpn->tosText().isEmpty());
-        QCOMPARE(m_vpn->serverResponse().servers.size(), 8);
-        QVERIFY(m_vpn->userProfile());
-        QCOMPARE(m_vpn->userProfile()->user.name, QStringLiteral("Demo User"));
+        QTRY_VERIFY(!m_vpn->documents().tosText().isEmpty());
+        QCOMPARE(m_vpn->catalogue().serverResponse().servers.size(), 8);
+        QVERIFY(m_vpn->profile().userProfile());
+        QCOMPARE(m_vpn->profile().userProfile()->user.name, QStringLiteral("Demo User"));
     }
 
     void loginReplyWithoutUserOrToken_data()
@@ -311,8 +311,8 @@ private slots:
         const Json file = *parseJson(readTextFile(m_store->filePath()).toUtf8());
         QCOMPARE(int(file.size()), consent ? 1 : 0);
         QCOMPARE(recordingNavigator().stack, QStringList{"Login"});
-        QVERIFY(!m_vpn->userProfile());
-        QVERIFY(!m_vpn->isStatusMonitoringActive());
+        QVERIFY(!m_vpn->profile().userProfile());
+        QVERIFY(!m_vpn->connection().isStatusMonitoringActive());
     }
 
     // Favourites belong to the account: after logout the next user starts
@@ -320,20 +320,20 @@ private slots:
     void theNextAccountStartsWithoutFavourites()
     {
         signIn();
-        await(m_vpn->getServers());
-        QVERIFY(m_vpn->serverResponse().servers.size() >= 2);
-        m_vpn->toggleFavorite(m_vpn->serverResponse().servers.at(0));
-        QCOMPARE(m_vpn->favoriteServers().size(), 1);
+        await(m_vpn->catalogue().getServers());
+        QVERIFY(m_vpn->catalogue().serverResponse().servers.size() >= 2);
+        m_vpn->catalogue().toggleFavorite(m_vpn->catalogue().serverResponse().servers.at(0));
+        QCOMPARE(m_vpn->catalogue().favoriteServers().size(), 1);
         QVERIFY(await(m_auth->logout()));
 
-        QVERIFY(m_vpn->favoriteServers().isEmpty());
+        QVERIFY(m_vpn->catalogue().favoriteServers().isEmpty());
         signIn();
-        await(m_vpn->getServers());
-        m_vpn->toggleFavorite(m_vpn->serverResponse().servers.at(1));
+        await(m_vpn->catalogue().getServers());
+        m_vpn->catalogue().toggleFavorite(m_vpn->catalogue().serverResponse().servers.at(1));
         await(m_store->flushed());
         const Json stored = m_store->read("favoriteServers");
         QCOMPARE(int(stored.size()), 1);
-        QCOMPARE(stored.at(0).value("id", 0), m_vpn->serverResponse().servers.at(1)->id);
+        QCOMPARE(stored.at(0).value("id", 0), m_vpn->catalogue().serverResponse().servers.at(1)->id);
     }
 
     void signUp_data()
@@ -436,15 +436,15 @@ private slots:
         QFETCH(qint64, id);
         await(m_store->write("token", "t-9"));
         m_service.setFault("/v1/user", {Kind::Body, 200, 0, body});
-        QVERIFY(await(m_vpn->getProfile()));
-        QCOMPARE(m_vpn->userProfile().has_value(), startUpSets);
+        QVERIFY(await(m_vpn->profile().getProfile()));
+        QCOMPARE(m_vpn->profile().userProfile().has_value(), startUpSets);
         if (startUpSets)
-            QCOMPARE(m_vpn->userProfile()->user.id, id);
+            QCOMPARE(m_vpn->profile().userProfile()->user.id, id);
         m_vpn->resetStateOnLogout();
-        const auto userData = await(m_vpn->getUserData());
+        const auto userData = await(m_vpn->profile().getUserData());
         QVERIFY(userData.has_value());
         QVERIFY2(userData->ok(), qPrintable(userData->error()));
-        QCOMPARE(m_vpn->userProfile().has_value(), postLoginSets);
+        QCOMPARE(m_vpn->profile().userProfile().has_value(), postLoginSets);
     }
 
     // The log says the profile came, and what account, but not whose.
@@ -455,8 +455,8 @@ private slots:
                            {Kind::Body, 200, 0,
                             R"({"status":true,"user":{"id":42,"name":"Ada Quill","slug":"ada-quill",)"
                             R"("email":"ada@example.net","role":"user"}})"});
-        QVERIFY(await(m_vpn->getProfile()));
-        QCOMPARE(m_vpn->userProfile()->user.email, QStringLiteral("ada@example.net"));
+        QVERIFY(await(m_vpn->profile().getProfile()));
+        QCOMPARE(m_vpn->profile().userProfile()->user.email, QStringLiteral("ada@example.net"));
         const QString log = readLogFile(m_dir->filePath("brontavia.log"));
         const qsizetype line = log.lastIndexOf("Profile fetched successfully: ");
         QVERIFY(line >= 0);
@@ -468,9 +468,9 @@ private slots:
 
     void profileWithoutTokenAsksNothing()
     {
-        QVERIFY(await(m_vpn->getProfile()));
+        QVERIFY(await(m_vpn->profile().getProfile()));
         QVERIFY(m_service.requestsTo("/v1/user").isEmpty());
-        QVERIFY(!m_vpn->userProfile());
+        QVERIFY(!m_vpn->profile().userProfile());
     }
 
     void apiMessages_data()
@@ -595,8 +595,8 @@ private slots:
         signIn();
         recordingNavigator().plainMessages.clear();
         m_service.setFault("/v1/report/generate", {Kind::Body, status, 0, body});
-        QVERIFY(await(m_vpn->sendServerReport("Bad Quality", "  ", 3, 30)));
-        QVERIFY(!m_vpn->isSendingReport());
+        QVERIFY(await(m_vpn->report().sendServerReport("Bad Quality", "  ", 3, 30)));
+        QVERIFY(!m_vpn->report().isSendingReport());
         const PlainMessage shown = recordingNavigator().plainMessages.last();
         QCOMPARE(shown.title, QStringLiteral("Server Report"));
         QCOMPARE(shown.message, message);
@@ -613,9 +613,9 @@ private slots:
         m_auth->setEmailText(DevService::demoEmail());
         m_auth->setPasswordText(DevService::demoPassword());
         QVERIFY(await(m_auth->loginUser()));
-        QTRY_VERIFY(!m_vpn->tosText().isEmpty());
+        QTRY_VERIFY(!m_vpn->documents().tosText().isEmpty());
         const QString token = m_service.issuedTokens().keys().first();
-        m_vpn->setCatalogue(m_vpn->serverResponse()); // hosts point at an agent nobody runs: the connect fails
+        m_vpn->catalogue().setCatalogue(m_vpn->catalogue().serverResponse()); // hosts point at an agent nobody runs: the connect fails
         QVERIFY(await(m_vpn->toggleVpn()));
         QVERIFY(await(m_auth->logout()));
         await(m_store->flushed());
@@ -641,7 +641,7 @@ private:
         m_auth->setPasswordText(DevService::demoPassword());
         QVERIFY(await(m_auth->loginUser()));
         QVERIFY(m_store->contains("token"));
-        QTRY_VERIFY(!m_vpn->tosText().isEmpty()); // the post-login fetch has ended
+        QTRY_VERIFY(!m_vpn->documents().tosText().isEmpty()); // the post-login fetch has ended
     }
 
     DevService m_service;

@@ -101,16 +101,16 @@ private slots:
         QFETCH(QString, logLine);
         QFETCH(int, status);
         if (cachedBefore) {
-            await(m_vpn->getServers());
+            await(m_vpn->catalogue().getServers());
             m_vpn = std::make_unique<Vpncontroller>(*m_store); // a new run: empty catalogue
         }
         m_service.setFault("/v1/servers", {Kind(kind), status, kind == int(Kind::Slow) ? 2500 : 0, body});
-        await(m_vpn->getServers());
-        QVERIFY(!m_vpn->isLoadingServers());
-        QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);
-        QCOMPARE(m_vpn->filteredServers().size(), m_vpn->serverResponse().servers.size());
+        await(m_vpn->catalogue().getServers());
+        QVERIFY(!m_vpn->catalogue().isLoadingServers());
+        QCOMPARE(int(m_vpn->catalogue().serverResponse().servers.size()), locations);
+        QCOMPARE(m_vpn->catalogue().filteredServers().size(), m_vpn->catalogue().serverResponse().servers.size());
         if (locations > 0 && kind != int(Kind::Body))
-            QVERIFY(m_vpn->serverResponse().status);
+            QVERIFY(m_vpn->catalogue().serverResponse().status);
         const Json cache = m_store->read("servers");
         if (cachedAfter < 0)
             QVERIFY(cache.is_null());
@@ -120,7 +120,7 @@ private slots:
         log.open(QIODevice::ReadOnly);
         QVERIFY2(QString::fromUtf8(log.readAll()).contains(logLine), qPrintable(logLine));
         testing_support::settle(kind == int(Kind::Slow) ? 2600 : 0); // the late answer is ignored
-        QCOMPARE(int(m_vpn->serverResponse().servers.size()), locations);
+        QCOMPARE(int(m_vpn->catalogue().serverResponse().servers.size()), locations);
     }
 
     void documents_data()
@@ -142,13 +142,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, tos);
         await(m_store->write("cached_tos", "cached tos"));
-        m_vpn->loadOptionsFromCache();
-        QCOMPARE(m_vpn->tosText(), QStringLiteral("cached tos"));
+        m_vpn->documents().loadOptionsFromCache();
+        QCOMPARE(m_vpn->documents().tosText(), QStringLiteral("cached tos"));
         m_service.setFault("/v1/options", {Kind(kind), status, kind == int(Kind::Slow) ? 2500 : 0, body});
-        await(m_vpn->getOptions());
-        QVERIFY(m_vpn->tosText().startsWith(tos) || (tos.isEmpty() && m_vpn->tosText().isEmpty()));
+        await(m_vpn->documents().getOptions());
+        QVERIFY(m_vpn->documents().tosText().startsWith(tos) || (tos.isEmpty() && m_vpn->documents().tosText().isEmpty()));
         const QString cached = QString::fromStdString(m_store->read("cached_tos").get<std::string>());
-        QCOMPARE(cached, m_vpn->tosText());
+        QCOMPARE(cached, m_vpn->documents().tosText());
         QCOMPARE(m_store->contains("options_last_fetched"), kind == int(Kind::None) || kind == int(Kind::Body));
         testing_support::settle(kind == int(Kind::Slow) ? 2600 : 0);
     }
@@ -156,18 +156,18 @@ private slots:
     void favouritesToggleByIdAndPersist()
     {
         const auto a = location(1, "France"), b = location(2, "Germany"), c = location(3, "Japan");
-        m_vpn->toggleFavorite(a);
-        m_vpn->toggleFavorite(b);
-        m_vpn->toggleFavorite(c);
-        m_vpn->toggleFavorite(location(2, "Germany (new record)")); // same id: removed
-        QCOMPARE(names(m_vpn->favoriteServers()), QStringList({"France", "Japan"}));
-        m_vpn->toggleFavorite(b); // back, at the end
-        QCOMPARE(names(m_vpn->favoriteServers()), QStringList({"France", "Japan", "Germany"}));
-        QVERIFY(m_vpn->favoriteServers()[0] == a); // the same record, shared
+        m_vpn->catalogue().toggleFavorite(a);
+        m_vpn->catalogue().toggleFavorite(b);
+        m_vpn->catalogue().toggleFavorite(c);
+        m_vpn->catalogue().toggleFavorite(location(2, "Germany (new record)")); // same id: removed
+        QCOMPARE(names(m_vpn->catalogue().favoriteServers()), QStringList({"France", "Japan"}));
+        m_vpn->catalogue().toggleFavorite(b); // back, at the end
+        QCOMPARE(names(m_vpn->catalogue().favoriteServers()), QStringList({"France", "Japan", "Germany"}));
+        QVERIFY(m_vpn->catalogue().favoriteServers()[0] == a); // the same record, shared
 
         Vpncontroller again(*m_store);
-        again.loadFavorites();
-        QCOMPARE(names(again.favoriteServers()), QStringList({"France", "Japan", "Germany"}));
+        again.catalogue().loadFavorites();
+        QCOMPARE(names(again.catalogue().favoriteServers()), QStringList({"France", "Japan", "Germany"}));
     }
 
     void storedFavouritesAreReadOrReset_data()
@@ -186,13 +186,13 @@ private slots:
         QFETCH(QStringList, loaded);
         QFETCH(QByteArray, afterwards);
         await(m_store->write("favoriteServers", Json::parse(stored.toStdString())));
-        m_vpn->loadFavorites();
-        QCOMPARE(names(m_vpn->favoriteServers()), loaded);
+        m_vpn->catalogue().loadFavorites();
+        QCOMPARE(names(m_vpn->catalogue().favoriteServers()), loaded);
         if (!afterwards.isEmpty())
             QCOMPARE(QByteArray::fromStdString(m_store->read("favoriteServers").dump()), afterwards);
         if (loaded.size() == 2) {
-            m_vpn->toggleFavorite(location(5, "A"));
-            QVERIFY(m_vpn->favoriteServers().isEmpty()); // both entries go
+            m_vpn->catalogue().toggleFavorite(location(5, "A"));
+            QVERIFY(m_vpn->catalogue().favoriteServers().isEmpty()); // both entries go
         }
     }
 
@@ -214,12 +214,12 @@ private slots:
         QFETCH(QStringList, result);
         QFETCH(bool, searching);
         m_service.setLocationCount(10);
-        await(m_vpn->getServers());
+        await(m_vpn->catalogue().getServers());
         m_service.setLocationCount(8);
-        m_vpn->setSearchText(text);
-        QCOMPARE(names(m_vpn->filteredServers()), result);
-        QCOMPARE(m_vpn->isSearching(), searching);
-        QCOMPARE(m_vpn->searchText(), text);
+        m_vpn->catalogue().setSearchText(text);
+        QCOMPARE(names(m_vpn->catalogue().filteredServers()), result);
+        QCOMPARE(m_vpn->catalogue().isSearching(), searching);
+        QCOMPARE(m_vpn->catalogue().searchText(), text);
     }
 
 private:

@@ -44,7 +44,7 @@ private slots:
         m_fx.reset();
         m_snacks.clear();
         m_fx.setCredentials(QStringLiteral("carol"), kPassword);
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
         await(m_fx.vpn->connection().initWireguard());
     }
     void cleanup() { m_fx.finish(); }
@@ -248,7 +248,7 @@ private slots:
 
     void toggleWithAnEmptyCatalogue()
     {
-        m_fx.vpn->setCatalogue(makeCatalogue({}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({}));
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(m_fx.log().contains("No servers available or index out of bounds"));
@@ -270,7 +270,7 @@ private slots:
         QFETCH(int, selected);
         QFETCH(QStringList, expected);
         QFETCH(QString, logLine);
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{"a.test", "b.test"}, {"c.test", "d.test"}}),
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{"a.test", "b.test"}, {"c.test", "d.test"}}),
                                               makeLocation(2, {}), makeLocation(3, {{}})}));
         m_fx.vpn->setSelectedServerIndex(selected);
         QSet<QString> seen;
@@ -318,7 +318,7 @@ private slots:
     // one stop, one more start, no second round.
     void aPlacePickedDuringAChangeIsWhereItEnds()
     {
-        m_fx.vpn->setCatalogue(makeCatalogue(
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue(
             {makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}}), makeLocation(3, {{kAgent}})}));
         await(m_fx.vpn->toggleVpn());
         m_fx.probe.calls.clear();
@@ -368,15 +368,15 @@ private slots:
     void statusTimerRunsFromInitUntilLogout()
     {
         m_fx.vpn->onInit();
-        QVERIFY(m_fx.vpn->isStatusMonitoringActive());
+        QVERIFY(m_fx.vpn->connection().isStatusMonitoringActive());
         setStage(WireguardStage::connected);
-        await(m_fx.vpn->checkConnectionStatus());
+        await(m_fx.vpn->connection().checkConnectionStatus());
         QVERIFY(m_fx.log().contains("Connection status: ConnectionStatus.connected"));
         m_fx.vpn->resetStateOnLogout();
-        QVERIFY(!m_fx.vpn->isStatusMonitoringActive());
-        QVERIFY(m_fx.vpn->tosText().isEmpty());
-        m_fx.vpn->startStatusMonitoring();
-        QVERIFY(m_fx.vpn->isStatusMonitoringActive());
+        QVERIFY(!m_fx.vpn->connection().isStatusMonitoringActive());
+        QVERIFY(m_fx.vpn->documents().tosText().isEmpty());
+        m_fx.vpn->connection().startStatusMonitoring();
+        QVERIFY(m_fx.vpn->connection().isStatusMonitoringActive());
     }
 
     // Started in the tray with the switch stored on, no screen is shown: the
@@ -550,7 +550,7 @@ private slots:
     // the limit; the user's disconnect ends them.
     void reconnectsATunnelThatWentDown()
     {
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent, kSilentHost}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent, kSilentHost}})}));
         m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
@@ -576,7 +576,7 @@ private slots:
         const QString otherHost = QStringLiteral("127.0.73.2");
         DevAgent other;
         QVERIFY(other.listen(QHostAddress(otherHost), 5000));
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}, {otherHost}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}, {otherHost}})}));
         m_fx.vpn->connection().setReconnectTiming(fastTiming());
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
@@ -788,7 +788,7 @@ private slots:
         QFETCH(QString, nextHost);
         QFETCH(QString, expectedStop);
         QFETCH(bool, moves);
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{nextHost}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{nextHost}})}));
         m_fx.agent->setEndpoint(QStringLiteral("vpn-two.example"));
         const auto endpointBack = qScopeGuard([&] { m_fx.agent->setEndpoint(QStringLiteral("127.0.0.1")); });
         if (killSwitch)

@@ -131,14 +131,14 @@ private slots:
     {
         TunnelProbe probe;
         m_vpn = std::make_unique<Vpncontroller>(*m_store, fakeEngines(probe));
-        m_vpn->setCatalogue(makeCatalogue({
+        m_vpn->catalogue().setCatalogue(makeCatalogue({
             makeLocation(1, {{"h1|10.0.0.1", "h2|10.0.0.2"}, {"h3|"}}),
             makeLocation(2, {{"h4|10.0.0.4"}, {}, {"h5|10.0.0.5"}}),
             makeLocation(3, {{"h6|10.0.0.6"}}),
         }));
-        const MainServerList locations = m_vpn->serverResponse().servers;
+        const MainServerList locations = m_vpn->catalogue().serverResponse().servers;
         locations[2]->subServers[0].vpsGroup.servers[0].latency = 5; // from an earlier run
-        QSignalSpy loading(m_vpn.get(), &Vpncontroller::isLoadingServersChanged);
+        QSignalSpy loading(&m_vpn->catalogue(), &ServerCatalogue::isLoadingServersChanged);
 
         QVERIFY(await(m_vpn->pingAllServers()));
         auto latency = [&](int location, int sub, int host) {
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(latency(1, 0, 0), std::optional<std::int64_t>(23));
         QCOMPARE(latency(1, 2, 0), std::nullopt);                    // after the error
         QCOMPARE(latency(2, 0, 0), std::optional<std::int64_t>(5));
-        QVERIFY(!m_vpn->isLoadingServers());
+        QVERIFY(!m_vpn->catalogue().isLoadingServers());
         QCOMPARE(loading.count(), 2);
         const QString log = readLog();
         QVERIFY(log.contains("Pinging all servers...\n"));
@@ -165,7 +165,7 @@ private slots:
         probe.echoAnswer = std::nullopt;
         QVERIFY(await(m_vpn->pingAllServers()));
         QVERIFY(probe.echoHosts.isEmpty());
-        QVERIFY(!m_vpn->isLoadingServers());
+        QVERIFY(!m_vpn->catalogue().isLoadingServers());
         QVERIFY(readLog().contains("Pinging all servers...\n"));
     }
 

@@ -131,22 +131,22 @@ QCoro::Task<void> refusedDeletion(Fixture &f)
 
 QCoro::Task<void> report(Fixture &f)
 {
-    co_await f.vpn->sendServerReport(QStringLiteral("Server Down"), QStringLiteral("  "), 1, 10);
+    co_await f.vpn->report().sendServerReport(QStringLiteral("Server Down"), QStringLiteral("  "), 1, 10);
 }
 
 QCoro::Task<void> profile(Fixture &f)
 {
-    co_await f.vpn->getProfile();
+    co_await f.vpn->profile().getProfile();
 }
 
 QCoro::Task<void> servers(Fixture &f)
 {
-    co_await f.vpn->getServers();
+    co_await f.vpn->catalogue().getServers();
 }
 
 QCoro::Task<void> options(Fixture &f)
 {
-    co_await f.vpn->getOptions();
+    co_await f.vpn->documents().getOptions();
 }
 
 // For kinds that reach no decodable answer.
@@ -308,7 +308,7 @@ private slots:
         m_fx.probe = TunnelProbe();
         m_fx.vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_fx.store, fakeEngines(m_fx.probe)));
         m_fx.auth = std::make_unique<AuthController>(*m_fx.store, *m_fx.vpn);
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
     }
 
     void cleanup()
@@ -338,8 +338,8 @@ private slots:
         // What must survive: a signed-in user's store.
         Store &store = *m_fx.store;
         QVERIFY(await(signedInLogin(m_fx)));
-        QTRY_VERIFY(!m_fx.vpn->tosText().isEmpty()); // the post-login fetch has ended
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
+        QTRY_VERIFY(!m_fx.vpn->documents().tosText().isEmpty()); // the post-login fetch has ended
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
         const Json token = store.read("token");
         QVERIFY(token.is_string());
         const Json favourites = Json::array({Json::object({{"id", 7}, {"name", "Kept"}})});
@@ -359,8 +359,8 @@ private slots:
         settle(20);
 
         QVERIFY(!m_fx.auth->isLoading());
-        QVERIFY(!m_fx.vpn->isLoadingServers());
-        QVERIFY(!m_fx.vpn->isSendingReport());
+        QVERIFY(!m_fx.vpn->catalogue().isLoadingServers());
+        QVERIFY(!m_fx.vpn->report().isSendingReport());
         QVERIFY(!m_fx.vpn->isConnecting());
         const ConnectionStatus status = m_fx.vpn->connectionStatus();
         QVERIFY(status == ConnectionStatus::connected || status == ConnectionStatus::disconnected);

@@ -45,7 +45,7 @@ private slots:
     {
         m_fx.reset();
         m_fx.setCredentials(QStringLiteral("dave"), QStringLiteral("dave-Pass-1"));
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
         await(m_fx.vpn->connection().initWireguard());
         m_model = std::make_unique<TrayModel>(*m_fx.vpn);
         m_tray = std::make_unique<SystemTray>(*m_model, m_window);

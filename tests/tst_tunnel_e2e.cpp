@@ -99,8 +99,8 @@ private slots:
         engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(m_service.socketPath));
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
         m_auth = std::make_unique<AuthController>(*m_store, *m_vpn);
-        QVERIFY(await(m_vpn->getServers()));
-        QCOMPARE(m_vpn->serverResponse().servers.size(), 3);
+        QVERIFY(await(m_vpn->catalogue().getServers()));
+        QCOMPARE(m_vpn->catalogue().serverResponse().servers.size(), 3);
         QVERIFY(await(m_vpn->connection().initWireguard()));
         m_vpn->connection().startGettingStage();
     }
@@ -329,14 +329,14 @@ private slots:
         QVERIFY(await(m_auth->loginUser()));
         const Json token = m_store->read(QString(keys::token));
         QVERIFY(token.is_string());
-        QTRY_VERIFY(!m_vpn->tosText().isEmpty()); // the post-login fetch has ended
+        QTRY_VERIFY(!m_vpn->documents().tosText().isEmpty()); // the post-login fetch has ended
 
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         const QString config = fromStd(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>());
         const QString privateKey = config.section(QStringLiteral("PrivateKey = "), 1).section(u'\n', 0, 0);
         QCOMPARE(privateKey.size(), 44);
-        QVERIFY(await(m_vpn->sendServerReport(QStringLiteral("Other"), QStringLiteral("audit"), 1, 10)));
+        QVERIFY(await(m_vpn->report().sendServerReport(QStringLiteral("Other"), QStringLiteral("audit"), 1, 10)));
         m_auth->setEmailText(QStringLiteral("audit@brontavia.test"));
         m_auth->setSubjectText(QStringLiteral("Audit"));
         m_auth->setMessageText(QStringLiteral("All good"));

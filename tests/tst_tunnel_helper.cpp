@@ -284,7 +284,7 @@ private slots:
         // As a user would run it: every privileged command asks the service.
         engines.wireguard = std::make_unique<WgQuickTunnel>(TunnelServiceClient(m_service.socketPath));
         m_vpn = ControllerRegistry::instance().put(std::make_unique<Vpncontroller>(*m_store, std::move(engines)));
-        QVERIFY(await(m_vpn->getServers()));
+        QVERIFY(await(m_vpn->catalogue().getServers()));
         QVERIFY(await(m_vpn->connection().killSwitch()));
         QVERIFY(await(m_vpn->connection().initWireguard()));
         m_vpn->connection().startGettingStage();

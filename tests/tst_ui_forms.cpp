@@ -75,7 +75,7 @@ private slots:
         auto paris = makeLocation(7, {{QStringLiteral("p1.example")}, {QStringLiteral("p2.example")}});
         paris->name = QStringLiteral("Paris");
         paris->subServers.at(0).name = QStringLiteral("Centre, FR");
-        f.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{QStringLiteral("a.example")}}), paris}));
+        f.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{QStringLiteral("a.example")}}), paris}));
         Serverreport *report = openReport();
         QTest::mouseClick(report->serverField(), Qt::LeftButton);
         QVERIFY(report->sheet());
@@ -86,8 +86,8 @@ private slots:
         clickRow(sheet->list(), 1);
         QTRY_VERIFY(!report->sheet());
         QCOMPARE(report->serverLabel(), QStringLiteral("Paris - Centre"));
-        QCOMPARE(f.vpn->reportServerId(), 7);
-        QCOMPARE(f.vpn->reportSubServerId(), 701);
+        QCOMPARE(f.vpn->report().reportServerId(), 7);
+        QCOMPARE(f.vpn->report().reportSubServerId(), 701);
     }
 
     void sheetClosesWithoutAPick_data()
@@ -153,11 +153,11 @@ private slots:
             QCOMPARE(report->noteInput()->text(), QStringLiteral("   "));
             QCOMPARE(report->issueInput()->currentText(), QStringLiteral("Server Down"));
             QVERIFY(report->serverLabel() != QStringLiteral("Select Server"));
-            QVERIFY(!f.vpn->isSendingReport());
+            QVERIFY(!f.vpn->report().isSendingReport());
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 2000);
-        QVERIFY(!f.vpn->isSendingReport());
+        QVERIFY(!f.vpn->report().isSendingReport());
 
         // Opened again: an empty form.
         Serverreport *again = openReport();
@@ -175,12 +175,12 @@ private slots:
         report->issueInput()->setCurrentIndex(0);
         report->noteInput()->setText(QStringLiteral("slow"));
         QTest::mouseClick(report->findChild<QPushButton *>("submitReport"), Qt::LeftButton);
-        QVERIFY(f.vpn->isSendingReport());
+        QVERIFY(f.vpn->report().isSendingReport());
         QTRY_VERIFY(report->findChild<QWidget *>("sendingReport")->isVisible());
         QVERIFY(!report->findChild<QPushButton *>("submitReport")->isVisible());
         // The answer (a refusal here: nobody is signed in) brings the button back.
         QTRY_VERIFY_WITH_TIMEOUT(report->findChild<QPushButton *>("submitReport")->isVisible(), 3000);
-        QVERIFY(!f.vpn->isSendingReport());
+        QVERIFY(!f.vpn->report().isSendingReport());
     }
 
     void reportLeftDuringTheSendStaysLeft()
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(document->showsSpinner());
         settle(300);
         QVERIFY(document->showsSpinner()); // no time limit
-        await(f.vpn->getOptions());
+        await(f.vpn->documents().getOptions());
         QVERIFY(!document->showsSpinner());
         QVERIFY(document->view()->toPlainText().contains(
             screen == QLatin1String("TermsOfServiceScreen") ? QStringLiteral("Terms of Service") : QStringLiteral("Privacy Policy")));
@@ -282,7 +282,7 @@ private slots:
 
     void documentHonoursTheStyleTable()
     {
-        await(f.vpn->getOptions());
+        await(f.vpn->documents().getOptions());
         f.show("TermsOfServiceScreen");
         auto *screen = qobject_cast<LegalDocumentScreen *>(f.navigation->currentScreen());
         QTextDocument *document = screen->view()->document();
@@ -337,7 +337,7 @@ private slots:
     void linksDoNothing()
     {
         f.store->write(QString(keys::cachedPrivacyPolicy), "<p><a href=\"https://example.invalid/\">away</a></p>");
-        f.vpn->loadOptionsFromCache();
+        f.vpn->documents().loadOptionsFromCache();
         f.show("PrivacyPolicyScreen");
         auto *screen = qobject_cast<LegalDocumentScreen *>(f.navigation->currentScreen());
         QVERIFY(!screen->view()->openLinks());

@@ -67,7 +67,7 @@ private slots:
         f.service->setFault("/v1/servers", {DevService::FaultKind::Refuse, 0, 0, {}});
         f.show("Splash");
         QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 10000);
-        QVERIFY(f.vpn->serverResponse().servers.isEmpty());
+        QVERIFY(f.vpn->catalogue().serverResponse().servers.isEmpty());
     }
 
     void progressBarFillsIn2500msAndStaysFull()

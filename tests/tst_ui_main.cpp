@@ -223,7 +223,7 @@ private slots:
         QFETCH(QString, shown);
         f.setCatalogue(locations);
         for (int i = 0; i < favorites; ++i)
-            f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(i));
+            f.vpn->catalogue().toggleFavorite(f.vpn->catalogue().serverResponse().servers.at(i));
         showHomeIn(ConnectionStatus::disconnected);
         QVERIFY(visible(shown));
         if (shown == QLatin1String("favoritesRow"))
@@ -246,11 +246,11 @@ private slots:
     void favouriteCardConnectsOrOpensTheList()
     {
         f.setCatalogue(3);
-        f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(2));
-        auto gone = std::make_shared<MainServer>(*f.vpn->serverResponse().servers.at(0));
+        f.vpn->catalogue().toggleFavorite(f.vpn->catalogue().serverResponse().servers.at(2));
+        auto gone = std::make_shared<MainServer>(*f.vpn->catalogue().serverResponse().servers.at(0));
         gone->id = 99;
         gone->name = QStringLiteral("Gone");
-        f.vpn->toggleFavorite(gone);
+        f.vpn->catalogue().toggleFavorite(gone);
         auto *frame = f.show<Bottomnav>("Bottomnav");
         QList<QPushButton *> cards = visibleNamed<QPushButton>("favoriteCard");
         QCOMPARE(cards.size(), 2);
@@ -339,7 +339,7 @@ private slots:
     void tabsAndSearchChooseTheList()
     {
         f.setCatalogue(12);
-        f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(4));
+        f.vpn->catalogue().toggleFavorite(f.vpn->catalogue().serverResponse().servers.at(4));
         auto *server = showServer();
         QCOMPARE(server->model()->rowCount(), 12);
         QCOMPARE(visibleLabel("listTitle"), QStringLiteral("All Servers"));
@@ -350,11 +350,11 @@ private slots:
 
         // Search open on the favourites tab: still the favourites, unfiltered.
         QTest::mouseClick(server->findChild<QPushButton *>("searchButton"), Qt::LeftButton);
-        QVERIFY(f.vpn->isSearching());
+        QVERIFY(f.vpn->catalogue().isSearching());
         QVERIFY(server->searchField()->isVisible());
         QTest::keyClicks(server->searchField(), QStringLiteral("location 1"));
         QCOMPARE(server->model()->rowCount(), 1);
-        QCOMPARE(f.vpn->filteredServers().size(), 4); // 1, 10, 11, 12
+        QCOMPARE(f.vpn->catalogue().filteredServers().size(), 4); // 1, 10, 11, 12
 
         server->setSelectedTab(0);
         QCOMPARE(visibleLabel("listTitle"), QStringLiteral("All Servers"));
@@ -364,9 +364,9 @@ private slots:
 
         // Closing: empty field, whole catalogue, the search text kept.
         QTest::mouseClick(server->findChild<QPushButton *>("closeSearchButton"), Qt::LeftButton);
-        QVERIFY(!f.vpn->isSearching());
-        QCOMPARE(f.vpn->searchInput(), QString());
-        QCOMPARE(f.vpn->searchText(), QStringLiteral("location 1x"));
+        QVERIFY(!f.vpn->catalogue().isSearching());
+        QCOMPARE(f.vpn->catalogue().searchInput(), QString());
+        QCOMPARE(f.vpn->catalogue().searchText(), QStringLiteral("location 1x"));
         QCOMPARE(server->model()->rowCount(), 12);
         QVERIFY(server->findChild<QPushButton *>("searchButton")->isVisible());
     }
@@ -379,7 +379,7 @@ private slots:
         QTest::keyClicks(server->searchField(), QStringLiteral("2"));
         QCOMPARE(server->model()->rowCount(), 1);
         QTest::keyClick(server->searchField(), Qt::Key_Backspace);
-        QVERIFY(!f.vpn->isSearching());
+        QVERIFY(!f.vpn->catalogue().isSearching());
         QVERIFY(server->findChild<QPushButton *>("searchButton")->isVisible());
         QCOMPARE(server->model()->rowCount(), 3);
     }
@@ -395,10 +395,10 @@ private slots:
         QFETCH(QString, list);
         f.setCatalogue(12);
         for (int i : {11, 10, 9})
-            f.vpn->toggleFavorite(f.vpn->serverResponse().servers.at(i));
+            f.vpn->catalogue().toggleFavorite(f.vpn->catalogue().serverResponse().servers.at(i));
         auto *server = showServer();
         if (list == QLatin1String("search")) {
-            f.vpn->setSearchText(QStringLiteral("location 1")); // 1, 10, 11, 12
+            f.vpn->catalogue().setSearchText(QStringLiteral("location 1")); // 1, 10, 11, 12
         } else {
             server->setSelectedTab(1); // 12, 11, 10
         }
@@ -424,8 +424,8 @@ private slots:
         f.vpn->setTabIndex(1);
         auto *server = showServer();
         toggleStar(server, 1, how);
-        QCOMPARE(f.vpn->favoriteServers().size(), 1);
-        QCOMPARE(f.vpn->favoriteServers().at(0)->id, 2);
+        QCOMPARE(f.vpn->catalogue().favoriteServers().size(), 1);
+        QCOMPARE(f.vpn->catalogue().favoriteServers().at(0)->id, 2);
         QCOMPARE(f.vpn->tabIndex(), 1);
         QCOMPARE(f.vpn->selectedServerIndex(), 0);
         QVERIFY(server->model()->index(1).data(ServerListModel::FavoriteRole).toBool());
@@ -436,16 +436,16 @@ private slots:
         QCOMPARE(server->model()->rowCount(), 1);
         toggleStar(server, 0, how);
         QCOMPARE(server->model()->rowCount(), 0);
-        QVERIFY(f.vpn->favoriteServers().isEmpty());
+        QVERIFY(f.vpn->catalogue().favoriteServers().isEmpty());
         QCOMPARE(f.vpn->tabIndex(), 1);
     }
 
     void favouriteNoLongerListedOpensTheList()
     {
         f.setCatalogue(2);
-        auto gone = std::make_shared<MainServer>(*f.vpn->serverResponse().servers.at(0));
+        auto gone = std::make_shared<MainServer>(*f.vpn->catalogue().serverResponse().servers.at(0));
         gone->id = 77;
-        f.vpn->toggleFavorite(gone);
+        f.vpn->catalogue().toggleFavorite(gone);
         auto *server = showServer();
         f.vpn->setTabIndex(2);
         server->setSelectedTab(1);
@@ -475,7 +475,7 @@ private slots:
         f.auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));
         f.auth->setPasswordText(QString::fromLatin1(DevService::demoPassword()));
         await(f.auth->loginUser());
-        QTRY_VERIFY_WITH_TIMEOUT(f.vpn->userProfile().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.vpn->profile().userProfile().has_value(), 5000);
         QCOMPARE(f.vpn->tabIndex(), 0);
         QCOMPARE(showSettings()->accountLine()->text(), QStringLiteral("Demo User"));
     }

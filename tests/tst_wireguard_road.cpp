@@ -34,7 +34,7 @@ private slots:
     {
         m_fx.reset();
         m_fx.setCredentials(QStringLiteral("alice"), kPassword);
-        m_fx.vpn->setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
+        m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}})}));
         await(m_fx.vpn->connection().initWireguard());
     }
     void cleanup() { m_fx.finish(); }

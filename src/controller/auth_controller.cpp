@@ -166,7 +166,7 @@ QCoro::Task<void> AuthController::loginUser()
     loading.done();
     show(usermessage::loggedIn());
     navigator().replaceAll(QStringLiteral("Bottomnav"));
-    m_vpnController->startStatusMonitoring();
+    m_vpnController->connection().startStatusMonitoring();
     detached(this, &AuthController::postLoginFetch);
 }
 
@@ -196,13 +196,13 @@ QCoro::Task<void> AuthController::keepSession(Json reply, QString password)
 
 QCoro::Task<void> AuthController::postLoginFetch()
 {
-    co_await m_vpnController->getServers();
-    const Result<> userData = co_await m_vpnController->getUserData();
+    co_await m_vpnController->catalogue().getServers();
+    const Result<> userData = co_await m_vpnController->profile().getUserData();
     if (!userData) {
         devlog::warn(lcAccount(), QStringLiteral("Error during post-login background data fetch: ") + userData.error());
         co_return;
     }
-    co_await m_vpnController->getOptions();
+    co_await m_vpnController->documents().getOptions();
 }
 
 QCoro::Task<void> AuthController::cleanStore()

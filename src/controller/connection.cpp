@@ -205,3 +205,32 @@ void Connection::startGettingStage()
     connect(m_stagePoll, &QTimer::timeout, this, [this] { detached(this, roadTaken().listen); });
     m_stagePoll->start();
 }
+
+// --- the status log ------------------------------------------------------------
+
+void Connection::startStatusMonitoring()
+{
+    delete m_statusTimer;
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(10s);
+    connect(m_statusTimer, &QTimer::timeout, this, [this] { detached(this, &Connection::checkConnectionStatus); });
+    m_statusTimer->start();
+}
+
+void Connection::stopStatusMonitoring()
+{
+    delete m_statusTimer;
+    m_statusTimer = nullptr;
+}
+
+bool Connection::isStatusMonitoringActive() const
+{
+    return m_statusTimer && m_statusTimer->isActive();
+}
+
+QCoro::Task<void> Connection::checkConnectionStatus()
+{
+    if (phase() == ConnectionPhase::up)
+        devlog::write(lcConnection(), QStringLiteral("Connection status: ") + toText(connectionStatus()));
+    co_return;
+}

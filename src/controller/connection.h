@@ -98,6 +98,12 @@ public:
 
     // The service's word on the tunnel, every second, on the road taken.
     void startGettingStage();
+    // A line in the log every ten seconds while the tunnel is up; logout
+    // stops it, a sign-in starts it again.
+    void startStatusMonitoring();
+    void stopStatusMonitoring();
+    bool isStatusMonitoringActive() const;
+    QCoro::Task<void> checkConnectionStatus();
     // Protection that holds. While the tunnel is up it is checked every few
     // seconds, and at once when the machine wakes or the network changes;
     // a tunnel found dead, or gone without the user's disconnect, is raised
@@ -182,6 +188,7 @@ private:
     std::optional<ChosenHost> m_chosen;
     Protocol m_road = Protocol::wireguard;
     QTimer *m_stagePoll = nullptr;
+    QTimer *m_statusTimer = nullptr;
     QTimer *m_healthCheck = nullptr;
     // The configuration of the tunnel that is up (or was, while
     // reconnecting); its host is the connection's.

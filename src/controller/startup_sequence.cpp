@@ -10,8 +10,8 @@ QCoro::Task<void> runStartupSequence(Vpncontroller &vpn)
     const Protocol protocol = co_await vpn.getSavedProtocol();
     vpn.setProtocol(protocol);
     devlog::write(lcApp(), QStringLiteral("Saved Protocol: ") + toText(protocol));
-    vpn.loadOptionsFromCache();
-    co_await vpn.getServers();
+    vpn.documents().loadOptionsFromCache();
+    co_await vpn.catalogue().getServers();
     // Not awaited: the splash moves on while the tunnel comes up.
     detached(&vpn, &Vpncontroller::connectOnStart);
 }

@@ -23,29 +23,12 @@ Vpncontroller::Vpncontroller(Store &store, VpnEngines engines, QObject *parent)
       m_api(store, m_http),
       m_agent(m_http),
       m_catalogue(store, m_api),
+      m_documents(store, m_api),
+      m_report(store, m_api),
+      m_profile(store, m_api),
       m_connection(store, m_agent, m_catalogue, std::move(engines),
-                   [this] { return m_catalogue.chooseHost(m_selectedServerIndex); }),
-      m_echo(m_connection.echo())
+                   [this] { return m_catalogue.chooseHost(m_selectedServerIndex); })
 {
-    forwardSignals();
-}
-
-void Vpncontroller::forwardSignals()
-{
-    connect(&m_connection, &Connection::connectionStatusChanged, this, &Vpncontroller::connectionStatusChanged);
-    connect(&m_connection, &Connection::isConnectingChanged, this, &Vpncontroller::isConnectingChanged);
-    connect(&m_connection, &Connection::connectRequestedChanged, this, &Vpncontroller::connectRequestedChanged);
-    const std::pair<void (ServerCatalogue::*)(), void (Vpncontroller::*)()> forwards[] = {
-        {&ServerCatalogue::serverResponseChanged, &Vpncontroller::serverResponseChanged},
-        {&ServerCatalogue::filteredServersChanged, &Vpncontroller::filteredServersChanged},
-        {&ServerCatalogue::favoriteServersChanged, &Vpncontroller::favoriteServersChanged},
-        {&ServerCatalogue::isLoadingServersChanged, &Vpncontroller::isLoadingServersChanged},
-        {&ServerCatalogue::searchTextChanged, &Vpncontroller::searchTextChanged},
-        {&ServerCatalogue::isSearchingChanged, &Vpncontroller::isSearchingChanged},
-        {&ServerCatalogue::searchInputChanged, &Vpncontroller::searchInputChanged},
-    };
-    for (const auto &[from, to] : forwards)
-        connect(&m_catalogue, from, this, to);
 }
 
 Vpncontroller::~Vpncontroller() = default;
@@ -57,14 +40,14 @@ void Vpncontroller::onInit()
     // here, once; the start-up sequence behind the splash fetches the rest.
     detached(this, &Vpncontroller::restoreSavedChoices);
     m_connection.startGettingStage();
-    detached(this, &Vpncontroller::getProfile);
-    startStatusMonitoring();
+    detached(&m_profile, &AccountProfile::getProfile);
+    m_connection.startStatusMonitoring();
 }
 
 QCoro::Task<void> Vpncontroller::restoreSavedChoices()
 {
     co_await loadserverFromStorage();
-    loadFavorites();
+    m_catalogue.loadFavorites();
     // The switch holds from the first connect, however it comes: a client
     // started in the tray shows no screen that would load it.
     co_await m_connection.killSwitch();
@@ -90,16 +73,6 @@ void Vpncontroller::setSelectedSubServerIndex(int index)
 void Vpncontroller::setProtocol(Protocol protocol)
 {
     assignAndNotify(m_protocol, protocol, this, &Vpncontroller::protocolChanged);
-}
-
-void Vpncontroller::setReportServerId(int id)
-{
-    assignAndNotify(m_reportServerId, id, this, &Vpncontroller::reportServerIdChanged);
-}
-
-void Vpncontroller::setReportSubServerId(int id)
-{
-    assignAndNotify(m_reportSubServerId, id, this, &Vpncontroller::reportSubServerIdChanged);
 }
 
 // --- start-up ----------------------------------------------------------------
@@ -146,35 +119,10 @@ QCoro::Task<void> Vpncontroller::initVpns()
 
 // --- timers ------------------------------------------------------------------
 
-void Vpncontroller::startStatusMonitoring()
-{
-    delete m_statusTimer;
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setInterval(10s);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { detached(this, &Vpncontroller::checkConnectionStatus); });
-    m_statusTimer->start();
-}
-
-bool Vpncontroller::isStatusMonitoringActive() const
-{
-    return m_statusTimer && m_statusTimer->isActive();
-}
-
-QCoro::Task<void> Vpncontroller::checkConnectionStatus()
-{
-    if (phase() == ConnectionPhase::up)
-        devlog::write(lcConnection(), QStringLiteral("Connection status: ") + toText(connectionStatus()));
-    co_return;
-}
-
 void Vpncontroller::resetStateOnLogout()
 {
-    delete m_statusTimer;
-    m_statusTimer = nullptr;
-    setUserProfile(std::nullopt);
-    m_tosText.clear();
-    m_privacyPolicyText.clear();
-    m_aboutUsText.clear();
-    emit documentsChanged();
+    m_connection.stopStatusMonitoring();
+    m_profile.forget();
+    m_documents.forget();
     m_catalogue.forgetFavorites();
 }

@@ -96,7 +96,7 @@ QString Vpncontroller::getRandomServerDomain()
 
 QCoro::Task<int> Vpncontroller::pingIPAddress(QString address)
 {
-    const auto roundTrip = co_await m_echo(std::move(address));
+    const auto roundTrip = co_await m_connection.echo()(std::move(address));
     co_return roundTrip ? int(roundTrip->count() / 1000) : kNoMeasurement;
 }
 

@@ -10,7 +10,7 @@
 // Starts an operation that nobody awaits, so that the call reads differently
 // from an awaited one:
 //
-//     detached(this, &Vpncontroller::getProfile);         // runs on by itself
+//     detached(this, &AccountProfile::getProfile);       // runs on by itself
 //     co_await getProfile();                              // waits for it
 //
 // The owner is held by a QPointer: the operation starts only while the owner

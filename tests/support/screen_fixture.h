@@ -158,7 +158,7 @@ public:
         MainServerList list;
         for (int i = 1; i <= count; ++i)
             list.append(makeLocation(i, {{QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1)}}));
-        vpn->setCatalogue(makeCatalogue(list));
+        vpn->catalogue().setCatalogue(makeCatalogue(list));
     }
 
     QString imageCacheDir() const { return m_imageCache.path(); }

@@ -224,9 +224,9 @@ int main(int argc, char *argv[])
     navigation.pop();
 
     await(auth->loginUser());
-    pumpUntil([&] { return vpn->serverResponse().servers.size() > 0; }, 5000);
-    vpn->toggleFavorite(vpn->serverResponse().servers.at(1));
-    vpn->toggleFavorite(vpn->serverResponse().servers.at(4));
+    pumpUntil([&] { return vpn->catalogue().serverResponse().servers.size() > 0; }, 5000);
+    vpn->catalogue().toggleFavorite(vpn->catalogue().serverResponse().servers.at(1));
+    vpn->catalogue().toggleFavorite(vpn->catalogue().serverResponse().servers.at(4));
     pump(1200); // the pictures arrive
     // The login notification has gone (it lasts 3 s), so no shot depends on
     // how fast this machine got here.
@@ -251,11 +251,11 @@ int main(int argc, char *argv[])
 
     vpn->setTabIndex(1);
     shots.shoot(QStringLiteral("09-server-list"));
-    vpn->setIsSearching(true);
-    vpn->setSearchInput(QStringLiteral("an"));
-    vpn->setSearchText(QStringLiteral("an"));
+    vpn->catalogue().setIsSearching(true);
+    vpn->catalogue().setSearchInput(QStringLiteral("an"));
+    vpn->catalogue().setSearchText(QStringLiteral("an"));
     shots.shoot(QStringLiteral("10-server-search"));
-    vpn->closeSearch();
+    vpn->catalogue().closeSearch();
 
     stage->stageNow = WireguardStage::disconnected;
     vpn->setTabIndex(2);

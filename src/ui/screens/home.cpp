@@ -89,10 +89,10 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     column->addStretch();
 
     connect(m_power, &QAbstractButton::clicked, this, [this] { detached(&m_vpn, &Vpncontroller::toggleVpn); });
-    for (auto signal : {&Vpncontroller::serverResponseChanged,
-                        &Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
-                        &Vpncontroller::favoriteServersChanged})
+    for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged})
         connect(&vpn, signal, this, &Home::refresh);
+    for (auto signal : {&ServerCatalogue::serverResponseChanged, &ServerCatalogue::favoriteServersChanged})
+        connect(&vpn.catalogue(), signal, this, &Home::refresh);
     connect(&vpn.connection(), &Connection::connectionStatusChanged, this, &Home::refresh);
     connect(&vpn.connection(), &Connection::currentHostChanged, this, &Home::refresh);
     refresh();
@@ -161,7 +161,7 @@ QWidget *Home::buildServerCard()
                       QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
                           .arg(theme::css(tint), color.name()));
 
-    const MainServerList &servers = m_vpn.serverResponse().servers;
+    const MainServerList &servers = m_vpn.catalogue().serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();
     if (index < 0 || index >= servers.size()) {
         current->setLocation(QString(), tr("Tap to Select Server"), tr("Choose a location"));
@@ -188,9 +188,9 @@ QWidget *Home::buildBottomSection()
     if (status == ConnectionStatus::disconnected) {
         layout->addWidget(makeLabel(tr("Favorite Servers"), theme::poppins(13, QFont::Bold), QString(),
                                QStringLiteral("favoritesHeading")));
-        if (m_vpn.serverResponse().servers.isEmpty()) {
+        if (m_vpn.catalogue().serverResponse().servers.isEmpty()) {
             layout->addWidget(buildNoServersCard());
-        } else if (m_vpn.favoriteServers().isEmpty()) {
+        } else if (m_vpn.catalogue().favoriteServers().isEmpty()) {
             layout->addWidget(makeLabel(tr("No favorite servers as of now"), theme::poppins(10),
                                    theme::styled(QStringLiteral("color: @muted;")), QStringLiteral("noFavorites")));
         } else {
@@ -226,7 +226,7 @@ QWidget *Home::buildNoServersCard()
     auto *retry = new QPushButton(tr("Retry"));
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setProperty("raised", true);
-    connect(retry, &QPushButton::clicked, this, [this] { detached(&m_vpn, &Vpncontroller::getServers); });
+    connect(retry, &QPushButton::clicked, this, [this] { detached(&m_vpn.catalogue(), &ServerCatalogue::getServers); });
     column->addWidget(retry);
     return error;
 }
@@ -235,7 +235,7 @@ QWidget *Home::buildNoServersCard()
 // connection went to, or for a tunnel found up at start the selection's.
 QLayout *Home::buildServerDetails()
 {
-    const MainServerList &servers = m_vpn.serverResponse().servers;
+    const MainServerList &servers = m_vpn.catalogue().serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();
     const ChosenHost &host = m_vpn.connection().currentHost();
     QString locationName = tr("Not available");
@@ -310,7 +310,7 @@ QWidget *Home::buildFavoritesRow()
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    for (const MainServerPtr &favorite : m_vpn.favoriteServers()) {
+    for (const MainServerPtr &favorite : m_vpn.catalogue().favoriteServers()) {
         auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("favoriteCard"));
         button->setFocusPolicy(Qt::TabFocus);

@@ -41,7 +41,7 @@ LegalDocumentScreen::LegalDocumentScreen(Vpncontroller &vpn, Document document, 
     m_area->addWidget(m_view);
     layout->addWidget(m_area, 1);
 
-    connect(&vpn, &Vpncontroller::documentsChanged, this, &LegalDocumentScreen::refresh);
+    connect(&vpn.documents(), &ServiceDocuments::documentsChanged, this, &LegalDocumentScreen::refresh);
     refresh();
 }
 
@@ -52,7 +52,7 @@ bool LegalDocumentScreen::showsSpinner() const
 
 void LegalDocumentScreen::refresh()
 {
-    const QString text = m_document == Document::TermsOfService ? m_vpn.tosText() : m_vpn.privacyPolicyText();
+    const QString text = m_document == Document::TermsOfService ? m_vpn.documents().tosText() : m_vpn.documents().privacyPolicyText();
     if (text.isEmpty()) {
         m_shown.clear();
         m_area->setCurrentIndex(0);

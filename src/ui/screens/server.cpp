@@ -78,7 +78,7 @@ Server::Server(Vpncontroller &vpn, QWidget *parent)
 
     followController();
 
-    m_model->setFavorites(vpn.favoriteServers());
+    m_model->setFavorites(vpn.catalogue().favoriteServers());
     refreshHeader();
     refreshCurrent();
     refreshTabs();
@@ -101,7 +101,7 @@ QWidget *Server::buildHeader()
     row->addLayout(titles, 1);
     QPushButton *search = roundIconButton(QStringLiteral("search"), tr("Search servers"));
     search->setObjectName(QStringLiteral("searchButton"));
-    connect(search, &QPushButton::clicked, this, [this] { m_vpn.setIsSearching(true); });
+    connect(search, &QPushButton::clicked, this, [this] { m_vpn.catalogue().setIsSearching(true); });
     row->addWidget(search);
 
     auto *searchRow = new QWidget;
@@ -113,16 +113,16 @@ QWidget *Server::buildHeader()
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 23px; }"));
     m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138)),
                              QLineEdit::LeadingPosition);
-    m_searchField->setText(m_vpn.searchInput());
+    m_searchField->setText(m_vpn.catalogue().searchInput());
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_vpn.setSearchInput(text);
-        m_vpn.setIsSearching(true);
-        m_vpn.setSearchText(text);
+        m_vpn.catalogue().setSearchInput(text);
+        m_vpn.catalogue().setIsSearching(true);
+        m_vpn.catalogue().setSearchText(text);
     });
     searchLayout->addWidget(m_searchField, 1);
     QPushButton *close = roundIconButton(QStringLiteral("close"), tr("Close search"));
     close->setObjectName(QStringLiteral("closeSearchButton"));
-    connect(close, &QPushButton::clicked, this, [this] { m_vpn.closeSearch(); });
+    connect(close, &QPushButton::clicked, this, [this] { m_vpn.catalogue().closeSearch(); });
     searchLayout->addWidget(close);
 
     m_header->addWidget(titleRow);
@@ -175,21 +175,21 @@ bool Server::eventFilter(QObject *watched, QEvent *event)
 // follow the controller.
 void Server::followController()
 {
-    connect(&m_vpn, &Vpncontroller::isSearchingChanged, this, [this] {
+    connect(&m_vpn.catalogue(), &ServerCatalogue::isSearchingChanged, this, [this] {
         refreshHeader();
         refreshList();
     });
-    connect(&m_vpn, &Vpncontroller::searchInputChanged, this, [this] {
-        if (m_searchField->text() != m_vpn.searchInput())
-            m_searchField->setText(m_vpn.searchInput());
+    connect(&m_vpn.catalogue(), &ServerCatalogue::searchInputChanged, this, [this] {
+        if (m_searchField->text() != m_vpn.catalogue().searchInput())
+            m_searchField->setText(m_vpn.catalogue().searchInput());
     });
-    connect(&m_vpn, &Vpncontroller::filteredServersChanged, this, &Server::refreshList);
-    connect(&m_vpn, &Vpncontroller::serverResponseChanged, this, [this] {
+    connect(&m_vpn.catalogue(), &ServerCatalogue::filteredServersChanged, this, &Server::refreshList);
+    connect(&m_vpn.catalogue(), &ServerCatalogue::serverResponseChanged, this, [this] {
         refreshCurrent();
         refreshList();
     });
-    connect(&m_vpn, &Vpncontroller::favoriteServersChanged, this, [this] {
-        m_model->setFavorites(m_vpn.favoriteServers());
+    connect(&m_vpn.catalogue(), &ServerCatalogue::favoriteServersChanged, this, [this] {
+        m_model->setFavorites(m_vpn.catalogue().favoriteServers());
         if (m_selectedTab == 1)
             refreshList();
     });
@@ -241,8 +241,8 @@ void Server::setSelectedTab(int tab)
 
 void Server::refreshHeader()
 {
-    m_header->setCurrentIndex(m_vpn.isSearching() ? 1 : 0);
-    if (m_vpn.isSearching() && isVisible())
+    m_header->setCurrentIndex(m_vpn.catalogue().isSearching() ? 1 : 0);
+    if (m_vpn.catalogue().isSearching() && isVisible())
         m_searchField->setFocus();
 }
 
@@ -255,7 +255,7 @@ void Server::refreshCurrent()
                         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: %3;")
                             .arg(theme::css(tint), badge.color.name(), badge.textColor.name()));
 
-    const MainServerList &servers = m_vpn.serverResponse().servers;
+    const MainServerList &servers = m_vpn.catalogue().serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();
     if (index < 0 || index >= servers.size()) {
         m_current->setLocation(QString(), tr("Select Server"), tr("Select Server")); // the globe
@@ -286,11 +286,11 @@ void Server::refreshTabs()
 void Server::refreshList()
 {
     if (m_selectedTab == 1)
-        m_model->setLocations(m_vpn.favoriteServers());
-    else if (m_vpn.isSearching())
-        m_model->setLocations(m_vpn.filteredServers());
+        m_model->setLocations(m_vpn.catalogue().favoriteServers());
+    else if (m_vpn.catalogue().isSearching())
+        m_model->setLocations(m_vpn.catalogue().filteredServers());
     else
-        m_model->setLocations(m_vpn.serverResponse().servers);
+        m_model->setLocations(m_vpn.catalogue().serverResponse().servers);
 }
 
 void Server::selectLocation(int row)
@@ -302,5 +302,5 @@ void Server::selectLocation(int row)
 void Server::toggleFavoriteAt(int row)
 {
     if (const MainServerPtr location = m_model->location(row))
-        m_vpn.toggleFavorite(location);
+        m_vpn.catalogue().toggleFavorite(location);
 }

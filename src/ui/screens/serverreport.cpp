@@ -61,8 +61,8 @@ Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
     buildSubmitArea();
     column->addWidget(m_submitArea);
     column->addStretch();
-    auto followSending = [this] { m_submitArea->setCurrentIndex(m_vpn.isSendingReport() ? 1 : 0); };
-    connect(&m_vpn, &Vpncontroller::isSendingReportChanged, this, followSending);
+    auto followSending = [this] { m_submitArea->setCurrentIndex(m_vpn.report().isSendingReport() ? 1 : 0); };
+    connect(&m_vpn.report(), &ServerReport::isSendingReportChanged, this, followSending);
     followSending();
 }
 
@@ -171,20 +171,20 @@ void Serverreport::setServerLabel(const QString &label)
 
 void Serverreport::_showServerBottomSheet()
 {
-    auto *sheet = new ServerBottomSheet(m_vpn.serverResponse().servers);
+    auto *sheet = new ServerBottomSheet(m_vpn.catalogue().serverResponse().servers);
     m_sheet = ModalOverlay::open(this, sheet, ModalOverlay::Placement::BottomSheet, true);
     connect(sheet, &ServerBottomSheet::closeRequested, m_sheet, &ModalOverlay::dismiss);
     connect(sheet, &ServerBottomSheet::picked, this, [this](const MainServerPtr &location) {
         // Only a location's first sub-location can be reported.
         if (location->subServers.empty()) {
             setServerLabel(location->name);
-            m_vpn.setReportServerId(int(location->id));
-            m_vpn.setReportSubServerId(0);
+            m_vpn.report().setReportServerId(int(location->id));
+            m_vpn.report().setReportSubServerId(0);
         } else {
             const SubServer &first = location->subServers.front();
             setServerLabel(location->name + QStringLiteral(" - ") + first.displayName());
-            m_vpn.setReportServerId(int(location->id));
-            m_vpn.setReportSubServerId(int(first.id));
+            m_vpn.report().setReportServerId(int(location->id));
+            m_vpn.report().setReportSubServerId(int(first.id));
         }
         if (m_sheet)
             m_sheet->dismiss();
@@ -219,9 +219,9 @@ QCoro::Task<void> Serverreport::submit()
     Vpncontroller &vpn = m_vpn;
     const QString issue = m_issue->currentText();
     const QString note = m_note->text();
-    const int serverId = vpn.reportServerId();
-    const int subServerId = vpn.reportSubServerId();
-    const bool sent = co_await vpn.sendServerReport(issue, note, serverId, subServerId);
+    const int serverId = vpn.report().reportServerId();
+    const int subServerId = vpn.report().reportSubServerId();
+    const bool sent = co_await vpn.report().sendServerReport(issue, note, serverId, subServerId);
     // A failed report keeps the screen and the form as the user left them,
     // with the red message, for another try.
     if (!sent)

@@ -92,7 +92,7 @@ QWidget *Setting::buildAccountCard()
     accountRow->addWidget(person);
     m_account->setObjectName(QStringLiteral("accountLine"));
     m_account->setFont(theme::poppins(11, QFont::DemiBold));
-    m_account->setText(m_vpn.userProfile() ? m_vpn.userProfile()->user.name : tr("Login to your account"));
+    m_account->setText(m_vpn.profile().userProfile() ? m_vpn.profile().userProfile()->user.name : tr("Login to your account"));
     accountRow->addWidget(m_account, 1);
     return account;
 }

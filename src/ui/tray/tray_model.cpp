@@ -15,9 +15,9 @@ TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
     connect(&m_connection, &Connection::connectRequestedChanged, this, &TrayModel::follow);
     connect(&m_connection, &Connection::currentHostChanged, this, &TrayModel::changed);
     connect(&vpn, &Vpncontroller::autoConnectEnabledChanged, this, &TrayModel::startOptionsChanged);
-    for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged,
-                        &Vpncontroller::serverResponseChanged})
+    for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged})
         connect(&vpn, signal, this, &TrayModel::changed);
+    connect(&vpn.catalogue(), &ServerCatalogue::serverResponseChanged, this, &TrayModel::changed);
 }
 
 void TrayModel::follow()
@@ -73,7 +73,7 @@ QString TrayModel::statusText() const
 QString TrayModel::locationText() const
 {
     // Under way, the place the tunnel goes to; otherwise the selection.
-    const MainServerList &locations = m_vpn.serverResponse().servers;
+    const MainServerList &locations = m_vpn.catalogue().serverResponse().servers;
     const ChosenHost &host = m_connection.currentHost();
     const bool followHost = isUnderWay(m_connection.phase()) && host.location >= 0 && host.location < locations.size();
     const int index = followHost ? host.location : m_vpn.selectedServerIndex();

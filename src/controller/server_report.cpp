@@ -1,8 +1,7 @@
-// Vpncontroller: the server report.
-#include "controller/vpn_controller.h"
+#include "controller/server_report.h"
 
+#include "api/service_api.h"
 #include "controller/user_messages.h"
-
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/observable.h"
@@ -34,12 +33,22 @@ Json reportBody(const QString &issue, int serverId, int subServerId, const QStri
 
 } // namespace
 
-void Vpncontroller::setIsSendingReport(bool sending)
+void ServerReport::setIsSendingReport(bool sending)
 {
-    assignAndNotify(m_isSendingReport, sending, this, &Vpncontroller::isSendingReportChanged);
+    assignAndNotify(m_isSendingReport, sending, this, &ServerReport::isSendingReportChanged);
 }
 
-QCoro::Task<bool> Vpncontroller::sendServerReport(QString issue, QString note, int serverId, int subServerId)
+void ServerReport::setReportServerId(int id)
+{
+    assignAndNotify(m_reportServerId, id, this, &ServerReport::reportServerIdChanged);
+}
+
+void ServerReport::setReportSubServerId(int id)
+{
+    assignAndNotify(m_reportSubServerId, id, this, &ServerReport::reportSubServerIdChanged);
+}
+
+QCoro::Task<bool> ServerReport::sendServerReport(QString issue, QString note, int serverId, int subServerId)
 {
     setIsSendingReport(true);
     co_await m_store.open();

@@ -1,6 +1,6 @@
-// Vpncontroller: the signed-in user's profile.
-#include "controller/vpn_controller.h"
+#include "controller/account_profile.h"
 
+#include "api/service_api.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/observable.h"
@@ -24,12 +24,12 @@ Json withoutPersonalData(Json record)
 
 } // namespace
 
-void Vpncontroller::setUserProfile(std::optional<UserProfileResponse> profile)
+void AccountProfile::setUserProfile(std::optional<UserProfileResponse> profile)
 {
-    assignAndNotify(m_userProfile, std::move(profile), this, &Vpncontroller::userProfileChanged);
+    assignAndNotify(m_userProfile, std::move(profile), this, &AccountProfile::userProfileChanged);
 }
 
-QCoro::Task<void> Vpncontroller::getProfile()
+QCoro::Task<void> AccountProfile::getProfile()
 {
     co_await m_store.open();
     if (m_store.read(QString(keys::token)).is_null())
@@ -53,7 +53,7 @@ QCoro::Task<void> Vpncontroller::getProfile()
     devlog::write(lcAccount(), QStringLiteral("Profile fetched successfully: ") + QString::fromStdString(withoutPersonalData(m_userProfile->toJson()).dump()));
 }
 
-QCoro::Task<Result<>> Vpncontroller::getUserData()
+QCoro::Task<Result<>> AccountProfile::getUserData()
 {
     co_await m_store.open();
     const HttpResponse response = co_await m_api.user(false);

@@ -1,7 +1,6 @@
-// Vpncontroller: the service's documents (terms, privacy policy, about
-// us), fetched and cached.
-#include "controller/vpn_controller.h"
+#include "controller/service_documents.h"
 
+#include "api/service_api.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
@@ -19,7 +18,7 @@ QString isoLocalNow()
 }
 } // namespace
 
-QCoro::Task<void> Vpncontroller::getOptions()
+QCoro::Task<void> ServiceDocuments::getOptions()
 {
     const HttpResponse response = co_await m_api.options();
     if (!response.received) {
@@ -47,7 +46,7 @@ QCoro::Task<void> Vpncontroller::getOptions()
     devlog::write(lcCatalogue(), QStringLiteral("Options cached successfully"));
 }
 
-void Vpncontroller::loadOptionsFromCache()
+void ServiceDocuments::loadOptionsFromCache()
 {
     auto cachedText = [this](QLatin1StringView key) { return jsonread::text(m_store.read(QString(key))); };
     m_tosText = cachedText(keys::cachedTos);
@@ -58,4 +57,12 @@ void Vpncontroller::loadOptionsFromCache()
         devlog::write(lcCatalogue(), QStringLiteral("No cached options found"));
     else
         devlog::write(lcCatalogue(), QStringLiteral("Options loaded from cache (last fetched: ") + cachedText(keys::optionsLastFetched) + QStringLiteral(")"));
+}
+
+void ServiceDocuments::forget()
+{
+    m_tosText.clear();
+    m_privacyPolicyText.clear();
+    m_aboutUsText.clear();
+    emit documentsChanged();
 }
