@@ -24,7 +24,8 @@ inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
 
 // A host is suspected when nothing has come back through the tunnel for
 // suspectAfter while packets went into it (a check runs every checkEvery,
-// so within suspectAfter + checkEvery), and confirmed when a packet sent to
+// so within suspectAfter + checkEvery: thirteen seconds, with room under
+// fifteen for a loaded machine), and confirmed when a packet sent to
 // it brings nothing back within handshakeWait. After a raise the same wait
 // tells whether the new host answers; tries come at most longestPause apart,
 // so a host that answers again is back within about fifteen seconds.
@@ -34,7 +35,7 @@ inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
 inline constexpr quint64 kSentBeforeSuspicion = 256;
 
 struct Timing {
-    std::chrono::milliseconds checkEvery = 5s;     // the health check while up
+    std::chrono::milliseconds checkEvery = 3s;     // the health check while up
     std::chrono::milliseconds suspectAfter = 10s;  // nothing received while sending
     std::chrono::milliseconds handshakeWait = 5s;  // after a nudge or a raise
     std::chrono::milliseconds handshakePoll = 2s;  // how often it asks for the handshake meanwhile
