@@ -36,8 +36,13 @@ const Connection::Road &Connection::roadFor(Protocol protocol)
                                 &Connection::listenWireguardStatus, true};
     static const Road ikeav2{&Connection::toggleIkeav2, &Connection::connectIkeav2To, &Connection::stopIkeav2,
                              &Connection::disconnectIkeav2, &Connection::listenIkeav2Status, false};
-    // OpenVPN raises nothing here: its connect takes the WireGuard road.
     return protocol == Protocol::ikev2 ? ikeav2 : wireguard;
+}
+
+void Connection::takeRoad(Protocol protocol)
+{
+    // OpenVPN raises nothing here: its connect takes the WireGuard road.
+    m_road = protocol == Protocol::ikev2 ? Protocol::ikev2 : Protocol::wireguard;
 }
 
 bool Connection::onOwnTunnel() const
@@ -121,7 +126,7 @@ QCoro::Task<bool> Connection::toggle(Protocol protocol)
     // A connect takes the protocol's road; a disconnect the road its tunnel
     // was raised on.
     if (isDown(phase()))
-        m_road = protocol;
+        takeRoad(protocol);
     return (this->*roadTaken().toggle)();
 }
 
@@ -151,7 +156,7 @@ QCoro::Task<void> Connection::switchPlace(Protocol protocol)
     if (!stopped)
         devlog::warn(lcTunnel(), QStringLiteral("Error disconnecting before the change: ") + stopped.error());
     // The place selected now: a later pick during the wait counts.
-    m_road = protocol;
+    takeRoad(protocol);
     co_await (this->*roadTaken().connect)(drawnDomain(), QString());
 }
 

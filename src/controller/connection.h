@@ -142,6 +142,7 @@ private:
     struct Road;
     static const Road &roadFor(Protocol protocol);
     const Road &roadTaken() const { return roadFor(m_road); }
+    void takeRoad(Protocol protocol);
     // The road taken raised our own WireGuard tunnel.
     bool onOwnTunnel() const;
 
