@@ -7,7 +7,6 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 
-#include <QTimer>
 
 using namespace std::chrono_literals;
 

@@ -10,7 +10,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
-#include <QUrl>
 
 #include <utility>
 

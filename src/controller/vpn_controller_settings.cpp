@@ -1,7 +1,6 @@
 // Vpncontroller: the auto-connect setting.
 #include "controller/vpn_controller.h"
 
-#include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/observable.h"
