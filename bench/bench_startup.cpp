@@ -1,18 +1,21 @@
 // Start to first painted frame, and resident memory once idle, of the client
 // against a bare Qt Widgets 480 × 750 window, in the same run.
 //
-//   bench_startup [--rounds N] [--idle-seconds S]
+//   bench_startup [--rounds N] [--idle-seconds S] [--trace]
 //
 // Each round starts both as child processes of this program (the client
 // with a fresh profile, against the demo service this program hosts on
 // loopback) and times from the start of the process to its first paint
 // event; after S seconds of idling it reads the child's resident memory.
 // A bare window with one label is measured too: it pays the font
-// database's start, as any window with text does.
+// database's start, as any window with text does. --trace adds where the
+// client's time went, step by step (the median of each step over the
+// rounds, counted from the moment this program started the child).
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "app/platform_plugins.h"
 #include "app/startup.h"
+#include "app/startup_trace.h"
 #include "core/build_settings.h"
 #include "core/controller_registry.h"
 #include "core/devlog.h"
@@ -31,6 +34,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -72,10 +76,13 @@ int runBareChild(int argc, char *argv[], const QByteArray &mode)
 
 int runClientChild(int argc, char *argv[], const QString &serviceUrl)
 {
+    startuptrace::mark("main");
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
     QApplication app(argc, argv);
+    startuptrace::mark("application made");
     theme::apply(app);
+    startuptrace::mark("theme applied");
     settings::overrideServiceBaseUrlForTesting(serviceUrl);
     devlog::setEchoToStderr(false);
     AppRuntime runtime;
@@ -107,21 +114,43 @@ struct Sample {
     double firstPaintMs = -1;
     qint64 rssKiB = -1;
     qint64 anonymousKiB = -1;
+    // The client's start-up steps, with --trace: (step, ms since its start).
+    std::vector<std::pair<QString, double>> steps;
 };
 
-Sample measure(const QString &mode, const QStringList &extra, const QString &home, int idleSeconds)
+// "startup     31.4 ms  first paint" lines, as the client writes them.
+std::vector<std::pair<QString, double>> readSteps(const QByteArray &errors)
+{
+    std::vector<std::pair<QString, double>> steps;
+    for (const QByteArray &line : errors.split('\n')) {
+        if (!line.startsWith("startup "))
+            continue;
+        const QByteArray rest = line.mid(8).trimmed();
+        const qsizetype unit = rest.indexOf(" ms  ");
+        if (unit > 0)
+            steps.emplace_back(QString::fromUtf8(rest.mid(unit + 5)), rest.left(unit).toDouble());
+    }
+    return steps;
+}
+
+Sample measure(const QString &mode, const QStringList &extra, const QString &home, int idleSeconds, bool trace = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    child.setProcessEnvironment(env);
+    if (trace)
+        env.insert(QStringLiteral("BRONTAVIA_TRACE_STARTUP"), QStringLiteral("1"));
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList arguments{QStringLiteral("--child"), mode};
     arguments << extra;
     Sample sample;
     QElapsedTimer clock;
+    const auto started = std::chrono::steady_clock::now();
+    env.insert(QStringLiteral("BRONTAVIA_TRACE_ORIGIN_NS"),
+               QString::number(std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count()));
+    child.setProcessEnvironment(env);
     clock.start();
     child.start(QCoreApplication::applicationFilePath(), arguments);
     QDeadlineTimer deadline(20000);
@@ -138,6 +167,7 @@ Sample measure(const QString &mode, const QStringList &extra, const QString &hom
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     sample.rssKiB = memoryKiB(child.processId(), "Rss");
     sample.anonymousKiB = memoryKiB(child.processId(), "Anonymous");
+    sample.steps = readSteps(child.readAllStandardError());
     child.terminate();
     if (!child.waitForFinished(3000)) {
         child.kill();
@@ -173,10 +203,12 @@ int main(int argc, char *argv[])
     QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("N"), QStringLiteral("7"));
     QCommandLineOption idleOption(QStringLiteral("idle-seconds"), QStringLiteral("idle time before the memory reading"),
                                   QStringLiteral("S"), QStringLiteral("3"));
-    parser.addOptions({roundsOption, idleOption});
+    QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("where the client's start-up time went"));
+    parser.addOptions({roundsOption, idleOption, traceOption});
     parser.process(app);
     const int rounds = parser.value(roundsOption).toInt();
     const int idleSeconds = parser.value(idleOption).toInt();
+    const bool trace = parser.isSet(traceOption);
 
     devlog::setEchoToStderr(false);
     DevService service;
@@ -184,6 +216,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the demo service could not listen on loopback\n");
         return 1;
     }
+    // Each step's times over the rounds, in the order the client takes them.
+    std::vector<std::pair<QString, std::vector<double>>> steps;
     std::vector<double> clientPaint, barePaint, clientRss, bareRss, clientAnon, bareAnon, labelledPaint, labelledRss;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home; // a first run every time
@@ -191,7 +225,13 @@ int main(int argc, char *argv[])
         const Sample labelled = measure(QStringLiteral("labelled"), {}, home.path(), idleSeconds);
         labelledPaint.push_back(labelled.firstPaintMs);
         labelledRss.push_back(double(labelled.rssKiB));
-        const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds);
+        const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds, trace);
+        for (const auto &[step, ms] : client.steps) {
+            auto known = std::find_if(steps.begin(), steps.end(), [&](const auto &entry) { return entry.first == step; });
+            if (known == steps.end())
+                known = steps.insert(steps.end(), {step, {}});
+            known->second.push_back(ms);
+        }
         std::printf("round %d: bare %.1f ms %lld KiB (%lld anonymous), client %.1f ms %lld KiB (%lld anonymous)\n",
                     round + 1, bare.firstPaintMs, bare.rssKiB, bare.anonymousKiB, client.firstPaintMs, client.rssKiB,
                     client.anonymousKiB);
@@ -214,5 +254,15 @@ int main(int argc, char *argv[])
     const double anonClient = median(clientAnon), anonBare = median(bareAnon);
     std::printf("of which anonymous (not library code): client %.1f MiB, bare window %.1f MiB, ratio %.2f\n",
                 anonClient / 1024, anonBare / 1024, anonClient / anonBare);
+    if (trace) {
+        std::printf("\nthe client's start-up, step by step (median of %d; ms since the child was started)\n", rounds);
+        std::printf("| step | at | since the step before |\n|---|---|---|\n");
+        double before = 0;
+        for (const auto &[step, times] : steps) {
+            const double at = median(times);
+            std::printf("| %s | %.1f ms | %.1f ms |\n", qPrintable(step), at, at - before);
+            before = at;
+        }
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "app/platform_plugins.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/startup_trace.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "core/build_settings.h"
@@ -51,10 +52,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no display: Brontavia needs a graphical session (DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
+    startuptrace::mark("main");
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
 
     QApplication app(argc, argv);
+    startuptrace::mark("application made");
     // A second start brings the running window forward and ends.
     SingleInstance instance;
     if (!instance.claim()) {
@@ -67,6 +70,7 @@ int main(int argc, char *argv[])
         devlog::warn(lcApp(), QStringLiteral("Starting without the one-instance guard: ") + instance.problem());
     }
     theme::apply(app);
+    startuptrace::mark("theme applied");
     AppRuntime runtime;
     runtime.startInTray = app.arguments().contains(loginstart::kInTrayArgument);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&runtime] {

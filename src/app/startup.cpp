@@ -3,6 +3,7 @@
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
+#include "app/startup_trace.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
@@ -61,7 +62,10 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
 {
     // The window applies its options and is shown, then focused, as soon as
     // the event loop runs; the steps below do not wait for it.
+    startuptrace::mark("start-up begins");
     runtime.window = std::make_unique<MainWindow>();
+    startuptrace::watchFirstPaint(runtime.window.get());
+    startuptrace::mark("window made");
     // Started with the session, only the tray shows; without a tray the
     // window is the only way in.
     const bool inTray = runtime.startInTray && SystemTray::available();
@@ -75,14 +79,18 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     runtime.store = std::make_unique<Store>(AppPaths::storeFile(), std::make_shared<KeychainVault>());
     co_await runtime.store->open();
     rememberStoredSecrets(*runtime.store);
+    startuptrace::mark("store open");
 
     auto &registry = ControllerRegistry::instance();
     Vpncontroller *vpn = registry.put(std::make_unique<Vpncontroller>(*runtime.store));
     registry.put(std::make_unique<AuthController>(*runtime.store, *vpn));
+    startuptrace::mark("controllers made");
     startTray(runtime, *vpn);
+    startuptrace::mark("tray made");
 
     runtime.root = std::make_unique<MyApp>(*runtime.window);
     runtime.root->start();
+    startuptrace::mark("first screen built");
     // Settings that could not be read are never saved over; the user is
     // told why nothing is kept.
     if (const QString why = runtime.store->fileLeftAlone(); !why.isEmpty())

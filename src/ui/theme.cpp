@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include "app/startup_trace.h"
 #include "ui/keyboard_focus.h"
 
 #include <QApplication>
@@ -171,11 +172,13 @@ void apply(QApplication &app)
     // TrueType, which every platform loads (Windows reads no WOFF).
     load(poppinsFace, QStringLiteral("poppins"), QStringLiteral("Sans Serif"));
     load(interFace, QStringLiteral("inter"), poppinsFace.family);
+    startuptrace::mark("faces registered");
 
     // One widget style everywhere: the native Windows style would draw its
     // own white check boxes and hatched scroll bars under the style sheet.
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     keyboardfocus::watch(app);
+    startuptrace::mark("style made");
     QPalette palette;
     palette.setColor(QPalette::Window, screenBackground);
     palette.setColor(QPalette::Base, inputFill);
@@ -189,6 +192,7 @@ void apply(QApplication &app)
     palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 97));
     app.setPalette(palette);
     app.setFont(poppins(10));
+    startuptrace::mark("palette and font set");
     app.setStyleSheet(styleSheet());
 }
 

@@ -1,0 +1,64 @@
+#include "app/startup_trace.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace startuptrace {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point origin()
+{
+    static const Clock::time_point start = [] {
+        const char *given = std::getenv("BRONTAVIA_TRACE_ORIGIN_NS");
+        if (given == nullptr || *given == '\0')
+            return Clock::now();
+        return Clock::time_point(std::chrono::nanoseconds(std::strtoll(given, nullptr, 10)));
+    }();
+    return start;
+}
+
+class FirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            mark("first paint");
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool enabled()
+{
+    static const bool on = std::getenv("BRONTAVIA_TRACE_STARTUP") != nullptr;
+    return on;
+}
+
+void mark(const char *step)
+{
+    if (!enabled())
+        return;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - origin()).count();
+    std::fprintf(stderr, "startup %9.1f ms  %s\n", ms, step);
+    std::fflush(stderr);
+}
+
+void watchFirstPaint(QWidget *widget)
+{
+    if (enabled())
+        widget->installEventFilter(new FirstPaint(widget));
+}
+
+} // namespace startuptrace
