@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <utility>
 #include <QFontDatabase>
+#include <QHash>
 #include <QIconEngine>
 #include <QStyle>
 #include <QStyleOption>
@@ -25,26 +26,34 @@ namespace theme {
 
 namespace {
 
-// A bundled typeface: the family of its regular and bold faces, and the
-// weights it ships.
+// A bundled typeface: the family of its regular and bold faces, the weights
+// it ships, and the family drawn instead where a face cannot be loaded.
+// A face goes into the font database the first time it is asked for, so the
+// first screen pays only for the faces it draws; `eager` are those asked for
+// by the family's name alone (the application's font, a style sheet's bold),
+// which no call here would register in time.
 struct Typeface {
     QString family;
+    QString fileStem;
+    QString fallback;
     QList<int> weights;
-    bool loaded = false;
+    QList<int> eager;
+    QHash<int, bool> loaded; // weight -> whether its file went in
 };
 
-Typeface poppinsFace{QStringLiteral("Poppins"), {300, 400, 500, 600, 700, 800}};
-Typeface interFace{QStringLiteral("Inter"), {400, 500, 600}};
+Typeface poppinsFace{QStringLiteral("Poppins"), QStringLiteral("poppins"), QStringLiteral("Sans Serif"),
+                     {300, 400, 500, 600, 700, 800}, {400, 700}, {}};
+Typeface interFace{QStringLiteral("Inter"), QStringLiteral("inter"), QStringLiteral("Poppins"), {400, 500, 600}, {}, {}};
 
-void load(Typeface &typeface, const QString &fileStem, const QString &fallback)
+bool load(Typeface &typeface, int weight)
 {
-    typeface.loaded = true;
-    for (const int weight : typeface.weights) {
-        const QString file = QStringLiteral(":/fonts/%1-latin-%2-normal.ttf").arg(fileStem).arg(weight);
-        typeface.loaded = QFontDatabase::addApplicationFont(file) >= 0 && typeface.loaded;
-    }
-    if (!typeface.loaded)
-        typeface.family = fallback;
+    const auto known = typeface.loaded.constFind(weight);
+    if (known != typeface.loaded.constEnd())
+        return *known;
+    const QString file = QStringLiteral(":/fonts/%1-latin-%2-normal.ttf").arg(typeface.fileStem).arg(weight);
+    const bool loaded = QFontDatabase::addApplicationFont(file) >= 0;
+    typeface.loaded.insert(weight, loaded);
+    return loaded;
 }
 
 QString styleName(int weight)
@@ -67,15 +76,18 @@ QString styleName(int weight)
 // and a bold face in a family (asked for 600 in "Poppins" it draws Bold),
 // so every other weight is asked for by the family of its own that the
 // font names it with ("Poppins SemiBold"); fontconfig knows those names too.
-QFont faceOf(const Typeface &typeface, qreal pointSize, int weight)
+QFont faceOf(Typeface &typeface, qreal pointSize, int weight)
 {
     int shipped = typeface.weights.first();
     for (const int candidate : typeface.weights) {
         if (qAbs(candidate - weight) < qAbs(shipped - weight))
             shipped = candidate;
     }
-    const QString style = typeface.loaded ? styleName(shipped) : QString();
-    QFont font(style.isEmpty() ? typeface.family : typeface.family + QLatin1Char(' ') + style);
+    QFont font(typeface.fallback);
+    if (load(typeface, shipped)) {
+        const QString style = styleName(shipped);
+        font = QFont(style.isEmpty() ? typeface.family : typeface.family + QLatin1Char(' ') + style);
+    }
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Weight(shipped));
     return font;
@@ -170,8 +182,8 @@ void apply(QApplication &app)
 {
     initAssets();
     // TrueType, which every platform loads (Windows reads no WOFF).
-    load(poppinsFace, QStringLiteral("poppins"), QStringLiteral("Sans Serif"));
-    load(interFace, QStringLiteral("inter"), poppinsFace.family);
+    for (const int weight : poppinsFace.eager)
+        load(poppinsFace, weight);
     startuptrace::mark("faces registered");
 
     // One widget style everywhere: the native Windows style would draw its
