@@ -1,7 +1,8 @@
 #include "ui/screens/splash.h"
 
-#include "core/detached.h"
+#include "app/startup_trace.h"
 #include "controller/startup_sequence.h"
+#include "core/detached.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
 #include "core/store.h"
@@ -39,6 +40,7 @@ Splash::Splash(Vpncontroller &vpn, QWidget *parent) : QWidget(parent), m_vpn(vpn
     logo->setAlignment(Qt::AlignCenter);
     logo->setAccessibleName(tr("Brontavia logo"));
     layout->addWidget(logo);
+    startuptrace::mark("splash logo drawn");
     auto *wordmark = new QLabel(this);
     wordmark->setFont(theme::poppins(30, QFont::ExtraBold));
     wordmark->setTextFormat(Qt::RichText);
@@ -55,6 +57,7 @@ Splash::Splash(Vpncontroller &vpn, QWidget *parent) : QWidget(parent), m_vpn(vpn
     // The main frame opens on Home.
     m_vpn.setTabIndex(0);
     detached(this, &Splash::runSequence);
+    startuptrace::mark("start-up sequence started");
 
     // 0.02 every 50 ms: full after 2.5 s whatever the sequence is doing.
     m_progressTimer.setInterval(50);
