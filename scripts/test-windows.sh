@@ -34,6 +34,10 @@ scripts/windows-screenshots.sh "$work/screens"
 # another font (Qt is handed a face without Latin glyphs); the look check
 # reports it, and the Linux suite checks 125 to 200 % itself. A report here.
 BRONTAVIA_REPORT_ONLY=1 BRONTAVIA_SCALE=1.5 scripts/windows-screenshots.sh "$work/screens-150"
+echo "== Windows: every screen in German and in the made-up language whose texts are 40 % longer =="
+BRONTAVIA_LANGUAGE=de scripts/windows-screenshots.sh "$work/screens-de"
+BRONTAVIA_LANGUAGE=pseudo scripts/windows-screenshots.sh "$work/screens-pseudo"
+BRONTAVIA_LANGUAGE=pseudo BRONTAVIA_REPORT_ONLY=1 BRONTAVIA_SCALE=1.5 scripts/windows-screenshots.sh "$work/screens-pseudo-150"
 took "the screens under Wine"
 
 scripts/package-windows.sh

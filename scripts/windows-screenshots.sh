@@ -9,7 +9,8 @@
 # Fails only on a fault, and with BRONTAVIA_REPORT_ONLY=1 never.
 # BRONTAVIA_SCALE (say 1.5) draws at that scale, as a Windows laptop at
 # 150 % does; BRONTAVIA_PLATFORM sets the platform and its options
-# (windows:fontengine=directwrite).
+# (windows:fontengine=directwrite). BRONTAVIA_LANGUAGE (de, es, fr or
+# pseudo) draws every screen in that language.
 #   windows-screenshots.sh [OUTPUT_FOLDER]
 # Needs scripts/build-windows.sh (and scripts/build.sh for the comparison).
 set -euo pipefail
@@ -27,10 +28,13 @@ scale="${BRONTAVIA_SCALE:-1}"
 dpi="$(python3 -c "print(round(96 * $scale))")"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
 
+language=()
+[ -n "${BRONTAVIA_LANGUAGE:-}" ] && language=(--language "$BRONTAVIA_LANGUAGE")
+
 rm -rf "$out"
 mkdir -p "$out"
 status=0
-WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform "${BRONTAVIA_PLATFORM:-windows}" --check "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
+WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform "${BRONTAVIA_PLATFORM:-windows}" --check "${language[@]}" "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
 # Faults from faults.txt; anything else the tool said from its log.
 grep -av -e '\.png$' -e '^FAULT ' "$work/tool.log" || true
 cat "$out/faults.txt" 2>/dev/null || true
@@ -38,7 +42,7 @@ rm -f "$out"/*.layout "$out/faults.txt"
 echo "Windows screenshots in $out (exit $status)"
 
 if [ -x "$native" ]; then
-  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" "$native" "$work/linux" >/dev/null 2>&1
+  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" "$native" "${language[@]}" "$work/linux" >/dev/null 2>&1
   echo "== pixels that differ from the Linux twin by more than 10 %"
   python3 tools/compare_screenshots.py --share "$work/linux" "$out"
 fi

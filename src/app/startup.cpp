@@ -13,6 +13,7 @@
 #include "core/notifications.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "ui/language.h"
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_model.h"
 
@@ -80,6 +81,8 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     co_await runtime.store->open();
     rememberStoredSecrets(*runtime.store);
     startuptrace::mark("store open");
+    // Before the first screen with words on it is made.
+    language::applyStored(*runtime.store);
 
     auto &registry = ControllerRegistry::instance();
     Vpncontroller *vpn = registry.put(std::make_unique<Vpncontroller>(*runtime.store));

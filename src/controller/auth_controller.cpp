@@ -208,10 +208,15 @@ QCoro::Task<void> AuthController::postLoginFetch()
 QCoro::Task<void> AuthController::cleanStore()
 {
     co_await m_store.open();
+    // The consent and the language belong to this computer's user, not to
+    // the account: they stay.
     const bool consent = jsonread::flag(m_store.read(QString(keys::userConsent)));
+    const Json language = m_store.read(QString(keys::language));
     co_await m_store.erase();
     if (consent)
         co_await m_store.write(QString(keys::userConsent), true);
+    if (language.is_string())
+        co_await m_store.write(QString(keys::language), language);
 }
 
 QCoro::Task<void> AuthController::logout()

@@ -22,6 +22,8 @@ inline constexpr QLatin1StringView selectedSubServer{"selectedSubServer"};
 inline constexpr QLatin1StringView favoriteServers{"favoriteServers"};
 inline constexpr QLatin1StringView killSwitchEnabled{"killSwitchEnabled"};
 inline constexpr QLatin1StringView autoConnect{"autoConnect"};
+// The language chosen in Settings; absent or "" follows the system.
+inline constexpr QLatin1StringView language{"language"};
 inline constexpr QLatin1StringView protocol{"protocol"};
 inline constexpr QLatin1StringView connectTime{"connectTime"};
 inline constexpr QLatin1StringView fallbackWireguardConfig{"fallback_wireguard_config"};

@@ -1,4 +1,4 @@
-// brontavia-screenshots [--check] OUTPUT_FOLDER
+// brontavia-screenshots [--check] [--language de|es|fr|pseudo] OUTPUT_FOLDER
 //
 // Walks the client through its screens against the demo service on
 // loopback, and saves a PNG of the window at each step. The tunnel is a
@@ -9,7 +9,9 @@
 // windows under Wine), at whatever scale QT_SCALE_FACTOR sets. With
 // --check it also writes NAME.layout, each widget's place on the screen,
 // and reports what breaks a screen outright (a fallback face, a clipped
-// text, another widget style); it then fails when anything does.
+// text, another widget style); it then fails when anything does. With
+// --language it draws every screen in a shipped translation, or in the
+// made-up "pseudo" language whose texts are 40 % longer.
 #include "app/main_window.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
@@ -32,6 +34,8 @@
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_icons.h"
 #include "ui/tray/tray_model.h"
+#include "controller/user_messages.h"
+#include "ui/language.h"
 #include "ui/theme.h"
 #include "ui/widgets/image_loader.h"
 
@@ -50,6 +54,7 @@
 #include <cstdio>
 #include "support/look_check.h"
 #include "support/memory_vault.h"
+#include "support/pseudo_translator.h"
 
 using namespace std::chrono_literals;
 
@@ -157,10 +162,22 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool checking = arguments.removeAll(QStringLiteral("--check")) > 0;
-    if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: brontavia-screenshots [--check] OUTPUT_FOLDER\n");
+    QString spoken;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--language")); at >= 0 && at + 1 < arguments.size()) {
+        spoken = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
+    const bool knownLanguage = spoken.isEmpty() || spoken == QLatin1String("pseudo")
+        || language::shippedTranslations().contains(spoken);
+    if (arguments.size() != 1 || !knownLanguage) {
+        std::fprintf(stderr, "usage: brontavia-screenshots [--check] [--language de|es|fr|pseudo] OUTPUT_FOLDER\n");
         return 2;
     }
+    PseudoTranslator pseudo;
+    if (spoken == QLatin1String("pseudo"))
+        language::useTranslatorForTesting(&pseudo);
+    else if (!spoken.isEmpty())
+        language::apply(spoken);
     const QString folder = arguments.first();
     QDir().mkpath(folder);
     QFile::remove(QDir(folder).filePath(QStringLiteral("faults.txt")));
@@ -277,7 +294,11 @@ int main(int argc, char *argv[])
     remove->findChild<QLineEdit *>()->setText(QStringLiteral("DELETE"));
     shots.shoot(QStringLiteral("13-delete-dialog"));
     remove->dismiss();
-    navigation.showPlainMessage({QStringLiteral("Protocol Fixed"), QStringLiteral("WireGuard is the default protocol for Windows."),
+    ModalOverlay *languages = showLanguageDialog(settings, store);
+    shots.shoot(QStringLiteral("13-language-dialog"));
+    languages->dismiss();
+    navigation.showPlainMessage({QCoreApplication::translate("Setting", "Protocol Fixed"),
+                                 QCoreApplication::translate("Setting", "WireGuard is the default protocol for Windows."),
                                  MessageKind::information, MessagePlace::bottom});
     shots.shoot(QStringLiteral("14-plain-message"));
     navigation.back();
@@ -293,7 +314,7 @@ int main(int argc, char *argv[])
     navigation.push(QStringLiteral("FeedbackScreen"));
     auth->setSubjectText(QStringLiteral("Great speeds"));
     auth->setMessageText(QStringLiteral("Frankfurt was fast all week.\nThank you!"));
-    showCustomSnackBar(MessageKind::success, QStringLiteral("Success"), QStringLiteral("Feedback submitted successfully"));
+    usermessage::show(usermessage::feedbackSent());
     pump(700);
     shots.shoot(QStringLiteral("17-feedback-notification"));
     pumpUntil([&] { return !navigation.currentSnackBar(); }, 5000);
@@ -328,6 +349,6 @@ int main(int argc, char *argv[])
         std::printf("%d faults\n", shots.faults());
     registry.clear();
     // Every shot above was taken: a screen that never came stops the run.
-    constexpr int kShots = 20;
+    constexpr int kShots = 21;
     return shots.count() == kShots && trayWritten && shots.faults() == 0 ? 0 : 1;
 }

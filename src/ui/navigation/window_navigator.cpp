@@ -5,6 +5,7 @@
 #include "ui/navigation/message_views.h"
 #include "ui/widgets/discard.h"
 
+#include <QEvent>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -14,6 +15,7 @@ WindowNavigator::WindowNavigator(QWidget *window, QStackedWidget *pages, ScreenF
     connect(&Notifications::instance(), &Notifications::snackBarRequested, this,
             &WindowNavigator::onSnackBarRequested);
     installNavigator(this);
+    m_window->installEventFilter(this);
 }
 
 WindowNavigator::~WindowNavigator()
@@ -77,6 +79,37 @@ void WindowNavigator::replaceAll(const QString &name)
         drop(old);
     m_stack = {screen};
     show(screen);
+}
+
+bool WindowNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    // A change of language comes as one event per translator removed or
+    // installed: the screens are made once, after the last.
+    if (watched == m_window && event->type() == QEvent::LanguageChange && !m_rebuildPending) {
+        m_rebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildPending = false;
+            rebuild();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowNavigator::rebuild()
+{
+    const QList<QWidget *> old = screens();
+    if (old.isEmpty())
+        return;
+    QList<QPointer<QWidget>> made;
+    for (QWidget *screen : old) {
+        if (QWidget *again = make(screen->objectName()))
+            made.append(again);
+    }
+    for (QWidget *screen : old)
+        drop(screen);
+    m_stack = made;
+    if (QWidget *screen = currentScreen())
+        show(screen);
 }
 
 void WindowNavigator::back()

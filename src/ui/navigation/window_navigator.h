@@ -42,6 +42,10 @@ public:
 signals:
     void currentScreenChanged(QWidget *screen);
 
+protected:
+    // A new language draws every screen of the stack again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct SnackRequest {
         MessageKind kind;
@@ -53,6 +57,8 @@ private:
     // Takes a screen off the stack; it counts as gone at once.
     void drop(QWidget *screen);
     QWidget *make(const QString &name);
+    // Makes each screen of the stack anew, by name, in the same order.
+    void rebuild();
 
     QWidget *m_window;
     QStackedWidget *m_pages;
@@ -61,4 +67,5 @@ private:
     QQueue<SnackRequest> m_snackQueue;
     QPointer<SnackBarView> m_snack;
     QPointer<PlainMessageView> m_plain;
+    bool m_rebuildPending = false;
 };

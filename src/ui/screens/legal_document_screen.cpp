@@ -1,7 +1,9 @@
 #include "ui/screens/legal_document_screen.h"
 
 #include "controller/vpn_controller.h"
+#include "ui/language.h"
 #include "ui/theme.h"
+#include "ui/widgets/labels.h"
 #include "ui/widgets/document_style.h"
 #include "ui/widgets/document_view.h"
 #include "ui/widgets/spinner.h"
@@ -22,6 +24,13 @@ LegalDocumentScreen::LegalDocumentScreen(Vpncontroller &vpn, Document document, 
     layout->addWidget(new TitleBar(terms ? tr("Terms of Service") : tr("Privacy Policy")));
     if (terms)
         layout->addSpacing(17);
+    // The service writes its documents in English only.
+    if (!language::speaksEnglish()) {
+        auto *english = makeWrappedLabel(tr("This document is in English only."), theme::poppins(9),
+                                         theme::styled(QStringLiteral("color: @softText; padding: 0 16px;")));
+        english->setObjectName(QStringLiteral("englishOnly"));
+        layout->addWidget(english);
+    }
 
     auto *spinnerPage = new QWidget;
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);

@@ -26,28 +26,34 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString kSelectServer = QStringLiteral("Select Server");
-
-
+// The issue types as the service files them; the list shows each in the
+// user's language.
+const char *const kIssueTypes[] = {
+    QT_TRANSLATE_NOOP("Serverreport", "Slow Connection"), QT_TRANSLATE_NOOP("Serverreport", "Server Down"),
+    QT_TRANSLATE_NOOP("Serverreport", "Bad Quality"),     QT_TRANSLATE_NOOP("Serverreport", "Not Working"),
+    QT_TRANSLATE_NOOP("Serverreport", "Other")};
 } // namespace
 
 const QStringList &Serverreport::issueTypes()
 {
-    static const QStringList types = {QStringLiteral("Slow Connection"), QStringLiteral("Server Down"),
-                                      QStringLiteral("Bad Quality"), QStringLiteral("Not Working"),
-                                      QStringLiteral("Other")};
+    static const QStringList types = [] {
+        QStringList list;
+        for (const char *type : kIssueTypes)
+            list.append(QString::fromLatin1(type));
+        return list;
+    }();
     return types;
 }
 
 Serverreport::Serverreport(Vpncontroller &vpn, QWidget *parent)
-    : QWidget(parent), m_vpn(vpn), m_serverLabel(kSelectServer), m_serverText(plainLabel(kSelectServer)),
+    : QWidget(parent), m_vpn(vpn), m_serverText(plainLabel(QString())),
       m_issue(new QComboBox), m_note(new QLineEdit), m_submitArea(new QStackedWidget)
 {
     QVBoxLayout *column = makeScrollColumn(this, tr("Server Report"), QMargins(20, 12, 20, 20), 10);
 
     column->addWidget(makeCaption(tr("Select Server")));
     column->addWidget(buildServerField());
-    setServerLabel(kSelectServer);
+    setServerLabel(QString());
 
     column->addWidget(makeCaption(tr("Issue Type")));
     buildIssueField();
@@ -101,7 +107,8 @@ void Serverreport::buildIssueField()
     m_issue->setAccessibleName(tr("Issue Type"));
     m_issue->setFixedHeight(54);
     m_issue->setPlaceholderText(tr("Select Issue Type"));
-    m_issue->addItems(issueTypes());
+    for (const QString &type : issueTypes())
+        m_issue->addItem(tr(qPrintable(type)), type);
     m_issue->setCurrentIndex(-1);
     // The warning icon and the arrow belong to the field, drawn inside it
     // like the server field's; Qt's own arrow is hidden.
@@ -165,8 +172,8 @@ void Serverreport::buildSubmitArea()
 void Serverreport::setServerLabel(const QString &label)
 {
     m_serverLabel = label;
-    m_serverText->setText(label);
-    m_serverText->setStyleSheet(label == kSelectServer ? theme::styled(QStringLiteral("color: @muted;")) : QStringLiteral("color: white;"));
+    m_serverText->setText(label.isEmpty() ? tr("Select Server") : label);
+    m_serverText->setStyleSheet(label.isEmpty() ? theme::styled(QStringLiteral("color: @muted;")) : QStringLiteral("color: white;"));
 }
 
 void Serverreport::_showServerBottomSheet()
@@ -203,7 +210,7 @@ void Serverreport::showError(const QString &message)
 
 QCoro::Task<void> Serverreport::submit()
 {
-    if (m_serverLabel == kSelectServer) {
+    if (m_serverLabel.isEmpty()) {
         showError(tr("Please select a server"));
         co_return;
     }
@@ -217,7 +224,7 @@ QCoro::Task<void> Serverreport::submit()
     }
     QPointer<Serverreport> self(this);
     Vpncontroller &vpn = m_vpn;
-    const QString issue = m_issue->currentText();
+    const QString issue = m_issue->currentData().toString();
     const QString note = m_note->text();
     const int serverId = vpn.report().reportServerId();
     const int subServerId = vpn.report().reportSubServerId();
@@ -231,7 +238,7 @@ QCoro::Task<void> Serverreport::submit()
         co_return; // the user went back meanwhile
     m_note->clear();
     m_issue->setCurrentIndex(-1);
-    setServerLabel(kSelectServer);
+    setServerLabel(QString());
     // Leaves the screen even while the report's message still shows.
     navigator().pop();
 }

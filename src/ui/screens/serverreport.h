@@ -20,9 +20,11 @@ class Serverreport : public QWidget
 public:
     explicit Serverreport(Vpncontroller &vpn, QWidget *parent = nullptr);
 
+    // The issue types as the service files them (in English).
     static const QStringList &issueTypes();
 
-    QString serverLabel() const { return m_serverLabel; }
+    // The server field's text: the chosen place, or the prompt to choose one.
+    QString serverLabel() const { return m_serverLabel.isEmpty() ? tr("Select Server") : m_serverLabel; }
     QComboBox *issueInput() const { return m_issue; }
     QLineEdit *noteInput() const { return m_note; }
     QWidget *serverField() const { return m_serverField; }
@@ -40,7 +42,7 @@ private:
     void showError(const QString &message);
 
     Vpncontroller &m_vpn;
-    QString m_serverLabel;
+    QString m_serverLabel; // empty until a place is chosen
     QWidget *m_serverField;
     QLabel *m_serverText;
     QComboBox *m_issue;

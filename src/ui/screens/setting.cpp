@@ -5,6 +5,7 @@
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
+#include "ui/language.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"
@@ -140,6 +141,22 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
     });
     addScreenTile(column, QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),
                   QStringLiteral("Serverreport"));
+    addLanguageTile(column);
+}
+
+// The language the window speaks; the system's unless the user chose.
+void Setting::addLanguageTile(QVBoxLayout *column)
+{
+    const QString stored = language::storedChoice(m_vpn.store());
+    QString spoken;
+    for (const language::Choice &choice : language::choices()) {
+        if (choice.code == stored)
+            spoken = choice.name;
+        if (stored.isEmpty() && choice.code == language::current())
+            spoken = tr("System (%1)").arg(choice.name);
+    }
+    SettingsTile *tile = addTile(column, QStringLiteral("language"), blue, tr("Language"), spoken);
+    connect(tile, &QAbstractButton::clicked, this, [this] { showLanguageDialog(this, m_vpn.store()); });
 }
 
 QWidget *Setting::buildVersionBox()

@@ -29,6 +29,7 @@ private:
                        const QString &subtitle, const QString &screen);
     QWidget *buildAccountCard();
     void addConnectionTiles(QVBoxLayout *column);
+    void addLanguageTile(QVBoxLayout *column);
     QWidget *buildVersionBox();
     Vpncontroller &m_vpn;
     AuthController &m_auth;

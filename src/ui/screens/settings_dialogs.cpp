@@ -2,6 +2,7 @@
 
 #include "core/detached.h"
 #include "controller/auth_controller.h"
+#include "ui/language.h"
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/modal_overlay.h"
@@ -122,5 +123,45 @@ ModalOverlay *showDeleteAccountDialog(QWidget *anchor, AuthController &auth)
     auto *dialog = new _DeleteAccountDialog(auth);
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::Centre, false);
     QObject::connect(dialog, &_DeleteAccountDialog::closeRequested, overlay, &ModalOverlay::dismiss);
+    return overlay;
+}
+
+ModalOverlay *showLanguageDialog(QWidget *anchor, Store &store)
+{
+    QFrame *dialog = makeCard(QStringLiteral("languageDialog"), theme::styled(QStringLiteral("@surface")), 18);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(4);
+    layout->addWidget(makeLabel(QObject::tr("Language"), theme::poppins(15, QFont::Bold)));
+    layout->addSpacing(8);
+    const QString stored = language::storedChoice(store);
+    QList<QPair<QPushButton *, QString>> options;
+    for (const language::Choice &choice : language::choices()) {
+        auto *option = new QPushButton(choice.name);
+        option->setObjectName(QStringLiteral("language_") + (choice.code.isEmpty() ? QStringLiteral("system") : choice.code));
+        option->setAccessibleName(choice.name);
+        option->setCheckable(true);
+        option->setChecked(choice.code == stored);
+        option->setFocusPolicy(Qt::TabFocus);
+        option->setCursor(Qt::PointingHandCursor);
+        option->setFont(theme::poppins(10.5, choice.code == stored ? QFont::DemiBold : QFont::Normal));
+        // The tick's place is kept on every row, so the names line up.
+        option->setIcon(theme::icon(QStringLiteral("check_circle"), choice.code == stored ? theme::accent : Qt::transparent));
+        option->setStyleSheet(theme::styled(QStringLiteral(
+            "QPushButton { background: transparent; border: none; border-radius: 10px; color: white;"
+            " padding: 10px 12px; text-align: left; }"
+            "QPushButton:hover { background: rgba(255,255,255,12); }"
+            "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
+        layout->addWidget(option);
+        options.append({option, choice.code});
+    }
+    ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, ModalOverlay::Placement::Centre, true);
+    for (const auto &[option, code] : options) {
+        QObject::connect(option, &QPushButton::clicked, overlay, [overlay, &store, code = code] {
+            // Closed first: the new language draws every screen anew.
+            overlay->dismiss();
+            language::choose(store, code);
+        });
+    }
     return overlay;
 }

@@ -6,6 +6,7 @@ class AuthController;
 class ModalOverlay;
 class QLineEdit;
 class QPushButton;
+class Store;
 
 // "Log Out": a tap outside closes it; "Logout" signs out (which replaces
 // every screen, this dialog with them).
@@ -39,3 +40,7 @@ private:
 };
 
 ModalOverlay *showDeleteAccountDialog(QWidget *anchor, AuthController &auth);
+
+// "Language": the system's, English, or a shipped translation, the one in
+// use ticked. A choice is saved and spoken at once; a tap outside closes.
+ModalOverlay *showLanguageDialog(QWidget *anchor, Store &store);

@@ -5,6 +5,7 @@
 #include "core/notifications.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "ui/language.h"
 #include "ui/theme.h"
 #include "ui/widgets/discard.h"
 #include "ui/widgets/labels.h"
@@ -80,6 +81,13 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
     intro->setAlignment(Qt::AlignCenter);
     layout->addWidget(intro);
     layout->addWidget(pointsBox(consentPoints()), 1);
+    // The policy is the service's, in English only.
+    if (!language::speaksEnglish()) {
+        auto *english = makeWrappedLabel(tr("The policy is in English only."), theme::poppins(9),
+                                         theme::styled(QStringLiteral("color: @softText;")));
+        english->setObjectName(QStringLiteral("englishOnly"));
+        layout->addWidget(english);
+    }
 
     // Only the box toggles; the sentence beside it is text.
     auto *agreement = new QHBoxLayout;
@@ -130,7 +138,7 @@ QCoro::Task<void> UserConsentScreen::onContinue()
     }
     PlainMessage message;
     message.title = tr("Error");
-    message.message = tr("Failed to save consent: ") + failure;
+    message.message = tr("Failed to save consent: %1").arg(failure);
     message.kind = MessageKind::error;
     navigator().showPlainMessage(message);
 }

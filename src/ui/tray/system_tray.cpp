@@ -4,6 +4,7 @@
 #include "ui/tray/tray_icons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -11,20 +12,19 @@
 SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
     : QObject(parent), m_model(model), m_window(window), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
 {
-    m_menu->setAccessibleName(tr("Brontavia"));
     m_toggle = m_menu->addAction(QString());
     m_location = m_menu->addAction(QString());
     m_location->setEnabled(false); // information, not an action
     m_menu->addSeparator();
-    m_startAtLogin = m_menu->addAction(tr("Start at login"));
+    m_startAtLogin = m_menu->addAction(QString());
     m_startAtLogin->setCheckable(true);
-    m_connectOnStart = m_menu->addAction(tr("Connect on start"));
+    m_connectOnStart = m_menu->addAction(QString());
     m_connectOnStart->setCheckable(true);
     m_menu->addSeparator();
-    m_open = m_menu->addAction(tr("Open Brontavia"));
-    m_quit = m_menu->addAction(tr("Quit"));
-    m_open->setToolTip(tr("Open the Brontavia window"));
-    m_quit->setToolTip(tr("Disconnect and quit Brontavia"));
+    m_open = m_menu->addAction(QString());
+    m_quit = m_menu->addAction(QString());
+    retranslate();
+    m_menu->installEventFilter(this);
 
     connect(m_toggle, &QAction::triggered, &m_model, &TrayModel::toggle);
     connect(m_open, &QAction::triggered, this, &SystemTray::bringWindowForward);
@@ -67,6 +67,27 @@ SystemTray::~SystemTray()
 bool SystemTray::available()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTray::retranslate()
+{
+    m_menu->setAccessibleName(tr("Brontavia"));
+    m_startAtLogin->setText(tr("Start at login"));
+    m_connectOnStart->setText(tr("Connect on start"));
+    m_open->setText(tr("Open Brontavia"));
+    m_quit->setText(tr("Quit"));
+    m_open->setToolTip(tr("Open the Brontavia window"));
+    m_quit->setToolTip(tr("Disconnect and quit Brontavia"));
+}
+
+bool SystemTray::eventFilter(QObject *watched, QEvent *event)
+{
+    // The menu, a window of its own, hears of a new language.
+    if (watched == m_menu && event->type() == QEvent::LanguageChange) {
+        retranslate();
+        follow();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SystemTray::follow()

@@ -31,7 +31,11 @@ public:
     // Said once, the first time the window closes into the tray.
     void tellStillRunning();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void retranslate();
     void follow();
     void bringWindowForward();
 

@@ -20,6 +20,11 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
     setAccessibleDescription(subtitle);
     setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
     setMinimumHeight(72);
+    // A button is one line high by default; a tile grows by the lines its
+    // subtitle wraps to.
+    QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -85,4 +90,5 @@ void SettingsTile::setSubtitle(const QString &subtitle)
     if (m_subtitle)
         m_subtitle->setText(subtitle);
     setAccessibleDescription(subtitle);
+
 }

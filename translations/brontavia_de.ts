@@ -1,0 +1,923 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Bottomnav</name>
+    <message>
+        <source>Home</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>CurrentServerCard</name>
+    <message>
+        <source>Current Server</source>
+        <translation>Aktueller Server</translation>
+    </message>
+</context>
+<context>
+    <name>CustomButton1</name>
+    <message>
+        <source>Submit</source>
+        <translation>Senden</translation>
+    </message>
+</context>
+<context>
+    <name>CustomTextfiled1</name>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Enter your password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Show or hide the password</source>
+        <translation>Passwort ein- oder ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>FeedbackScreen</name>
+    <message>
+        <source>Email</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Betreff</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Nachricht</translation>
+    </message>
+</context>
+<context>
+    <name>Forget</name>
+    <message>
+        <source>Email</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>Enter your email</source>
+        <translation>E-Mail-Adresse eingeben</translation>
+    </message>
+    <message>
+        <source>Submit</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Forgot Password?</source>
+        <translation>Passwort vergessen?</translation>
+    </message>
+    <message>
+        <source>Enter your email and we’ll send you a link to reset your password.</source>
+        <translation>Geben Sie Ihre E-Mail-Adresse ein, und wir senden Ihnen einen Link zum Zurücksetzen Ihres Passworts.</translation>
+    </message>
+    <message>
+        <source>Back to Login ? </source>
+        <translation>Zurück zur Anmeldung? </translation>
+    </message>
+</context>
+<context>
+    <name>Home</name>
+    <message>
+        <source>Brontavia logo</source>
+        <translation>Brontavia-Logo</translation>
+    </message>
+    <message>
+        <source>Brontavia VPN</source>
+        <translation>Brontavia VPN</translation>
+    </message>
+    <message>
+        <source>Secure your connection</source>
+        <translation>Sichern Sie Ihre Verbindung</translation>
+    </message>
+    <message>
+        <source>Your connection is secure</source>
+        <translation>Ihre Verbindung ist sicher</translation>
+    </message>
+    <message>
+        <source>Your connection is not secure</source>
+        <translation>Ihre Verbindung ist nicht sicher</translation>
+    </message>
+    <message>
+        <source>Fastest Server</source>
+        <translation>Schnellster Server</translation>
+    </message>
+    <message>
+        <source>Automatic selection</source>
+        <translation>Automatische Auswahl</translation>
+    </message>
+    <message>
+        <source>Tap to Select Server</source>
+        <translation>Tippen, um Server zu wählen</translation>
+    </message>
+    <message>
+        <source>Choose a location</source>
+        <translation>Standort wählen</translation>
+    </message>
+    <message>
+        <source>Favorite Servers</source>
+        <translation>Favoriten</translation>
+    </message>
+    <message>
+        <source>No favorite servers as of now</source>
+        <translation>Noch keine Favoriten</translation>
+    </message>
+    <message>
+        <source>Server Details</source>
+        <translation>Serverdetails</translation>
+    </message>
+    <message>
+        <source>No servers available</source>
+        <translation>Keine Server verfügbar</translation>
+    </message>
+    <message>
+        <source>Please check your internet connection or try again later.</source>
+        <translation>Prüfen Sie Ihre Internetverbindung oder versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation>Nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Server Location</source>
+        <translation>Serverstandort</translation>
+    </message>
+    <message>
+        <source>Server IP</source>
+        <translation>Server-IP</translation>
+    </message>
+    <message>
+        <source>No Location</source>
+        <translation>Kein Standort</translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+</context>
+<context>
+    <name>LegalDocumentScreen</name>
+    <message>
+        <source>Terms of Service</source>
+        <translation>Nutzungsbedingungen</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+    <message>
+        <source>This document is in English only.</source>
+        <translation>Dieses Dokument liegt nur auf Englisch vor.</translation>
+    </message>
+</context>
+<context>
+    <name>Login</name>
+    <message>
+        <source>Email</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>Enter your email</source>
+        <translation>E-Mail-Adresse eingeben</translation>
+    </message>
+    <message>
+        <source>Remember me</source>
+        <translation>Angemeldet bleiben</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Welcome Back</source>
+        <translation>Willkommen zurück</translation>
+    </message>
+    <message>
+        <source>Enter your email and password to log in </source>
+        <translation>Melden Sie sich mit E-Mail und Passwort an </translation>
+    </message>
+    <message>
+        <source>Forgot Password ?</source>
+        <translation>Passwort vergessen?</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have an account?</source>
+        <translation>Noch kein Konto?</translation>
+    </message>
+    <message>
+        <source>Sign Up</source>
+        <translation>Registrieren</translation>
+    </message>
+</context>
+<context>
+    <name>PercentageProgressBar</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+</context>
+<context>
+    <name>PowerButton</name>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Wird verbunden</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Settings are not saved</source>
+        <translation>Einstellungen werden nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>Brontavia runs without saving its settings: %1.</source>
+        <translation>Brontavia läuft, ohne seine Einstellungen zu speichern: %1.</translation>
+    </message>
+    <message>
+        <source>Brontavia logo</source>
+        <translation>Brontavia-Logo</translation>
+    </message>
+    <message>
+        <source>Log Out</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to log out? By logging out your VPN will be disconnected</source>
+        <translation>Möchten Sie sich wirklich abmelden? Dabei wird Ihre VPN-Verbindung getrennt.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Wird verbunden</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+</context>
+<context>
+    <name>Server</name>
+    <message>
+        <source>All Servers</source>
+        <translation>Alle Server</translation>
+    </message>
+    <message>
+        <source>Favorites</source>
+        <translation>Favoriten</translation>
+    </message>
+    <message>
+        <source>Server Locations</source>
+        <translation>Serverstandorte</translation>
+    </message>
+    <message>
+        <source>Choose your server</source>
+        <translation>Wählen Sie Ihren Server</translation>
+    </message>
+    <message>
+        <source>Search servers</source>
+        <translation>Server suchen</translation>
+    </message>
+    <message>
+        <source>Search servers...</source>
+        <translation>Server suchen …</translation>
+    </message>
+    <message>
+        <source>Close search</source>
+        <translation>Suche schließen</translation>
+    </message>
+    <message>
+        <source>Server locations</source>
+        <translation>Serverstandorte</translation>
+    </message>
+    <message>
+        <source>Space marks or unmarks the location as a favorite</source>
+        <translation>Leertaste markiert den Standort als Favorit oder hebt dies auf</translation>
+    </message>
+    <message>
+        <source>Select Server</source>
+        <translation>Server wählen</translation>
+    </message>
+    <message>
+        <source>Favorite Servers</source>
+        <translation>Favoriten</translation>
+    </message>
+</context>
+<context>
+    <name>ServerBottomSheet</name>
+    <message>
+        <source>Select Server</source>
+        <translation>Server wählen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Server locations</source>
+        <translation>Serverstandorte</translation>
+    </message>
+</context>
+<context>
+    <name>ServerListModel</name>
+    <message>
+        <source>No Location</source>
+        <translation>Kein Standort</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Favorit</translation>
+    </message>
+</context>
+<context>
+    <name>Serverreport</name>
+    <message>
+        <source>Slow Connection</source>
+        <translation>Langsame Verbindung</translation>
+    </message>
+    <message>
+        <source>Server Down</source>
+        <translation>Server ausgefallen</translation>
+    </message>
+    <message>
+        <source>Bad Quality</source>
+        <translation>Schlechte Qualität</translation>
+    </message>
+    <message>
+        <source>Not Working</source>
+        <translation>Funktioniert nicht</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Sonstiges</translation>
+    </message>
+    <message>
+        <source>Server Report</source>
+        <translation>Serverbericht</translation>
+    </message>
+    <message>
+        <source>Select Server</source>
+        <translation>Server wählen</translation>
+    </message>
+    <message>
+        <source>Issue Type</source>
+        <translation>Art des Problems</translation>
+    </message>
+    <message>
+        <source>Additional Notes</source>
+        <translation>Weitere Hinweise</translation>
+    </message>
+    <message>
+        <source>Select Issue Type</source>
+        <translation>Art des Problems wählen</translation>
+    </message>
+    <message>
+        <source>Describe the issue in detail...</source>
+        <translation>Beschreiben Sie das Problem genauer …</translation>
+    </message>
+    <message>
+        <source>Submit Report</source>
+        <translation>Bericht senden</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Please select a server</source>
+        <translation>Bitte wählen Sie einen Server</translation>
+    </message>
+    <message>
+        <source>Please select an issue</source>
+        <translation>Bitte wählen Sie die Art des Problems</translation>
+    </message>
+    <message>
+        <source>Please provide a note</source>
+        <translation>Bitte fügen Sie einen Hinweis hinzu</translation>
+    </message>
+</context>
+<context>
+    <name>Setting</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Connection Settings</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Privacy &amp; Legal</source>
+        <translation>Datenschutz &amp; Rechtliches</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+    <message>
+        <source>How we protect your data</source>
+        <translation>Wie wir Ihre Daten schützen</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <translation>Nutzungsbedingungen</translation>
+    </message>
+    <message>
+        <source>Legal agreement for using our app</source>
+        <translation>Rechtliche Vereinbarung zur Nutzung der App</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Send Feedback</source>
+        <translation>Feedback senden</translation>
+    </message>
+    <message>
+        <source>Help us improve the app</source>
+        <translation>Helfen Sie uns, die App zu verbessern</translation>
+    </message>
+    <message>
+        <source>Delete Account</source>
+        <translation>Konto löschen</translation>
+    </message>
+    <message>
+        <source>Permanently delete your account</source>
+        <translation>Ihr Konto dauerhaft löschen</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Sign out of your account</source>
+        <translation>Von Ihrem Konto abmelden</translation>
+    </message>
+    <message>
+        <source>Login to your account</source>
+        <translation>Melden Sie sich an</translation>
+    </message>
+    <message>
+        <source>Kill Switch</source>
+        <translation>Kill Switch</translation>
+    </message>
+    <message>
+        <source>Block internet if VPN disconnects</source>
+        <translation>Internet sperren, wenn das VPN abbricht</translation>
+    </message>
+    <message>
+        <source>Unavailable: the firewall cannot be used</source>
+        <translation>Nicht verfügbar: Die Firewall ist nicht nutzbar</translation>
+    </message>
+    <message>
+        <source>Protocol</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>WireGuard (Default)</source>
+        <translation>WireGuard (Standard)</translation>
+    </message>
+    <message>
+        <source>Protocol Fixed</source>
+        <translation>Protokoll festgelegt</translation>
+    </message>
+    <message>
+        <source>WireGuard is the default protocol for Windows.</source>
+        <translation>WireGuard ist das Standardprotokoll für Windows.</translation>
+    </message>
+    <message>
+        <source>Server Report</source>
+        <translation>Serverbericht</translation>
+    </message>
+    <message>
+        <source>Report server issues or problems</source>
+        <translation>Serverprobleme melden</translation>
+    </message>
+    <message>
+        <source>System (%1)</source>
+        <translation>System (%1)</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>Signup</name>
+    <message>
+        <source>username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <source>Enter your username</source>
+        <translation>Benutzernamen eingeben</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>Enter your email</source>
+        <translation>E-Mail-Adresse eingeben</translation>
+    </message>
+    <message>
+        <source>Sign Up</source>
+        <translation>Registrieren</translation>
+    </message>
+    <message>
+        <source>Create an account to continue! </source>
+        <translation>Erstellen Sie ein Konto, um fortzufahren! </translation>
+    </message>
+    <message>
+        <source>Password must be at least 8 character, uppercase,lowercase, and
+unique code like #%!</source>
+        <translation>Das Passwort braucht mindestens 8 Zeichen, Groß- und Kleinbuchstaben
+sowie ein Sonderzeichen wie #%!</translation>
+    </message>
+    <message>
+        <source>Don&apos;t have an account?</source>
+        <translation>Noch kein Konto?</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>Anmelden</translation>
+    </message>
+</context>
+<context>
+    <name>Spinner</name>
+    <message>
+        <source>Loading</source>
+        <translation>Wird geladen</translation>
+    </message>
+</context>
+<context>
+    <name>Splash</name>
+    <message>
+        <source>Brontavia logo</source>
+        <translation>Brontavia-Logo</translation>
+    </message>
+    <message>
+        <source>Secure. Fast. Unlimited.</source>
+        <translation>Sicher. Schnell. Unbegrenzt.</translation>
+    </message>
+    <message>
+        <source>Initializing secure connection...</source>
+        <translation>Sichere Verbindung wird vorbereitet …</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Wird neu verbunden</translation>
+    </message>
+    <message>
+        <source>Connection lost</source>
+        <translation>Verbindung verloren</translation>
+    </message>
+    <message>
+        <source>The VPN connection to %1 was lost.</source>
+        <translation>Die VPN-Verbindung zu %1 ist abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Connection restored</source>
+        <translation>Verbindung wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Connected to %1 again.</source>
+        <translation>Wieder mit %1 verbunden.</translation>
+    </message>
+    <message>
+        <source>Brontavia</source>
+        <translation>Brontavia</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Connect on start</source>
+        <translation>Beim Start verbinden</translation>
+    </message>
+    <message>
+        <source>Open Brontavia</source>
+        <translation>Brontavia öffnen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Open the Brontavia window</source>
+        <translation>Das Brontavia-Fenster öffnen</translation>
+    </message>
+    <message>
+        <source>Disconnect and quit Brontavia</source>
+        <translation>Trennen und Brontavia beenden</translation>
+    </message>
+    <message>
+        <source>Brontavia is still running</source>
+        <translation>Brontavia läuft weiter</translation>
+    </message>
+    <message>
+        <source>The VPN stays connected. Use the tray icon to open Brontavia or to quit.</source>
+        <translation>Das VPN bleibt verbunden. Über das Symbol im Infobereich öffnen oder beenden Sie Brontavia.</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+</context>
+<context>
+    <name>TrayModel</name>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Wird neu verbunden</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Wird verbunden</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>No location selected</source>
+        <translation>Kein Standort gewählt</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+</context>
+<context>
+    <name>UserConsentScreen</name>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Brontavia logo</source>
+        <translation>Brontavia-Logo</translation>
+    </message>
+    <message>
+        <source>User Consent</source>
+        <translation>Einwilligung</translation>
+    </message>
+    <message>
+        <source>Please read and accept our User Consent Policy to continue.</source>
+        <translation>Bitte lesen und akzeptieren Sie unsere Einwilligungsrichtlinie, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>The policy is in English only.</source>
+        <translation>Die Richtlinie liegt nur auf Englisch vor.</translation>
+    </message>
+    <message>
+        <source>I agree to the User Consent Policy and acknowledge that I have read and understood it.</source>
+        <translation>Ich stimme der Einwilligungsrichtlinie zu und bestätige, dass ich sie gelesen und verstanden habe.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Failed to save consent: %1</source>
+        <translation>Einwilligung konnte nicht gespeichert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UserMessageTexts</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Connection Error</source>
+        <translation>Verbindungsfehler</translation>
+    </message>
+    <message>
+        <source>Server Report</source>
+        <translation>Serverbericht</translation>
+    </message>
+    <message>
+        <source>Email and password are required</source>
+        <translation>E-Mail und Passwort sind erforderlich</translation>
+    </message>
+    <message>
+        <source>All fields are required</source>
+        <translation>Alle Felder sind erforderlich</translation>
+    </message>
+    <message>
+        <source>The Brontavia service did not answer in time. Check your internet connection and try again.</source>
+        <translation>Der Brontavia-Dienst hat nicht rechtzeitig geantwortet. Prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The Brontavia service sent an answer this app cannot read. Try again later.</source>
+        <translation>Der Brontavia-Dienst hat eine Antwort gesendet, die diese App nicht lesen kann. Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>The Brontavia service cannot be reached. Check your internet connection and try again.</source>
+        <translation>Der Brontavia-Dienst ist nicht erreichbar. Prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>This computer&apos;s identifier cannot be read, so it cannot sign in. The log says why.</source>
+        <translation>Die Kennung dieses Computers kann nicht gelesen werden, daher ist keine Anmeldung möglich. Das Protokoll nennt den Grund.</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>Erfolgreich</translation>
+    </message>
+    <message>
+        <source>Logged in successfully</source>
+        <translation>Erfolgreich angemeldet</translation>
+    </message>
+    <message>
+        <source>The email is already taken</source>
+        <translation>Diese E-Mail-Adresse wird bereits verwendet</translation>
+    </message>
+    <message>
+        <source>Password reset link sent successfully</source>
+        <translation>Link zum Zurücksetzen des Passworts gesendet</translation>
+    </message>
+    <message>
+        <source>Failed to send password reset link</source>
+        <translation>Link zum Zurücksetzen des Passworts konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>User deleted successfully</source>
+        <translation>Konto gelöscht</translation>
+    </message>
+    <message>
+        <source>Failed to delete user</source>
+        <translation>Konto konnte nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Feedback submitted successfully</source>
+        <translation>Feedback gesendet</translation>
+    </message>
+    <message>
+        <source>Failed to send feedback</source>
+        <translation>Feedback konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>WireGuard for Windows is missing</source>
+        <translation>WireGuard für Windows fehlt</translation>
+    </message>
+    <message>
+        <source>Brontavia VPN connects through WireGuard for Windows. Install it from wireguard.com/install, then connect again.</source>
+        <translation>Brontavia VPN verbindet über WireGuard für Windows. Installieren Sie es von wireguard.com/install und verbinden Sie sich dann erneut.</translation>
+    </message>
+    <message>
+        <source>Kill Switch is not holding</source>
+        <translation>Kill Switch greift nicht</translation>
+    </message>
+    <message>
+        <source>Its rules were removed and could not be put back, so traffic may leave outside the VPN. Turn the Kill Switch off and on again, or connect again.</source>
+        <translation>Seine Regeln wurden entfernt und konnten nicht wiederhergestellt werden, daher kann Datenverkehr am VPN vorbei fließen. Schalten Sie den Kill Switch aus und wieder ein oder verbinden Sie sich erneut.</translation>
+    </message>
+    <message>
+        <source>The server did not set up your connection. Try again, or choose another location.</source>
+        <translation>Der Server hat Ihre Verbindung nicht eingerichtet. Versuchen Sie es erneut oder wählen Sie einen anderen Standort.</translation>
+    </message>
+    <message>
+        <source>The Brontavia tunnel service is not running. Install Brontavia VPN with its installer, then connect again.</source>
+        <translation>Der Brontavia-Tunneldienst läuft nicht. Installieren Sie Brontavia VPN mit seinem Installationsprogramm und verbinden Sie sich dann erneut.</translation>
+    </message>
+    <message>
+        <source>The Brontavia tunnel service is not running. An administrator can start it with &quot;systemctl enable --now brontavia-tunnel.socket&quot;, or reinstall Brontavia VPN; then connect again.</source>
+        <translation>Der Brontavia-Tunneldienst läuft nicht. Ein Administrator kann ihn mit „systemctl enable --now brontavia-tunnel.socket“ starten oder Brontavia VPN neu installieren; verbinden Sie sich dann erneut.</translation>
+    </message>
+    <message>
+        <source>Another user of this computer is connected through Brontavia. They, or an administrator, must disconnect first.</source>
+        <translation>Ein anderer Benutzer dieses Computers ist über Brontavia verbunden. Er oder ein Administrator muss die Verbindung zuerst trennen.</translation>
+    </message>
+    <message>
+        <source>This computer did not allow Brontavia to raise the tunnel. Check that Brontavia VPN is installed and that you may connect, then try again.</source>
+        <translation>Dieser Computer hat Brontavia den Aufbau des Tunnels nicht erlaubt. Prüfen Sie, ob Brontavia VPN installiert ist und Sie verbinden dürfen, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The tunnel could not be raised on this computer. Try again; if it keeps failing, send a report with the log.</source>
+        <translation>Der Tunnel konnte auf diesem Computer nicht aufgebaut werden. Versuchen Sie es erneut; wenn es weiter fehlschlägt, senden Sie einen Bericht mit dem Protokoll.</translation>
+    </message>
+    <message>
+        <source>Failed to connect: server is not responding!</source>
+        <translation>Verbindung fehlgeschlagen: Der Server antwortet nicht!</translation>
+    </message>
+    <message>
+        <source>Username or password is missing</source>
+        <translation>Benutzername oder Passwort fehlt</translation>
+    </message>
+    <message>
+        <source>Failed to connect: %1</source>
+        <translation>Verbindung fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Disconnection Error</source>
+        <translation>Fehler beim Trennen</translation>
+    </message>
+    <message>
+        <source>Error while disconnecting: %1</source>
+        <translation>Fehler beim Trennen: %1</translation>
+    </message>
+    <message>
+        <source>Could not reach %1; still connected to %2</source>
+        <translation>%1 nicht erreichbar; weiterhin mit %2 verbunden</translation>
+    </message>
+    <message>
+        <source>Server report sent successfully</source>
+        <translation>Serverbericht gesendet</translation>
+    </message>
+    <message>
+        <source>Failed to send server report</source>
+        <translation>Serverbericht konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>Error sending server report</source>
+        <translation>Fehler beim Senden des Serverberichts</translation>
+    </message>
+</context>
+<context>
+    <name>_DeleteAccountDialog</name>
+    <message>
+        <source>Delete Account</source>
+        <translation>Konto löschen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to permanently delete your account? This action cannot be undone.</source>
+        <translation>Möchten Sie Ihr Konto wirklich dauerhaft löschen? Dies kann nicht rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>Type &quot;DELETE&quot; to confirm:</source>
+        <translation>Geben Sie zur Bestätigung „DELETE“ ein:</translation>
+    </message>
+    <message>
+        <source>Type &quot;DELETE&quot;</source>
+        <translation>„DELETE“ eingeben</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+</TS>
