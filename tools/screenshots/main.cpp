@@ -159,6 +159,10 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Made before the application and gone after it, as the shipped
+    // translations are: a translator removed while the program ends sends
+    // every window a language change (which Wine does not survive).
+    PseudoTranslator pseudo;
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool checking = arguments.removeAll(QStringLiteral("--check")) > 0;
@@ -173,7 +177,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: brontavia-screenshots [--check] [--language de|es|fr|pseudo] OUTPUT_FOLDER\n");
         return 2;
     }
-    PseudoTranslator pseudo;
     if (spoken == QLatin1String("pseudo"))
         language::useTranslatorForTesting(&pseudo);
     else if (!spoken.isEmpty())
