@@ -39,7 +39,7 @@ ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(12);
-    layout->addWidget(makeWrappedLabel(QObject::tr("Log Out"), theme::poppins(15, QFont::Bold)));
+    layout->addWidget(makeLabel(QObject::tr("Log Out"), theme::poppins(15, QFont::Bold)));
     layout->addWidget(makeWrappedLabel(QObject::tr("Are you sure you want to log out? By logging out your VPN will be disconnected"),
                               theme::poppins(10), theme::styled(QStringLiteral("color: @softText;"))));
     auto *buttons = new QHBoxLayout;
@@ -72,7 +72,7 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 16);
     layout->setSpacing(12);
-    layout->addWidget(makeWrappedLabel(tr("Delete Account"), theme::poppins(15, QFont::Bold)));
+    layout->addWidget(makeLabel(tr("Delete Account"), theme::poppins(15, QFont::Bold)));
     layout->addWidget(makeWrappedLabel(tr("Are you sure you want to permanently delete your account? This action cannot be undone."),
                               theme::poppins(10), theme::styled(QStringLiteral("color: @softText;"))));
     const QString caption = tr("Type \"DELETE\" to confirm:");

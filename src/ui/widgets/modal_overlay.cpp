@@ -1,8 +1,6 @@
 #include "ui/widgets/modal_overlay.h"
 
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLayout>
 #include <QPainter>
 
 ModalOverlay::ModalOverlay(QWidget *window, QWidget *content, Placement placement, bool dismissible)
@@ -39,20 +37,6 @@ void ModalOverlay::place()
         const int dialogWidth = width() - 48;
         m_content->setFixedWidth(dialogWidth);
         m_content->adjustSize();
-        // A size hint is worked out at a width of its own, and a wrapped
-        // label knows the height it needs only once it is laid out at its
-        // own width: at the dialog's width a longer text may need lines the
-        // hint left no room for. The dialog grows by what they lack.
-        if (QLayout *layout = m_content->layout()) {
-            layout->activate();
-            int lacking = 0;
-            for (const QLabel *label : m_content->findChildren<QLabel *>()) {
-                if (label->wordWrap())
-                    lacking += qMax(0, label->heightForWidth(label->width()) - label->height());
-            }
-            if (lacking > 0)
-                m_content->resize(dialogWidth, m_content->height() + lacking);
-        }
         m_content->move((width() - dialogWidth) / 2, (height() - m_content->height()) / 2);
     }
 }
