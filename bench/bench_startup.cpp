@@ -61,7 +61,9 @@ private:
 // start, which any window with text pays); "themed" adds our theme too.
 int runBareChild(int argc, char *argv[], const QByteArray &mode)
 {
+    startuptrace::mark("main");
     QApplication app(argc, argv);
+    startuptrace::mark("application made");
     if (mode == "themed")
         theme::apply(app);
     QWidget window;
@@ -70,7 +72,9 @@ int runBareChild(int argc, char *argv[], const QByteArray &mode)
         (new QLabel(QStringLiteral("Brontavia"), &window))->move(200, 360);
     FirstPaint watch;
     window.installEventFilter(&watch);
+    startuptrace::watchFirstPaint(&window);
     window.show();
+    startuptrace::mark("window shown");
     return app.exec();
 }
 
@@ -81,8 +85,7 @@ int runClientChild(int argc, char *argv[], const QString &serviceUrl)
     registerPlatformPlugins(defaultPlatformPlugins());
     QApplication app(argc, argv);
     startuptrace::mark("application made");
-    theme::apply(app);
-    startuptrace::mark("theme applied");
+    theme::applyFrame(app);
     settings::overrideServiceBaseUrlForTesting(serviceUrl);
     devlog::setEchoToStderr(false);
     AppRuntime runtime;
@@ -182,6 +185,36 @@ double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
+// Each step's times over the rounds, in the order the child takes them.
+class StepTable
+{
+public:
+    void add(const Sample &sample)
+    {
+        for (const auto &[step, ms] : sample.steps) {
+            auto known = std::find_if(m_steps.begin(), m_steps.end(), [&](const auto &entry) { return entry.first == step; });
+            if (known == m_steps.end())
+                known = m_steps.insert(m_steps.end(), {step, {}});
+            known->second.push_back(ms);
+        }
+    }
+
+    void print(const char *title, int rounds) const
+    {
+        std::printf("\n%s, step by step (median of %d; ms since the child was started)\n", title, rounds);
+        std::printf("| step | at | since the step before |\n|---|---|---|\n");
+        double before = 0;
+        for (const auto &[step, times] : m_steps) {
+            const double at = median(times);
+            std::printf("| %s | %.1f ms | %.1f ms |\n", qPrintable(step), at, at - before);
+            before = at;
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, std::vector<double>>> m_steps;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -216,22 +249,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the demo service could not listen on loopback\n");
         return 1;
     }
-    // Each step's times over the rounds, in the order the client takes them.
-    std::vector<std::pair<QString, std::vector<double>>> steps;
+    StepTable clientSteps, bareSteps, labelledSteps;
     std::vector<double> clientPaint, barePaint, clientRss, bareRss, clientAnon, bareAnon, labelledPaint, labelledRss;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home; // a first run every time
-        const Sample bare = measure(QStringLiteral("bare"), {}, home.path(), idleSeconds);
-        const Sample labelled = measure(QStringLiteral("labelled"), {}, home.path(), idleSeconds);
+        const Sample bare = measure(QStringLiteral("bare"), {}, home.path(), idleSeconds, trace);
+        const Sample labelled = measure(QStringLiteral("labelled"), {}, home.path(), idleSeconds, trace);
         labelledPaint.push_back(labelled.firstPaintMs);
         labelledRss.push_back(double(labelled.rssKiB));
         const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds, trace);
-        for (const auto &[step, ms] : client.steps) {
-            auto known = std::find_if(steps.begin(), steps.end(), [&](const auto &entry) { return entry.first == step; });
-            if (known == steps.end())
-                known = steps.insert(steps.end(), {step, {}});
-            known->second.push_back(ms);
-        }
+        clientSteps.add(client);
+        bareSteps.add(bare);
+        labelledSteps.add(labelled);
         std::printf("round %d: bare %.1f ms %lld KiB (%lld anonymous), client %.1f ms %lld KiB (%lld anonymous)\n",
                     round + 1, bare.firstPaintMs, bare.rssKiB, bare.anonymousKiB, client.firstPaintMs, client.rssKiB,
                     client.anonymousKiB);
@@ -255,14 +284,9 @@ int main(int argc, char *argv[])
     std::printf("of which anonymous (not library code): client %.1f MiB, bare window %.1f MiB, ratio %.2f\n",
                 anonClient / 1024, anonBare / 1024, anonClient / anonBare);
     if (trace) {
-        std::printf("\nthe client's start-up, step by step (median of %d; ms since the child was started)\n", rounds);
-        std::printf("| step | at | since the step before |\n|---|---|---|\n");
-        double before = 0;
-        for (const auto &[step, times] : steps) {
-            const double at = median(times);
-            std::printf("| %s | %.1f ms | %.1f ms |\n", qPrintable(step), at, at - before);
-            before = at;
-        }
+        clientSteps.print("the client's start-up", rounds);
+        bareSteps.print("the bare window's", rounds);
+        labelledSteps.print("the window with one label", rounds);
     }
     return 0;
 }

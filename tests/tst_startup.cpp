@@ -1,5 +1,6 @@
 // Start-up: the window's options, the controller registry, guarded plug-ins,
 // and the whole start-up against a fresh profile.
+#include "app/first_frame.h"
 #include "app/main_window.h"
 #include "app/platform_plugins.h"
 #include "app/startup.h"
@@ -19,9 +20,30 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 using testing_support::await;
+
+namespace {
+// Calls back for every event of one type that the objects it watches get.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -91,14 +113,46 @@ private slots:
     }
 #endif
 
+    // Shown, the wait ends at the first paint; never shown, it ends when its
+    // patience does, and the start-up goes on either way.
+    void theFirstFrameWaitEnds_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("never drawn") << false;
+    }
+
+    void theFirstFrameWaitEnds()
+    {
+        QFETCH(bool, shown);
+        MainWindow window;
+        bool painted = false;
+        EventWatch watch(QEvent::Paint, [&] { painted = true; });
+        window.installEventFilter(&watch);
+        if (shown)
+            window.show();
+        QVERIFY(await(firstFrame(&window, std::chrono::milliseconds(shown ? 20000 : 50)), 25000));
+        QCOMPARE(painted, shown);
+    }
+
     void startUpOnAFreshProfile()
     {
         QTemporaryDir home;
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         AppRuntime runtime;
+        // The window is on screen before the settings and the keychain are
+        // read.
+        std::optional<bool> storeMadeAtFirstPaint;
+        EventWatch watch(QEvent::Paint, [&] {
+            if (!storeMadeAtFirstPaint && runtime.window)
+                storeMadeAtFirstPaint = runtime.store != nullptr;
+        });
+        qApp->installEventFilter(&watch);
         // The real keychain is not needed here: no credential exists yet,
         // and an unavailable one only costs a log line.
         QVERIFY(await(startClient(runtime), 30000));
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(storeMadeAtFirstPaint, std::optional<bool>(false));
         QVERIFY(runtime.store->isOpen());
 #ifdef Q_OS_WIN
         // The roaming application-data folder of the user's profile.

@@ -69,8 +69,7 @@ int main(int argc, char *argv[])
         devlog::setFile(AppPaths::logFile());
         devlog::warn(lcApp(), QStringLiteral("Starting without the one-instance guard: ") + instance.problem());
     }
-    theme::apply(app);
-    startuptrace::mark("theme applied");
+    theme::applyFrame(app);
     AppRuntime runtime;
     runtime.startInTray = app.arguments().contains(loginstart::kInTrayArgument);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&runtime] {

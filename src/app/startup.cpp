@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_paths.h"
+#include "app/first_frame.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "app/startup_trace.h"
@@ -14,10 +15,12 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "ui/language.h"
+#include "ui/theme.h"
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_model.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace {
@@ -61,24 +64,29 @@ void startTray(AppRuntime &runtime, Vpncontroller &vpn)
 
 QCoro::Task<void> startClient(AppRuntime &runtime)
 {
-    // The window applies its options and is shown, then focused, as soon as
-    // the event loop runs; the steps below do not wait for it.
     startuptrace::mark("start-up begins");
     runtime.window = std::make_unique<MainWindow>();
     startuptrace::watchFirstPaint(runtime.window.get());
     startuptrace::mark("window made");
     // Started with the session, only the tray shows; without a tray the
-    // window is the only way in.
+    // window is the only way in. The window is on screen, in its colours,
+    // before the settings, the keychain and the typefaces are read: then
+    // the first screen is built into it.
     const bool inTray = runtime.startInTray && SystemTray::available();
-    if (!inTray)
-        QTimer::singleShot(0, runtime.window.get(), &MainWindow::showAndFocus);
+    if (!inTray) {
+        runtime.window->showAndFocus();
+        co_await firstFrame(runtime.window.get(), std::chrono::milliseconds(500));
+    }
 
     devlog::setFile(AppPaths::logFile());
     if (inTray)
         devlog::write(lcApp(), QStringLiteral("Started in the tray"));
     devlog::addSecret(settings::vpsAgentToken());
     runtime.store = std::make_unique<Store>(AppPaths::storeFile(), std::make_shared<KeychainVault>());
-    co_await runtime.store->open();
+    // The typefaces load while the keychain answers.
+    QCoro::Task<void> opening = runtime.store->open();
+    theme::applyText(*qApp);
+    co_await std::move(opening);
     rememberStoredSecrets(*runtime.store);
     startuptrace::mark("store open");
     // Before the first screen with words on it is made.
@@ -94,6 +102,8 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     runtime.root = std::make_unique<MyApp>(*runtime.window);
     runtime.root->start();
     startuptrace::mark("first screen built");
+    if (QWidget *screen = runtime.window->pages()->currentWidget())
+        startuptrace::watchFirstPaint(screen, "first screen painted");
     // Settings that could not be read are never saved over; the user is
     // told why nothing is kept.
     if (const QString why = runtime.store->fileLeftAlone(); !why.isEmpty())

@@ -26,16 +26,19 @@ Clock::time_point origin()
 class FirstPaint : public QObject
 {
 public:
-    using QObject::QObject;
+    FirstPaint(const char *step, QObject *parent) : QObject(parent), m_step(step) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            mark("first paint");
+            mark(m_step);
             watched->removeEventFilter(this);
             deleteLater();
         }
         return false;
     }
+
+private:
+    const char *m_step;
 };
 
 } // namespace
@@ -55,10 +58,10 @@ void mark(const char *step)
     std::fflush(stderr);
 }
 
-void watchFirstPaint(QWidget *widget)
+void watchFirstPaint(QWidget *widget, const char *step)
 {
     if (enabled())
-        widget->installEventFilter(new FirstPaint(widget));
+        widget->installEventFilter(new FirstPaint(step, widget));
 }
 
 } // namespace startuptrace

@@ -15,7 +15,7 @@ namespace startuptrace {
 
 bool enabled();
 void mark(const char *step);
-// Marks "first paint" when the widget paints for the first time.
-void watchFirstPaint(QWidget *widget);
+// Marks `step` when the widget paints next (the first time: "first paint").
+void watchFirstPaint(QWidget *widget, const char *step = "first paint");
 
 } // namespace startuptrace

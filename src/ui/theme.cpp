@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QStyle>
 #include <QStyleOption>
 #include <QPainter>
@@ -178,19 +179,13 @@ private:
 
 } // namespace
 
-void apply(QApplication &app)
+void applyFrame(QApplication &app)
 {
     initAssets();
-    // TrueType, which every platform loads (Windows reads no WOFF).
-    for (const int weight : poppinsFace.eager)
-        load(poppinsFace, weight);
-    startuptrace::mark("faces registered");
-
     // One widget style everywhere: the native Windows style would draw its
     // own white check boxes and hatched scroll bars under the style sheet.
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     keyboardfocus::watch(app);
-    startuptrace::mark("style made");
     QPalette palette;
     palette.setColor(QPalette::Window, screenBackground);
     palette.setColor(QPalette::Base, inputFill);
@@ -203,9 +198,25 @@ void apply(QApplication &app)
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 97));
     app.setPalette(palette);
+    startuptrace::mark("style and palette set");
+}
+
+void applyText(QApplication &app)
+{
+    // TrueType, which every platform loads (Windows reads no WOFF). The
+    // first face starts the font database, the dearest step of all.
+    for (const int weight : poppinsFace.eager)
+        load(poppinsFace, weight);
+    startuptrace::mark("faces registered");
     app.setFont(poppins(10));
-    startuptrace::mark("palette and font set");
     app.setStyleSheet(styleSheet());
+    startuptrace::mark("font and style sheet set");
+}
+
+void apply(QApplication &app)
+{
+    applyFrame(app);
+    applyText(app);
 }
 
 QFont poppins(qreal pointSize, QFont::Weight weight)
@@ -245,10 +256,13 @@ QIcon icon(const QString &name, const QColor &tint)
 
 QPixmap picture(const QString &path, QSize box)
 {
-    const QPixmap source(path);
+    // Read as an image and scaled as a pixmap would be: a pixmap read from
+    // a file would stay in the pixmap cache at full size (the 512 px logo,
+    // a mebibyte) for as long as the client runs.
+    const QImage source = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSize logical = source.size().scaled(box, Qt::KeepAspectRatio);
     const QPixmap sized = canvas(logical);
-    QPixmap scaled = source.scaled(sized.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap scaled = QPixmap::fromImage(source.scaled(sized.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(sized.devicePixelRatio());
     return scaled;
 }

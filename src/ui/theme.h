@@ -45,8 +45,17 @@ QString styled(QString sheet);
 // The disabled rule every button style sheet ends with.
 QString disabledButtonRule(bool filled);
 
-// Loads the bundled typefaces and sets the palette and the style sheet.
+// Sets the style, the palette and the style sheet, and loads the bundled
+// typefaces: applyFrame() and then applyText().
 void apply(QApplication &app);
+
+// What an empty window needs to be drawn in our colours: the style and the
+// palette. Cheap, so a window can be on screen before the text is ready.
+void applyFrame(QApplication &app);
+
+// What text needs: the typefaces (which start the font database), the
+// application's font and the style sheet. Before the first widget with text.
+void applyText(QApplication &app);
 
 // The typefaces at a weight they ship (the nearest one). Change a weight
 // only through these: each weight but regular and bold is a family of its
