@@ -12,6 +12,7 @@
 #include "core/devlog.h"
 #include "core/keychain_vault.h"
 #include "core/notifications.h"
+#include "core/release_memory.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "ui/language.h"
@@ -102,8 +103,12 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     runtime.root = std::make_unique<MyApp>(*runtime.window);
     runtime.root->start();
     startuptrace::mark("first screen built");
-    if (QWidget *screen = runtime.window->pages()->currentWidget())
-        startuptrace::watchFirstPaint(screen, "first screen painted");
+    if (QWidget *splash = runtime.window->pages()->currentWidget()) {
+        startuptrace::watchFirstPaint(splash, "first screen painted");
+        // The start-up is over when the splash has handed over and gone.
+        QObject::connect(splash, &QObject::destroyed, qApp,
+                         [] { QTimer::singleShot(0, qApp, &releaseFreedMemory); });
+    }
     // Settings that could not be read are never saved over; the user is
     // told why nothing is kept.
     if (const QString why = runtime.store->fileLeftAlone(); !why.isEmpty())
