@@ -21,6 +21,7 @@
 #include "core/devlog.h"
 #include "core/store.h"
 #include "dev_service.h"
+#include "step_table.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -179,42 +180,6 @@ Sample measure(const QString &mode, const QStringList &extra, const QString &hom
     return sample;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
-// Each step's times over the rounds, in the order the child takes them.
-class StepTable
-{
-public:
-    void add(const Sample &sample)
-    {
-        for (const auto &[step, ms] : sample.steps) {
-            auto known = std::find_if(m_steps.begin(), m_steps.end(), [&](const auto &entry) { return entry.first == step; });
-            if (known == m_steps.end())
-                known = m_steps.insert(m_steps.end(), {step, {}});
-            known->second.push_back(ms);
-        }
-    }
-
-    void print(const char *title, int rounds) const
-    {
-        std::printf("\n%s, step by step (median of %d; ms since the child was started)\n", title, rounds);
-        std::printf("| step | at | since the step before |\n|---|---|---|\n");
-        double before = 0;
-        for (const auto &[step, times] : m_steps) {
-            const double at = median(times);
-            std::printf("| %s | %.1f ms | %.1f ms |\n", qPrintable(step), at, at - before);
-            before = at;
-        }
-    }
-
-private:
-    std::vector<std::pair<QString, std::vector<double>>> m_steps;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -258,9 +223,9 @@ int main(int argc, char *argv[])
         labelledPaint.push_back(labelled.firstPaintMs);
         labelledRss.push_back(double(labelled.rssKiB));
         const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds, trace);
-        clientSteps.add(client);
-        bareSteps.add(bare);
-        labelledSteps.add(labelled);
+        clientSteps.add(client.steps);
+        bareSteps.add(bare.steps);
+        labelledSteps.add(labelled.steps);
         std::printf("round %d: bare %.1f ms %lld KiB (%lld anonymous), client %.1f ms %lld KiB (%lld anonymous)\n",
                     round + 1, bare.firstPaintMs, bare.rssKiB, bare.anonymousKiB, client.firstPaintMs, client.rssKiB,
                     client.anonymousKiB);

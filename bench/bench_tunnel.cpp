@@ -8,6 +8,7 @@
 //   build/bench/bench_tunnel [--rounds N] [--idle-seconds S] [--verbose]
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
+#include "core/connect_trace.h"
 #include "core/devlog.h"
 #include "core/store.h"
 #include "core/store_keys.h"
@@ -29,16 +30,11 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include "support/memory_vault.h"
+#include "step_table.h"
 
 using namespace testing_support;
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 double cpuSeconds(int who)
 {
@@ -72,7 +68,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_tunnel needs root (network namespaces, wg-quick)\n");
         return 2;
     }
-    devlog::setEchoToStderr(args.contains(QStringLiteral("--verbose")));
+    // --verbose: the developer log on standard error, and where each
+    // press's time went.
+    const bool verbose = args.contains(QStringLiteral("--verbose"));
+    devlog::setEchoToStderr(verbose);
 
     QTemporaryDir dir;
     TunnelLab lab;
@@ -101,10 +100,18 @@ int main(int argc, char **argv)
 
     // Press to connected, then the same configuration through bare wg-quick.
     std::vector<double> pressMs;
+    StepTable pressSteps;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
+        if (verbose) {
+            connecttrace::setSink([&](const char *step) {
+                pressSteps.add(QString::fromUtf8(step), double(clock.nsecsElapsed()) / 1e6);
+            });
+        }
         await(vpn.toggleVpn(), 60000);
+        pressSteps.add(QStringLiteral("press answered"), double(clock.nsecsElapsed()) / 1e6);
+        connecttrace::setSink({});
         if (vpn.connectionStatus() != ConnectionStatus::connected) {
             std::fprintf(stderr, "round %d did not connect\n", i);
             return 1;
@@ -165,9 +172,18 @@ int main(int argc, char **argv)
     std::printf("one-shot root up:   median %.1f ms over %d rounds\n", median(oneShotMs), rounds);
     std::printf("ratio: %.2fx (the service alone: %.2fx, one-shot: %.2fx)\n", median(pressMs) / median(bareMs),
                 median(serviceMs) / median(bareMs), median(oneShotMs) / median(bareMs));
+    if (verbose)
+        pressSteps.print("press-to-connected", rounds);
 
-    // Connected and idle.
+    // Connected and idle. The runs above raised the interface by its own
+    // name behind the client's back: its status poll sees it go first.
+    for (int waited = 0; vpn.connectionStatus() != ConnectionStatus::disconnected && waited < 100; ++waited)
+        settle(100);
     await(vpn.toggleVpn(), 60000);
+    if (vpn.connectionStatus() != ConnectionStatus::connected) {
+        std::fprintf(stderr, "the idle run did not connect\n");
+        return 1;
+    }
     settle(3000); // the latency run and the first ticks
     const double selfBefore = cpuSeconds(RUSAGE_SELF);
     const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);

@@ -491,6 +491,42 @@ private slots:
         QVERIFY2(script.contains("\t\t" + rule + "\n"), qPrintable(script));
     }
 
+    // One `wg show <interface> dump` gives the rules all they need: the
+    // interface's line, then a line per peer.
+    void aTunnelIsReadInOneDump_data()
+    {
+        QTest::addColumn<QString>("dump");
+        QTest::addColumn<QString>("read"); // "fwmark port endpoints…", or "refused"
+        const QString interface = kKeyA + "\t" + kKeyB + "\t41414\t";
+        const QString peer = kKeyB + "\t(none)\t%1\t10.78.0.0/24\t0\t0\t0\toff\n";
+        QTest::addRow("full tunnel, two peers")
+            << interface + "0xca6c\n" + peer.arg("10.77.0.1:51820") + peer.arg("[fd00::1]:443")
+            << "51820 41414 10.77.0.1:51820 fd00::1:443";
+        QTest::addRow("split tunnel") << interface + "off\n" + peer.arg("10.77.0.1:51820")
+                                      << "0 41414 10.77.0.1:51820";
+        QTest::addRow("a peer without endpoint") << interface + "off\n" + peer.arg("(none)") << "0 41414";
+        QTest::addRow("no peer") << interface + "off\n" << "0 41414";
+        QTest::addRow("nothing") << "" << "refused";
+        QTest::addRow("a peer's line cut short") << interface + "off\n" + kKeyB + "\t(none)\t10.77.0.1:51820\n"
+                                                 << "refused";
+        QTest::addRow("nft syntax in an endpoint")
+            << interface + "off\n" + peer.arg("10.0.0.1 } ; flush ruleset ; {:1") << "refused";
+        QTest::addRow("mark not a number") << interface + "0xzz\n" << "refused";
+    }
+    void aTunnelIsReadInOneDump()
+    {
+        QFETCH(QString, dump);
+        QFETCH(QString, read);
+        const auto parsed = killswitch::parseWgDump(dump.toStdString());
+        QCOMPARE(!parsed, read == "refused");
+        if (!parsed)
+            return;
+        QStringList got{QString::number(parsed->traffic.fwmark), QString::number(parsed->traffic.listenPort)};
+        for (const killswitch::Endpoint &endpoint : parsed->endpoints)
+            got << QString::fromStdString(endpoint.address) + ':' + QString::number(endpoint.port);
+        QCOMPARE(got.join(' '), read);
+    }
+
     // Only the tunnel's own packets may reach the endpoint: those wg-quick
     // marks in a full tunnel, else those sent from the tunnel's port.
     void killSwitchMatchesTheTunnelsOwnPackets_data()

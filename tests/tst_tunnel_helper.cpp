@@ -596,7 +596,7 @@ private slots:
         QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0));
         broken.replace("[Interface]\n", "[Interface]\nListenPort = " + QByteArray::number(taken.localPort()) + "\n");
         QByteArray output;
-        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, broken, &output), 1);
+        QVERIFY2(askService({"up", "--kill-switch", "Brontavia"}, broken, &output) == 1, output.constData());
         QByteArray status;
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
         QVERIFY2(status.contains(R"("killSwitch":true)"), (output + status).constData());

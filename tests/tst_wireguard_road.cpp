@@ -41,8 +41,13 @@ private slots:
 
     void pressingConnectRaisesTheTunnel()
     {
+        const int savesBefore = m_fx.store->saveCount();
         await(m_fx.vpn->toggleVpn());
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        // The start time, the configuration with what the agent said of it
+        // (five keys, saved as one), the fallback: not a save per key.
+        const int saves = m_fx.store->saveCount() - savesBefore;
+        QVERIFY2(saves <= 3, qPrintable(QString::number(saves)));
         QVERIFY(!m_fx.vpn->isConnecting());
         QVERIFY(m_fx.vpn->connectRequested());
         QCOMPARE(m_fx.probe.calls,

@@ -3,6 +3,7 @@
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
+#include "core/connect_trace.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
@@ -142,13 +143,16 @@ QCoro::Task<bool> AgentProvisioning::registerUserInVPS(QString baseUrl)
     const QString &clientName = user->clientName;
     const Json &password = user->password;
 
+    connecttrace::mark("user read");
     const HttpResponse wireguard = co_await m_agent.generateClient(baseUrl, nameBody(clientName));
+    connecttrace::mark("WireGuard client registered (agent)");
     if (wireguard.received)
         devlog::write(lcAgent(), QStringLiteral("WireGuard Registration Response: ") + bodyText(wireguard));
     else
         devlog::warn(lcAgent(), QStringLiteral("Error registering WireGuard: ") + wireguard.errorDescription());
 
     const HttpResponse openVpn = co_await m_agent.createOpenVpnClient(baseUrl, clientName, passwordBody(password));
+    connecttrace::mark("OpenVPN client registered (agent)");
     if (openVpn.received)
         devlog::write(lcAgent(), QStringLiteral("OpenVPN Registration Response: ") + bodyText(openVpn));
     else

@@ -5,6 +5,7 @@
 
 #include "api/agent_api.h"
 #include "controller/user_messages.h"
+#include "core/connect_trace.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/observable.h"
@@ -73,6 +74,7 @@ QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddr
         co_return;
     setCurrentHost(takeChosenHost(domain));
     writeConnectTime();
+    connecttrace::mark("connect asked");
 
     // The domain goes into URLs, a file and a process's arguments.
     if (!isAcceptableServerDomain(domain)) {
@@ -88,7 +90,9 @@ QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddr
         co_return;
     }
 
+    connecttrace::mark("user registered");
     Result<WireguardConfig> config = co_await m_wireguardRoad.configuration(agentUrl);
+    connecttrace::mark("configuration ready");
     if (phase() != ConnectionPhase::fetching)
         co_return; // a disconnect or a change came while the configuration was fetched
     if (!config) {
@@ -102,7 +106,9 @@ QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddr
         config->pinEndpointHost(domain, agentAddress);
 
     step(ConnectionEvent::configured);
+    connecttrace::mark("tunnel asked");
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
+    connecttrace::mark("tunnel raised (service)");
     if (!started) {
         usermessage::show(started.error().startsWith(QLatin1String(tunnel::kWireguardMissing))
                               ? usermessage::wireguardMissing()
@@ -119,6 +125,7 @@ QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddr
         co_return; // a change came meanwhile, and raises its own
     tunnelIsUp(*config);
     step(ConnectionEvent::raised);
+    connecttrace::mark("connected");
     devlog::write(lcTunnel(), QStringLiteral("WireGuard VPN connected successfully"));
 }
 

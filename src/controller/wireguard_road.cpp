@@ -3,11 +3,14 @@
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
 #include "controller/agent_provisioning.h"
+#include "core/connect_trace.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -35,6 +38,7 @@ QCoro::Task<Result<WireguardConfig>> WireguardRoad::configuration(QString baseUr
         userName = jsonread::text(storedName);
     }
     const Result<Fetched> fetched = co_await fetch(baseUrl, userName);
+    connecttrace::mark("configuration fetched (agent)");
     if (!fetched) {
         devlog::warn(lcTunnel(), QStringLiteral("Error getting WireGuard VPN config: ") + fetched.error());
         devlog::write(lcTunnel(), QStringLiteral("WireGuard configuration is empty"));
@@ -45,8 +49,10 @@ QCoro::Task<Result<WireguardConfig>> WireguardRoad::configuration(QString baseUr
     Result<WireguardConfig> checked = WireguardConfig::parse(fetched->text);
     if (!checked)
         co_return failure(QStringLiteral("refused WireGuard configuration: ") + checked.error());
+    connecttrace::mark("configuration checked");
     if (!fetched->fromFallback)
         co_await keep(baseUrl, checked->toText(), fetched->answer);
+    connecttrace::mark("configuration kept (store)");
     co_return checked;
 }
 
@@ -136,20 +142,26 @@ QCoro::Task<Result<WireguardRoad::Fetched>> WireguardRoad::retryAfterMissingClie
 }
 
 // The checked text becomes the current configuration and this host's
-// fallback; the agent's answer, where there was one, says the rest.
+// fallback; the agent's answer, where there was one, says the rest. All are
+// written before control goes back to the event loop, so the file is saved
+// once for them all, before the tunnel is asked for (and not while it is
+// raised). The current ones are awaited; the fallback is not, and its
+// keychain entry follows the current ones' in the keychain's queue.
 QCoro::Task<void> WireguardRoad::keep(QString baseUrl, QString checkedText, Json answer)
 {
-    co_await m_store.write(QString(keys::currentWireguardConfig), toStd(checkedText));
+    std::vector<QCoro::Task<void>> writes;
+    writes.push_back(m_store.write(QString(keys::currentWireguardConfig), toStd(checkedText)));
     if (answer.is_object()) {
         const Json ip = toStd(jsonread::text(jsonread::member(answer, "ip_address")));
         const Json client = toStd(jsonread::text(jsonread::member(answer, "name")));
         const Json qr = toStd(jsonread::text(jsonread::member(answer, "qr_code")));
-        const Json url = toStd(baseUrl);
-        co_await m_store.write(QString(keys::currentWireguardIp), ip);
-        co_await m_store.write(QString(keys::currentWireguardClient), client);
-        co_await m_store.write(QString(keys::currentWireguardQr), qr);
-        co_await m_store.write(QString(keys::currentWireguardServerUrl), url);
+        writes.push_back(m_store.write(QString(keys::currentWireguardIp), ip));
+        writes.push_back(m_store.write(QString(keys::currentWireguardClient), client));
+        writes.push_back(m_store.write(QString(keys::currentWireguardQr), qr));
+        writes.push_back(m_store.write(QString(keys::currentWireguardServerUrl), toStd(baseUrl)));
     }
     detached(&m_store, &Store::write, QString(keys::fallbackWireguardConfig), toStd(checkedText));
     detached(&m_store, &Store::write, QString(keys::fallbackWireguardServerUrl), toStd(baseUrl));
+    for (QCoro::Task<void> &write : writes)
+        co_await std::move(write);
 }

@@ -67,6 +67,43 @@ std::optional<std::vector<Endpoint>> parseWgEndpoints(const std::string &output)
     return endpoints;
 }
 
+std::optional<WgDump> parseWgDump(const std::string &output)
+{
+    constexpr size_t kInterfaceFields = 4;
+    constexpr size_t kPeerFields = 8;
+    constexpr size_t kEndpointField = 2;
+    std::istringstream lines(output);
+    std::string line;
+    std::optional<WgDump> dump;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        if (!dump) {
+            if (fields.size() != kInterfaceFields)
+                return std::nullopt;
+            const auto listenPort = parseWgListenPort(fields[2]);
+            const auto fwmark = parseWgFwmark(fields[3]);
+            if (!listenPort || !fwmark)
+                return std::nullopt;
+            dump = WgDump{{*fwmark, *listenPort}, {}};
+            continue;
+        }
+        if (fields.size() != kPeerFields)
+            return std::nullopt;
+        if (fields[kEndpointField] == "(none)")
+            continue;
+        const std::optional<Endpoint> endpoint = parseEndpoint(fields[kEndpointField]);
+        if (!endpoint)
+            return std::nullopt;
+        dump->endpoints.push_back(*endpoint);
+    }
+    return dump;
+}
+
 std::vector<unsigned> dhcpClientAccounts()
 {
     std::vector<unsigned> accounts{0};

@@ -43,6 +43,18 @@ std::optional<unsigned> parseWgFwmark(const std::string &output);
 // `wg show <interface> listen-port`; nothing when it is not a port.
 std::optional<unsigned> parseWgListenPort(const std::string &output);
 
+// Everything the rules need of a raised tunnel, from one `wg show <interface>
+// dump`: its first line is the interface's (private key, public key, listen
+// port, fwmark), each further line a peer's (public key, preshared key,
+// endpoint, allowed IPs, latest handshake, bytes in, bytes out, keepalive),
+// tab-separated. Nothing when a line is not in that form. The output holds
+// the private key: it is read here and never quoted.
+struct WgDump {
+    TunnelTraffic traffic;
+    std::vector<Endpoint> endpoints;
+};
+std::optional<WgDump> parseWgDump(const std::string &output);
+
 // The accounts whose sockets may send DHCP through the switch: root and the
 // system's own DHCP clients' accounts where they exist (systemd-network,
 // dhcpcd). A user who may bind the client port (a lowered

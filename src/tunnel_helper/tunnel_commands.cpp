@@ -182,34 +182,28 @@ bool killSwitchHolds(const RunFolder &folder, const std::string &name)
     return listing && *listing == *expected;
 }
 
-struct WgTraffic {
-    killswitch::TunnelTraffic traffic;
-    std::vector<killswitch::Endpoint> endpoints;
-};
-
-std::optional<WgTraffic> tunnelTraffic(const std::string &name, std::string *why)
+// What the rules need of a raised tunnel, in one `wg show` run. Its output
+// holds the tunnel's private key: it is quoted only when wg failed, and then
+// holds none.
+std::optional<killswitch::WgDump> tunnelTraffic(const std::string &name, std::string *why)
 {
-    const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "endpoints"});
-    const auto endpoints = shown.succeeded() ? killswitch::parseWgEndpoints(shown.output) : std::nullopt;
-    if (!endpoints) {
-        *why = "cannot read the tunnel's endpoints: " + trimmed(shown.output);
+    const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "dump"});
+    if (!shown.succeeded()) {
+        *why = "cannot read the tunnel: " + trimmed(shown.output);
         return std::nullopt;
     }
-    const ProgramResult mark = runProgram({systemProgram("wg"), "show", name, "fwmark"});
-    const ProgramResult port = runProgram({systemProgram("wg"), "show", name, "listen-port"});
-    const auto fwmark = mark.succeeded() ? killswitch::parseWgFwmark(mark.output) : std::nullopt;
-    const auto listenPort = port.succeeded() ? killswitch::parseWgListenPort(port.output) : std::nullopt;
-    if (!fwmark || !listenPort) {
-        *why = "cannot read how the tunnel marks its own packets";
-        return std::nullopt;
-    }
-    return WgTraffic{{*fwmark, *listenPort}, *endpoints};
+    std::optional<killswitch::WgDump> dump = killswitch::parseWgDump(shown.output);
+    if (!dump)
+        *why = "cannot read the tunnel's endpoints or how it marks its own packets";
+    return dump;
 }
 
-Done applyKillSwitch(const RunFolder &folder, const std::string &name)
+// known: the tunnel as read just before, where it was.
+Done applyKillSwitch(const RunFolder &folder, const std::string &name,
+                     std::optional<killswitch::WgDump> known = std::nullopt)
 {
     std::string why;
-    const std::optional<WgTraffic> tunnel = tunnelTraffic(name, &why);
+    const std::optional<killswitch::WgDump> tunnel = known ? known : tunnelTraffic(name, &why);
     if (!tunnel)
         return refusal(why);
     return installRules(folder, name, killswitch::ruleset(name, tunnel->endpoints, tunnel->traffic));
@@ -402,11 +396,13 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
     // the name has been taken since the check above.
     const ProgramResult raised = wgQuick("up", path);
     const std::optional<LinkIdentity> live = linkIdentity(name);
+    std::optional<killswitch::WgDump> traffic;
     if (live && tunnelKind(live->kind)) {
         record.index = live->index;
         record.kind = live->kind;
         std::string why;
-        if (const auto traffic = tunnelTraffic(name, &why))
+        traffic = tunnelTraffic(name, &why);
+        if (traffic)
             record.table = traffic->traffic.fwmark;
         (void)writeRecord(*folder, name, record);
     }
@@ -416,7 +412,7 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
                                                            : std::string("wg-quick up could not run"));
     }
     // Without the switch, nft runs only when there are rules to lift.
-    const Done switched = killSwitch ? applyKillSwitch(*folder, name)
+    const Done switched = killSwitch ? applyKillSwitch(*folder, name, traffic)
         : held                       ? removeKillSwitch(*folder, name)
                                      : Done{};
     if (!switched) {
