@@ -6,6 +6,8 @@
 #include "engines/linux/wg_quick_tunnel.h"
 #include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
+#include "tunnel_helper/netlink_link.h"
+#include "tunnel_helper/tunnel_record.h"
 #include "tunnel_protocol/endpoint_pinning.h"
 #endif
 #include "controller/tunnel_watch.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -593,6 +596,27 @@ private slots:
         const auto found = handshake::newest(output.toStdString());
         QCOMPARE(found ? *found : -1LL, newest);
     }
+    // The service reads an interface over netlink, not by running ip: each
+    // of this machine's interfaces reads as ip prints it; a name that is not
+    // there, or could not be one, reads as nothing.
+    void aLinkReadsAsIpPrintsIt()
+    {
+        const QStringList names = QDir(QStringLiteral("/sys/class/net")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(names.contains(QStringLiteral("lo")));
+        for (const QString &name : names) {
+            QProcess ip;
+            ip.start(QStringLiteral("ip"), {"-details", "-json", "link", "show", "dev", name});
+            QVERIFY(ip.waitForFinished(10000));
+            const auto printed = readLinkIdentity(ip.readAllStandardOutput().toStdString());
+            const auto read = readLinkOverNetlink(name.toStdString());
+            QVERIFY2(printed && read, qPrintable(name));
+            QCOMPARE(read->index, printed->index);
+            QCOMPARE(QString::fromStdString(read->kind), QString::fromStdString(printed->kind));
+        }
+        for (const char *name : {"brt-absent0", "", "far-too-long-a-name"})
+            QVERIFY2(!readLinkOverNetlink(name), name);
+    }
+
 #endif
 
     // What the privileged half says of the last handshake reaches the

@@ -2,6 +2,7 @@
 
 #include "tunnel_helper/handshake_age.h"
 #include "tunnel_helper/kill_switch_rules.h"
+#include "tunnel_helper/netlink_link.h"
 #include "tunnel_protocol/endpoint_pinning.h"
 #include "tunnel_helper/run_folder.h"
 #include "tunnel_helper/system_command.h"
@@ -101,8 +102,7 @@ Done writeRecord(const RunFolder &folder, const std::string &name, const TunnelR
 // The interface of that name as it is now, read in the caller's namespace.
 std::optional<LinkIdentity> linkIdentity(const std::string &name)
 {
-    const ProgramResult shown = runProgram({systemProgram("ip"), "-details", "-json", "link", "show", "dev", name});
-    return shown.succeeded() ? readLinkIdentity(shown.output) : std::nullopt;
+    return readLinkOverNetlink(name);
 }
 
 // Whether the interface is still the one the record names: its index once
@@ -387,8 +387,11 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
     // A tunnel of ours left from before would make wg-quick refuse.
     if (const Done down = takeDown(*folder, name, earlier ? *earlier : record); !down)
         return failed(down.error());
-    if (const Done recorded = writeRecord(*folder, name, record); !recorded)
-        return failed(recorded.error());
+    // The record above is this one already unless an earlier tunnel's was kept.
+    if (earlier) {
+        if (const Done recorded = writeRecord(*folder, name, record); !recorded)
+            return failed(recorded.error());
+    }
     const std::string path = folder->configPath(name);
     if (const Done written = folder->writePrivate(path, raising); !written)
         return failed(written.error());
