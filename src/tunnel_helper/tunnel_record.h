@@ -27,8 +27,9 @@ std::string tunnelRecordText(const TunnelRecord &record);
 // The link kinds a tunnel of ours can have.
 bool tunnelKind(const std::string &kind);
 
-// What `ip -details -json link show dev NAME` prints: the interface's index
-// and link kind, or nothing when the text is not that.
+// An interface's index and link kind. The service reads them over netlink
+// (netlink_link.h); readLinkIdentity() reads them from what `ip -details
+// -json link show dev NAME` prints, or nothing when the text is not that.
 struct LinkIdentity {
     int index = 0;
     std::string kind;
