@@ -19,6 +19,7 @@
 #include "core/build_settings.h"
 #include "core/controller_registry.h"
 #include "core/devlog.h"
+#include "core/release_memory.h"
 #include "core/store.h"
 #include "dev_service.h"
 #include "step_table.h"
@@ -82,6 +83,7 @@ int runBareChild(int argc, char *argv[], const QByteArray &mode)
 int runClientChild(int argc, char *argv[], const QString &serviceUrl)
 {
     startuptrace::mark("main");
+    interpretRegularExpressions();
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
     QApplication app(argc, argv);

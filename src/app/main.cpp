@@ -9,6 +9,7 @@
 #include "core/controller_registry.h"
 #include "core/devlog.h"
 #include "core/login_start.h"
+#include "core/release_memory.h"
 #include "core/store.h"
 #include "ui/theme.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     startuptrace::mark("main");
+    interpretRegularExpressions();
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
 
