@@ -81,6 +81,27 @@ private slots:
         QVERIFY(!m_fx.store->contains(QString(keys::connectTime)));
     }
 
+    // A keychain slow to answer holds neither the press nor the tunnel: the
+    // configuration is the store's at once and reaches its file and the
+    // keychain while the tunnel is up.
+    void aSlowKeychainDoesNotHoldTheConnectBack()
+    {
+        m_fx.vault->holdWrites = true;
+        QVERIFY2(await(m_fx.vpn->toggleVpn(), 5000), "the press waited on the keychain");
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QVERIFY(!m_fx.vault->entries.contains(QString(keys::currentWireguardConfig)));
+        QCOMPARE(storedText(*m_fx.store, keys::currentWireguardConfig), m_fx.probe.lastConfig);
+
+        m_fx.vault->holdWrites = false;
+        settle(200);
+        Store reopened(m_fx.dir->filePath("store.json"), m_fx.vault);
+        QVERIFY(await(reopened.open()));
+        for (const QLatin1StringView key : {keys::currentWireguardConfig, keys::fallbackWireguardConfig})
+            QCOMPARE(storedText(reopened, key), m_fx.probe.lastConfig);
+        QCOMPARE(storedText(reopened, keys::currentWireguardClient), QStringLiteral("alice_windows"));
+        QCOMPARE(storedText(reopened, keys::currentWireguardServerUrl), m_fx.baseUrl());
+    }
+
     // Each row switches the agent (or the domain) and says how the connect
     // ends and which line the log shows.
     void configurationPaths_data()

@@ -10,8 +10,6 @@
 #include "core/store.h"
 #include "core/store_keys.h"
 
-#include <vector>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -51,8 +49,8 @@ QCoro::Task<Result<WireguardConfig>> WireguardRoad::configuration(QString baseUr
         co_return failure(QStringLiteral("refused WireGuard configuration: ") + checked.error());
     connecttrace::mark("configuration checked");
     if (!fetched->fromFallback)
-        co_await keep(baseUrl, checked->toText(), fetched->answer);
-    connecttrace::mark("configuration kept (store)");
+        keep(baseUrl, checked->toText(), fetched->answer);
+    connecttrace::mark("configuration kept");
     co_return checked;
 }
 
@@ -142,26 +140,22 @@ QCoro::Task<Result<WireguardRoad::Fetched>> WireguardRoad::retryAfterMissingClie
 }
 
 // The checked text becomes the current configuration and this host's
-// fallback; the agent's answer, where there was one, says the rest. All are
-// written before control goes back to the event loop, so the file is saved
-// once for them all, before the tunnel is asked for (and not while it is
-// raised). The current ones are awaited; the fallback is not, and its
-// keychain entry follows the current ones' in the keychain's queue.
-QCoro::Task<void> WireguardRoad::keep(QString baseUrl, QString checkedText, Json answer)
+// fallback; the agent's answer, where there was one, says the rest. The
+// store holds every value at once; its file and the keychain take them in
+// this order while the tunnel is raised, not before: the connect waits on
+// the agent and the tunnel service, never on a save.
+void WireguardRoad::keep(const QString &baseUrl, const QString &checkedText, const Json &answer)
 {
-    std::vector<QCoro::Task<void>> writes;
-    writes.push_back(m_store.write(QString(keys::currentWireguardConfig), toStd(checkedText)));
+    detached(&m_store, &Store::write, QString(keys::currentWireguardConfig), toStd(checkedText));
     if (answer.is_object()) {
         const Json ip = toStd(jsonread::text(jsonread::member(answer, "ip_address")));
         const Json client = toStd(jsonread::text(jsonread::member(answer, "name")));
         const Json qr = toStd(jsonread::text(jsonread::member(answer, "qr_code")));
-        writes.push_back(m_store.write(QString(keys::currentWireguardIp), ip));
-        writes.push_back(m_store.write(QString(keys::currentWireguardClient), client));
-        writes.push_back(m_store.write(QString(keys::currentWireguardQr), qr));
-        writes.push_back(m_store.write(QString(keys::currentWireguardServerUrl), toStd(baseUrl)));
+        detached(&m_store, &Store::write, QString(keys::currentWireguardIp), ip);
+        detached(&m_store, &Store::write, QString(keys::currentWireguardClient), client);
+        detached(&m_store, &Store::write, QString(keys::currentWireguardQr), qr);
+        detached(&m_store, &Store::write, QString(keys::currentWireguardServerUrl), toStd(baseUrl));
     }
     detached(&m_store, &Store::write, QString(keys::fallbackWireguardConfig), toStd(checkedText));
     detached(&m_store, &Store::write, QString(keys::fallbackWireguardServerUrl), toStd(baseUrl));
-    for (QCoro::Task<void> &write : writes)
-        co_await std::move(write);
 }

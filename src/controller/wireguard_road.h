@@ -41,7 +41,7 @@ private:
     QCoro::Task<Result<Fetched>> fetch(QString baseUrl, QString userName);
     QCoro::Task<Result<Fetched>> retryAfterEmptyConfig(QString baseUrl, QString userName);
     QCoro::Task<Result<Fetched>> retryAfterMissingClient(QString baseUrl, QString userName);
-    QCoro::Task<void> keep(QString baseUrl, QString checkedText, Json answer);
+    void keep(const QString &baseUrl, const QString &checkedText, const Json &answer);
 
     Store &m_store;
     AgentApi &m_agent;

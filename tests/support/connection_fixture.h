@@ -39,7 +39,8 @@ public:
         store.reset();
         dir = std::make_unique<QTemporaryDir>();
         devlog::setFile(dir->filePath("log.txt"));
-        store = std::make_unique<Store>(dir->filePath("store.json"), std::make_shared<MemoryVault>());
+        vault = std::make_shared<MemoryVault>();
+        store = std::make_unique<Store>(dir->filePath("store.json"), vault);
         await(store->open());
         probe = TunnelProbe();
         vpn = std::make_unique<Vpncontroller>(*store, fakeEngines(probe));
@@ -70,6 +71,7 @@ public:
     QString log() const { return readLogFile(dir->filePath("log.txt")); }
 
     std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<MemoryVault> vault;
     std::unique_ptr<Store> store;
     TunnelProbe probe;
     std::unique_ptr<Vpncontroller> vpn;

@@ -1,5 +1,9 @@
 #include "support/memory_vault.h"
 
+#include <QCoroTimer>
+
+using namespace std::chrono_literals;
+
 namespace {
 CredentialVault::Result unavailable()
 {
@@ -19,6 +23,8 @@ QCoro::Task<CredentialVault::Result> MemoryVault::read(QString key)
 
 QCoro::Task<CredentialVault::Result> MemoryVault::write(QString key, QString value)
 {
+    for (int turn = 0; holdWrites && turn < 1000; ++turn)
+        co_await QCoro::sleepFor(10ms);
     if (!m_available)
         co_return unavailable();
     entries.insert(key, value);

@@ -17,6 +17,9 @@ public:
     QCoro::Task<Result> remove(QString key) override;
 
     QHash<QString, QString> entries;
+    // While set, a write waits (at most ten seconds) before it lands, as a
+    // keychain that is slow to answer.
+    bool holdWrites = false;
 
 private:
     bool m_available;
