@@ -699,6 +699,39 @@ private slots:
         QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":false,"killSwitch":false})"));
     }
 
+    // The routing table a full tunnel's wg-quick chose is in the tunnel's
+    // record, with the kill switch or without it (then written once the
+    // caller has its reply), for a cleanup after a crash to find its rules.
+    void aFullTunnelsTableIsRecorded_data()
+    {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addRow("kill switch on") << true;
+        QTest::addRow("kill switch off") << false;
+    }
+    void aFullTunnelsTableIsRecorded()
+    {
+        QFETCH(bool, killSwitch);
+        const QByteArray config = QString::fromStdString(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>())
+                                      .replace(QRegularExpression("AllowedIPs = [^\n]*"), "AllowedIPs = 0.0.0.0/0, ::/0")
+                                      .toUtf8();
+        QStringList up{"up", "Brontavia"};
+        if (killSwitch)
+            up.insert(1, "--kill-switch");
+        QCOMPARE(askService(up, config), 0);
+        // Served after the up's last step: the service takes one caller at a time.
+        QCOMPARE(askService({"status", "Brontavia"}), 0);
+        QByteArray mark;
+        QVERIFY(runCommand({"wg", "show", "Brontavia", "fwmark"}, &mark));
+        bool isNumber = false;
+        const uint table = mark.trimmed().toUInt(&isNumber, 0);
+        QVERIFY2(isNumber && table != 0, mark.constData());
+        QFile record(runFolder() + QStringLiteral("/Brontavia.raised"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QByteArray recorded = record.readAll();
+        QVERIFY2(recorded.contains("\ntable=" + QByteArray::number(table) + "\n"), recorded.constData());
+        QCOMPARE(askService({"down", "Brontavia"}), 0);
+    }
+
     // With the switch on and the tunnel up, the machine keeps its place on
     // its own link: a DHCP lease is got and renewed from a server outside,
     // and the IPv6 router's neighbour entry is resolved. An echo and a DNS

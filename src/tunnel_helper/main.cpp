@@ -38,10 +38,13 @@ int runOnce(const std::vector<std::string> &words)
         std::cerr << request.error() << std::endl;
         return tunnel::kRefused;
     }
-    const tunnel::Reply reply = tunnel::run(*request, ::getuid());
-    if (!reply.text.empty())
-        (reply.code == tunnel::kDone ? std::cout : std::cerr) << reply.text << std::endl;
-    return reply.code;
+    int code = tunnel::kFailed;
+    tunnel::run(*request, ::getuid(), [&code](const tunnel::Reply &reply) {
+        if (!reply.text.empty())
+            (reply.code == tunnel::kDone ? std::cout : std::cerr) << reply.text << std::endl;
+        code = reply.code;
+    });
+    return code;
 }
 
 // The socket systemd listens on for us (socket activation): the first one

@@ -306,16 +306,25 @@ void removeWgQuickLeftovers(const std::string &name, unsigned table)
     }
 }
 
-} // namespace
-
-Reply run(const Request &request, unsigned caller)
+// The routing table a full tunnel's wg-quick chose (the mark it gave the
+// tunnel's own packets), into the tunnel's record: a cleanup after a crash
+// finds wg-quick's routing rules by it. A split tunnel has none.
+void recordRoutingTable(const std::string &name, TunnelRecord record)
 {
-    if (const auto named = serviceTunnelName(request.name); !named)
-        return fail(named.error(), kRefused);
-    const RunLock oneAtATime;
+    const auto folder = rootFolder();
+    std::string why;
+    const std::optional<killswitch::WgDump> traffic = folder ? tunnelTraffic(name, &why) : std::nullopt;
+    if (!traffic || traffic->traffic.fwmark == 0)
+        return;
+    record.table = traffic->traffic.fwmark;
+    (void)writeRecord(*folder, name, record);
+}
+
+Reply carryOut(const Request &request, unsigned caller, Afterwards *afterwards)
+{
     switch (request.command) {
     case Command::up:
-        return up(request.name, request.config, request.killSwitch, caller);
+        return up(request.name, request.config, request.killSwitch, caller, afterwards);
     case Command::down:
         return down(request.name);
     case Command::status:
@@ -331,6 +340,19 @@ Reply run(const Request &request, unsigned caller)
     return fail(usage(), kRefused);
 }
 
+} // namespace
+
+void run(const Request &request, unsigned caller, const Answer &answer)
+{
+    if (const auto named = serviceTunnelName(request.name); !named)
+        return answer(fail(named.error(), kRefused));
+    const RunLock oneAtATime;
+    Afterwards afterwards;
+    answer(carryOut(request, caller, &afterwards));
+    if (afterwards)
+        afterwards();
+}
+
 std::optional<unsigned> raisedBy(const std::string &name)
 {
     const auto folder = RunFolder::open(false);
@@ -340,7 +362,7 @@ std::optional<unsigned> raisedBy(const std::string &name)
     return record ? std::optional(record->owner) : std::nullopt;
 }
 
-Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner)
+Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner, Afterwards *afterwards)
 {
     const auto folder = rootFolder();
     if (!folder)
@@ -399,13 +421,14 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
     // the name has been taken since the check above.
     const ProgramResult raised = wgQuick("up", path);
     const std::optional<LinkIdentity> live = linkIdentity(name);
+    const bool raisedOurs = live && tunnelKind(live->kind);
     std::optional<killswitch::WgDump> traffic;
-    if (live && tunnelKind(live->kind)) {
+    if (raisedOurs) {
         record.index = live->index;
         record.kind = live->kind;
+        // The kill switch's rules need the tunnel read now.
         std::string why;
-        traffic = tunnelTraffic(name, &why);
-        if (traffic)
+        if (killSwitch && (traffic = tunnelTraffic(name, &why)))
             record.table = traffic->traffic.fwmark;
         (void)writeRecord(*folder, name, record);
     }
@@ -422,6 +445,13 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
         // Never report a tunnel as protected when the rules are not there.
         (void)takeDown(*folder, name, record);
         return failed(switched.error());
+    }
+    if (raisedOurs && !traffic) {
+        Afterwards recordTable = [name, record] { recordRoutingTable(name, record); };
+        if (afterwards)
+            *afterwards = std::move(recordTable);
+        else
+            recordTable();
     }
     return done();
 }

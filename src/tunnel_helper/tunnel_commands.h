@@ -2,6 +2,7 @@
 
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,13 +19,24 @@
 // is the service's to decide; these commands only carry it out.
 namespace tunnel {
 
+// Hands a command's reply to whoever asked.
+using Answer = std::function<void(const Reply &)>;
+// What a command has left to do once its caller has the reply: bookkeeping
+// nobody waits for.
+using Afterwards = std::function<void()>;
+
 // caller: the account asking; an up records it as the tunnel's owner.
-Reply run(const Request &request, unsigned caller);
+// answer is called once, as soon as the reply is known; the command's
+// bookkeeping runs after it, and commands still run one at a time.
+void run(const Request &request, unsigned caller, const Answer &answer);
 
 // Raises the tunnel from the configuration, checked again here, kept only in
 // the root-only run folder; with the kill switch when asked. A failure leaves
-// the rules that held before it, never fewer.
-Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner);
+// the rules that held before it, never fewer. Without the kill switch, the
+// routing table wg-quick chose is recorded in afterwards, or before the reply
+// when there is no afterwards.
+Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner,
+         Afterwards *afterwards = nullptr);
 // Takes the tunnel and the kill switch down. Reads only the root-only copy.
 Reply down(const std::string &name);
 // Removes everything a crash can leave: the interface, wg-quick's routing

@@ -170,24 +170,26 @@ std::string requestLine(const tunnel::Request &request)
     return line;
 }
 
-tunnel::Reply answer(const tunnel::Request &request, const ucred &caller)
+// Whether the caller may have the command carried out; the reply goes to
+// answer, once.
+void decide(const tunnel::Request &request, const ucred &caller, const tunnel::Answer &answer)
 {
     if (const auto name = tunnel::serviceTunnelName(request.name); !name)
-        return {tunnel::kRefused, name.error()};
+        return answer({tunnel::kRefused, name.error()});
     if (request.command == tunnel::Command::status)
-        return tunnel::status(request.name, caller.uid);
+        return answer(tunnel::status(request.name, caller.uid));
 
     std::string why;
     const bool root = caller.uid == 0;
     if (!root && !polkitAllows(caller.pid, caller.uid, &why))
-        return {tunnel::kRefused, "refused: " + why};
+        return answer({tunnel::kRefused, "refused: " + why});
     const callerrules::Caller asking{std::to_string(caller.uid), root, true};
     const std::optional<unsigned> owner = tunnel::raisedBy(request.name);
     const auto allowed = callerrules::mayAct(request.command, asking,
                                              owner ? std::optional(std::to_string(*owner)) : std::nullopt);
     if (!allowed)
-        return {tunnel::kRefused, allowed.error()};
-    return tunnel::run(request, caller.uid);
+        return answer({tunnel::kRefused, allowed.error()});
+    tunnel::run(request, caller.uid, answer);
 }
 
 void serveCaller(int fd)
@@ -209,13 +211,15 @@ void serveCaller(int fd)
         sendReply(fd, {tunnel::kRefused, request.error()}, deadline);
         return;
     }
-    const tunnel::Reply reply = answer(*request, caller);
-    if (request->command != tunnel::Command::status)
-        note("uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": "
-             + requestLine(*request) + " -> " + std::to_string(reply.code)
-             + (reply.code == tunnel::kDone ? std::string() : " (" + reply.text + ")"));
-    // A command may take seconds (wg-quick); the reply gets its own moment.
-    sendReply(fd, reply, std::max(deadline, Clock::now() + std::chrono::seconds(2)));
+    decide(*request, caller, [&](const tunnel::Reply &reply) {
+        // A command may take seconds (wg-quick); the reply gets its own moment.
+        sendReply(fd, reply, std::max(deadline, Clock::now() + std::chrono::seconds(2)));
+        ::shutdown(fd, SHUT_WR);
+        if (request->command != tunnel::Command::status)
+            note("uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": "
+                 + requestLine(*request) + " -> " + std::to_string(reply.code)
+                 + (reply.code == tunnel::kDone ? std::string() : " (" + reply.text + ")"));
+    });
 }
 
 } // namespace
