@@ -90,26 +90,29 @@ void removeFolder(const std::string &path)
 // earlier namespace with the same inode left.
 void removeStaleFolders(unsigned long long inode, const std::string &own)
 {
-    const std::set<unsigned long long> live = liveNamespaces();
     DIR *base = ::opendir(kBase);
     if (!base)
         return;
-    std::vector<std::string> stale;
+    std::vector<std::string> others;
     while (const dirent *entry = ::readdir(base)) {
         const std::string name = entry->d_name;
-        unsigned long long folderInode = 0;
-        if (name.rfind("net-", 0) != 0 || name == own)
-            continue;
-        const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), folderInode);
-        const bool ours = error == std::errc() && folderInode == inode;
-        if (error != std::errc() || ours || !live.count(folderInode))
-            stale.push_back(std::string(kBase) + '/' + name);
-        (void)end;
+        if (name.rfind("net-", 0) == 0 && name != own)
+            others.push_back(name);
     }
     ::closedir(base);
-    for (const std::string &path : stale)
-        if (isRootFolder(path))
+    // Usually there are none, and the namespaces are not looked at.
+    if (others.empty())
+        return;
+    const std::set<unsigned long long> live = liveNamespaces();
+    for (const std::string &name : others) {
+        unsigned long long folderInode = 0;
+        const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), folderInode);
+        const bool ours = error == std::errc() && folderInode == inode;
+        const std::string path = std::string(kBase) + '/' + name;
+        if ((error != std::errc() || ours || !live.count(folderInode)) && isRootFolder(path))
             removeFolder(path);
+        (void)end;
+    }
 }
 
 } // namespace
