@@ -98,10 +98,23 @@ int main(int argc, char **argv)
     vpn.connection().startGettingStage();
     vpn.connection().startStatusMonitoring();
 
-    // Press to connected, then the same configuration through bare wg-quick.
-    std::vector<double> pressMs;
+    // Each round times a press to connected, then the same configuration
+    // through bare wg-quick, through the service alone (as the window asks
+    // it) and through the same command run once by root as a process of its
+    // own (what each pkexec call ran). Taken in turn, so the machine's drift
+    // (up to a third on a shared VM) falls on every figure alike.
+    std::vector<double> pressMs, bareMs, serviceMs, oneShotMs;
     StepTable pressSteps;
+    QString config;
+    // Another interface name, so the client's status poll does not take the
+    // bare tunnel for its own.
+    const QString bareConf = dir.filePath("BrontaviaBare.conf");
+    TunnelServiceClient asking(service.socketPath);
     for (int i = 0; i < rounds; ++i) {
+        // The service-alone runs raised the interface by its own name behind
+        // the client's back: its status poll sees it go first.
+        for (int waited = 0; vpn.connectionStatus() != ConnectionStatus::disconnected && waited < 100; ++waited)
+            settle(100);
         QElapsedTimer clock;
         clock.start();
         if (verbose) {
@@ -119,48 +132,37 @@ int main(int argc, char **argv)
         pressMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(vpn.toggleVpn(), 60000);
         settle(1000); // let the latency run of the press end
-    }
-    const QString config = WireguardConfig::parse(
-        QString::fromStdString(store.read(QString(keys::fallbackWireguardConfig)).get<std::string>()))->toText();
-    // Another interface name, so the client's status poll does not take the
-    // bare tunnel for its own.
-    const QString bareConf = dir.filePath("BrontaviaBare.conf");
-    QFile file(bareConf);
-    file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(config.toUtf8());
-    file.close();
-    std::vector<double> bareMs;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto up = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
-                                         {"up", bareConf}, {}, std::chrono::seconds(30)));
+
+        if (config.isEmpty()) {
+            config = WireguardConfig::parse(
+                QString::fromStdString(store.read(QString(keys::fallbackWireguardConfig)).get<std::string>()))->toText();
+            QFile file(bareConf);
+            file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(config.toUtf8());
+            file.close();
+        }
+        clock.restart();
+        const auto bare = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
+                                           {"up", bareConf}, {}, std::chrono::seconds(30)));
         bareMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
                          std::chrono::seconds(30)));
-        if (!up || !up->ok()) {
-            std::fprintf(stderr, "bare wg-quick up failed\n");
-            return 1;
-        }
-    }
-    // The service alone, as the window asks it, and the same command run
-    // once by root as a process of its own (what each pkexec call ran): what
-    // the privileged path adds to wg-quick, apart from the agent's round trips.
-    TunnelServiceClient asking(service.socketPath);
-    std::vector<double> serviceMs;
-    std::vector<double> oneShotMs;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
+
+        clock.restart();
         const auto up = await(asking.up(QStringLiteral("Brontavia"), config.toUtf8(), false), 60000);
         serviceMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(asking.down(QStringLiteral("Brontavia")), 60000);
+
         clock.restart();
         const auto once = await(runCommand(QStringLiteral("brontavia-tunnel up"), QStringLiteral(TUNNEL_HELPER),
                                            {"up", "Brontavia"}, config.toUtf8(), std::chrono::seconds(30)));
         oneShotMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(runCommand(QStringLiteral("brontavia-tunnel down"), QStringLiteral(TUNNEL_HELPER),
                          {"down", "Brontavia"}, {}, std::chrono::seconds(30)));
+        if (!bare || !bare->ok()) {
+            std::fprintf(stderr, "bare wg-quick up failed\n");
+            return 1;
+        }
         if (!up || !up->ok() || !once || !once->ok()) {
             std::fprintf(stderr, "the service's or the one-shot up failed\n");
             return 1;
@@ -172,6 +174,14 @@ int main(int argc, char **argv)
     std::printf("one-shot root up:   median %.1f ms over %d rounds\n", median(oneShotMs), rounds);
     std::printf("ratio: %.2fx (the service alone: %.2fx, one-shot: %.2fx)\n", median(pressMs) / median(bareMs),
                 median(serviceMs) / median(bareMs), median(oneShotMs) / median(bareMs));
+    // Within each round: what the press and the service add to wg-quick.
+    std::vector<double> pressOver, serviceOver;
+    for (size_t i = 0; i < pressMs.size(); ++i) {
+        pressOver.push_back(pressMs[i] - bareMs[i]);
+        serviceOver.push_back(serviceMs[i] - bareMs[i]);
+    }
+    std::printf("beyond bare wg-quick in the same round: press %.1f ms, service alone %.1f ms (medians)\n",
+                median(pressOver), median(serviceOver));
     if (verbose)
         pressSteps.print("press-to-connected", rounds);
 
