@@ -111,10 +111,6 @@ int main(int argc, char **argv)
     const QString bareConf = dir.filePath("BrontaviaBare.conf");
     TunnelServiceClient asking(service.socketPath);
     for (int i = 0; i < rounds; ++i) {
-        // The service-alone runs raised the interface by its own name behind
-        // the client's back: its status poll sees it go first.
-        for (int waited = 0; vpn.connectionStatus() != ConnectionStatus::disconnected && waited < 100; ++waited)
-            settle(100);
         QElapsedTimer clock;
         clock.start();
         if (verbose) {
@@ -126,12 +122,16 @@ int main(int argc, char **argv)
         pressSteps.add(QStringLiteral("press answered"), double(clock.nsecsElapsed()) / 1e6);
         connecttrace::setSink({});
         if (vpn.connectionStatus() != ConnectionStatus::connected) {
-            std::fprintf(stderr, "round %d did not connect\n", i);
+            std::fprintf(stderr, "round %d did not connect: %s\n", i, qPrintable(toText(vpn.connectionStatus())));
             return 1;
         }
         pressMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(vpn.toggleVpn(), 60000);
         settle(1000); // let the latency run of the press end
+        // The runs below raise the interface by its own name behind the
+        // client's back, which its status poll would take for a tunnel of
+        // its own that dropped.
+        vpn.connection().stopStatusMonitoring();
 
         if (config.isEmpty()) {
             config = WireguardConfig::parse(
@@ -159,6 +159,8 @@ int main(int argc, char **argv)
         oneShotMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(runCommand(QStringLiteral("brontavia-tunnel down"), QStringLiteral(TUNNEL_HELPER),
                          {"down", "Brontavia"}, {}, std::chrono::seconds(30)));
+        vpn.connection().startStatusMonitoring();
+        settle(500);
         if (!bare || !bare->ok()) {
             std::fprintf(stderr, "bare wg-quick up failed\n");
             return 1;
@@ -185,10 +187,7 @@ int main(int argc, char **argv)
     if (verbose)
         pressSteps.print("press-to-connected", rounds);
 
-    // Connected and idle. The runs above raised the interface by its own
-    // name behind the client's back: its status poll sees it go first.
-    for (int waited = 0; vpn.connectionStatus() != ConnectionStatus::disconnected && waited < 100; ++waited)
-        settle(100);
+    // Connected and idle.
     await(vpn.toggleVpn(), 60000);
     if (vpn.connectionStatus() != ConnectionStatus::connected) {
         std::fprintf(stderr, "the idle run did not connect\n");
