@@ -98,11 +98,14 @@ int main(int argc, char **argv)
     vpn.connection().startGettingStage();
     vpn.connection().startStatusMonitoring();
 
-    // Each round times a press to connected, then the same configuration
-    // through bare wg-quick, through the service alone (as the window asks
-    // it) and through the same command run once by root as a process of its
-    // own (what each pkexec call ran). Taken in turn, so the machine's drift
-    // (up to a third on a shared VM) falls on every figure alike.
+    // Each round times a press to connected and the same configuration
+    // through bare wg-quick, in turn, so the machine's drift (up to a third
+    // on a shared VM) falls on both alike. The service alone (as the window
+    // asks it) and the same command run once by root as a process of its own
+    // (what each pkexec call ran) come after, each round beside a bare
+    // wg-quick of its own: they raise the interface by the client's own
+    // name, which the client's stage poll would take for its tunnel in the
+    // middle of the presses.
     std::vector<double> pressMs, bareMs, serviceMs, oneShotMs;
     StepTable pressSteps;
     QString config;
@@ -128,10 +131,6 @@ int main(int argc, char **argv)
         pressMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(vpn.toggleVpn(), 60000);
         settle(1000); // let the latency run of the press end
-        // The runs below raise the interface by its own name behind the
-        // client's back, which its status poll would take for a tunnel of
-        // its own that dropped.
-        vpn.connection().stopStatusMonitoring();
 
         if (config.isEmpty()) {
             config = WireguardConfig::parse(
@@ -148,6 +147,20 @@ int main(int argc, char **argv)
         await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
                          std::chrono::seconds(30)));
 
+        if (!bare || !bare->ok()) {
+            std::fprintf(stderr, "bare wg-quick up failed\n");
+            return 1;
+        }
+    }
+    std::vector<double> bare2Ms; // the bare wg-quick beside the service's runs
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto bare = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
+                                           {"up", bareConf}, {}, std::chrono::seconds(30)));
+        bare2Ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
+                         std::chrono::seconds(30)));
         clock.restart();
         const auto up = await(asking.up(QStringLiteral("Brontavia"), config.toUtf8(), false), 60000);
         serviceMs.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -159,28 +172,26 @@ int main(int argc, char **argv)
         oneShotMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(runCommand(QStringLiteral("brontavia-tunnel down"), QStringLiteral(TUNNEL_HELPER),
                          {"down", "Brontavia"}, {}, std::chrono::seconds(30)));
-        vpn.connection().startStatusMonitoring();
-        settle(500);
-        if (!bare || !bare->ok()) {
-            std::fprintf(stderr, "bare wg-quick up failed\n");
-            return 1;
-        }
         if (!up || !up->ok() || !once || !once->ok()) {
             std::fprintf(stderr, "the service's or the one-shot up failed\n");
             return 1;
         }
     }
+    // The client's poll sees the last of those runs' tunnels go.
+    for (int waited = 0; vpn.connectionStatus() != ConnectionStatus::disconnected && waited < 100; ++waited)
+        settle(100);
     std::printf("press-to-connected: median %.1f ms over %d rounds\n", median(pressMs), rounds);
     std::printf("bare wg-quick up:   median %.1f ms over %d rounds\n", median(bareMs), rounds);
-    std::printf("service up alone:   median %.1f ms over %d rounds\n", median(serviceMs), rounds);
+    std::printf("service up alone:   median %.1f ms over %d rounds (bare wg-quick beside it %.1f ms)\n",
+                median(serviceMs), rounds, median(bare2Ms));
     std::printf("one-shot root up:   median %.1f ms over %d rounds\n", median(oneShotMs), rounds);
     std::printf("ratio: %.2fx (the service alone: %.2fx, one-shot: %.2fx)\n", median(pressMs) / median(bareMs),
-                median(serviceMs) / median(bareMs), median(oneShotMs) / median(bareMs));
+                median(serviceMs) / median(bare2Ms), median(oneShotMs) / median(bare2Ms));
     // Within each round: what the press and the service add to wg-quick.
     std::vector<double> pressOver, serviceOver;
     for (size_t i = 0; i < pressMs.size(); ++i) {
         pressOver.push_back(pressMs[i] - bareMs[i]);
-        serviceOver.push_back(serviceMs[i] - bareMs[i]);
+        serviceOver.push_back(serviceMs[i] - bare2Ms[i]);
     }
     std::printf("beyond bare wg-quick in the same round: press %.1f ms, service alone %.1f ms (medians)\n",
                 median(pressOver), median(serviceOver));
