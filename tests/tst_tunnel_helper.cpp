@@ -589,12 +589,16 @@ private slots:
         const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
         QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
         const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        // The same address twice passes every check, and wg-quick fails on
+        // the second one, after the interface is made. (A listen port
+        // already taken fails only now and then: wireguard-go binds it
+        // when the link comes up, which races wg-quick's next step.)
+        const QRegularExpressionMatch address =
+            QRegularExpression(QStringLiteral("^Address *= *(.+)$"), QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(config));
+        QVERIFY(address.hasMatch());
         QByteArray broken = config;
-        // An endpoint on a port nothing answers is still a valid tunnel;
-        // a listen port already taken is not.
-        QUdpSocket taken;
-        QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0));
-        broken.replace("[Interface]\n", "[Interface]\nListenPort = " + QByteArray::number(taken.localPort()) + "\n");
+        broken.replace("[Interface]\n", "[Interface]\nAddress = " + address.captured(1).toUtf8() + "\n");
         QByteArray output;
         QVERIFY2(askService({"up", "--kill-switch", "Brontavia"}, broken, &output) == 1, output.constData());
         QByteArray status;
