@@ -13,6 +13,7 @@
 #include <QStyleOption>
 #include <QPainter>
 #include <QPalette>
+#include <QResource>
 #include <QStyleFactory>
 #include <QSvgRenderer>
 
@@ -51,8 +52,14 @@ bool load(Typeface &typeface, int weight)
     const auto known = typeface.loaded.constFind(weight);
     if (known != typeface.loaded.constEnd())
         return *known;
-    const QString file = QStringLiteral(":/fonts/%1-latin-%2-normal.ttf").arg(typeface.fileStem).arg(weight);
-    const bool loaded = QFontDatabase::addApplicationFont(file) >= 0;
+    const QResource file(QStringLiteral(":/fonts/%1-latin-%2-normal.ttf").arg(typeface.fileStem).arg(weight));
+    // The faces are stored uncompressed (they hardly shrink): handed over in
+    // place, the font database reads them from the program's own pages
+    // instead of a copy on the heap.
+    const QByteArray bytes = file.compressionAlgorithm() == QResource::NoCompression
+        ? QByteArray::fromRawData(reinterpret_cast<const char *>(file.data()), file.size())
+        : file.uncompressedData();
+    const bool loaded = QFontDatabase::addApplicationFontFromData(bytes) >= 0;
     typeface.loaded.insert(weight, loaded);
     return loaded;
 }
