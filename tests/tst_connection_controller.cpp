@@ -644,7 +644,9 @@ private slots:
         tunnelwatch::Timing timing = fastTiming();
         timing.checkEvery = trigger == "timer" ? std::chrono::milliseconds(50) : std::chrono::hours(1);
         m_fx.vpn->connection().setReconnectTiming(timing);
+        QVERIFY(!m_fx.probe.events->listening()); // nothing to hear before a tunnel
         await(m_fx.vpn->toggleVpn());
+        QTRY_VERIFY(m_fx.probe.events->listening());
         m_fx.probe.calls.clear();
         m_fx.probe.handshake = {LastHandshake::Kind(kind), std::chrono::seconds(ageSeconds)};
         m_fx.probe.handshakeAfterStart = LastHandshake{LastHandshake::Kind::at, std::chrono::seconds(0)};

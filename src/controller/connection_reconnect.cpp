@@ -36,6 +36,10 @@ void Connection::tunnelIsUp(const WireguardConfig &config)
 {
     m_tunnelConfig = config;
     m_tunnelWatch.raised(config);
+    // The system's news matters from the first tunnel on. Opening its
+    // sources takes a few milliseconds: after the press is answered.
+    if (m_engines.events && !m_engines.events->listening())
+        QTimer::singleShot(0, m_engines.events.get(), &SystemEvents::listen);
     if (!m_healthCheck) {
         m_healthCheck = new QTimer(this);
         connect(m_healthCheck, &QTimer::timeout, this,

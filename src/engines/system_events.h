@@ -17,7 +17,26 @@ public:
     // the power and address notifications (Windows).
     static std::unique_ptr<SystemEvents> platform();
 
+    // Opens the sources, once; later calls do nothing. The client listens
+    // from its first tunnel on: before that, nothing they say matters, and
+    // a client that is never connected does not hold the system bus, the
+    // network backend and their threads.
+    void listen()
+    {
+        if (m_listening)
+            return;
+        m_listening = true;
+        open();
+    }
+    bool listening() const { return m_listening; }
+
 signals:
     void wokeUp();
     void networkChanged();
+
+protected:
+    virtual void open() {}
+
+private:
+    bool m_listening = false;
 };

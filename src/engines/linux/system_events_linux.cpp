@@ -14,8 +14,8 @@ namespace {
 class LogindEvents : public SystemEvents
 {
     Q_OBJECT
-public:
-    LogindEvents()
+private:
+    void open() override
     {
         const bool listening = QDBusConnection::systemBus().connect(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -26,7 +26,6 @@ public:
         followNetworkChanges();
     }
 
-private:
     void followNetworkChanges()
     {
         if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {

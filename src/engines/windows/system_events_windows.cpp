@@ -33,7 +33,18 @@ constexpr DWORD kDeviceNotifyCallback = 2;
 class ResumeEvents : public SystemEvents
 {
 public:
-    ResumeEvents()
+    ~ResumeEvents() override
+    {
+        // Unregistered before the object goes; a call already queued goes
+        // with the object.
+        if (m_registration)
+            PowerUnregisterSuspendResumeNotification(m_registration);
+        if (m_addressChanges)
+            CancelMibChangeNotify2(m_addressChanges);
+    }
+
+private:
+    void open() override
     {
         m_parameters.callback = &ResumeEvents::onPowerEvent;
         m_parameters.context = this;
@@ -49,17 +60,6 @@ public:
         }
     }
 
-    ~ResumeEvents() override
-    {
-        // Unregistered before the object goes; a call already queued goes
-        // with the object.
-        if (m_registration)
-            PowerUnregisterSuspendResumeNotification(m_registration);
-        if (m_addressChanges)
-            CancelMibChangeNotify2(m_addressChanges);
-    }
-
-private:
     static ULONG CALLBACK onPowerEvent(PVOID context, ULONG type, PVOID)
     {
         if (type == PBT_APMRESUMEAUTOMATIC) {
