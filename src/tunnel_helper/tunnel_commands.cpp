@@ -320,7 +320,7 @@ void recordRoutingTable(const std::string &name, TunnelRecord record)
     (void)writeRecord(*folder, name, record);
 }
 
-Reply carryOut(const Request &request, unsigned caller, Afterwards *afterwards)
+Reply carryOut(const Request &request, unsigned caller, Afterwards &afterwards)
 {
     switch (request.command) {
     case Command::up:
@@ -348,7 +348,7 @@ void run(const Request &request, unsigned caller, const Answer &answer)
         return answer(fail(named.error(), kRefused));
     const RunLock oneAtATime;
     Afterwards afterwards;
-    answer(carryOut(request, caller, &afterwards));
+    answer(carryOut(request, caller, afterwards));
     if (afterwards)
         afterwards();
 }
@@ -362,7 +362,7 @@ std::optional<unsigned> raisedBy(const std::string &name)
     return record ? std::optional(record->owner) : std::nullopt;
 }
 
-Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner, Afterwards *afterwards)
+Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner, Afterwards &afterwards)
 {
     const auto folder = rootFolder();
     if (!folder)
@@ -446,13 +446,8 @@ Reply up(const std::string &name, const std::string &config, bool killSwitch, un
         (void)takeDown(*folder, name, record);
         return failed(switched.error());
     }
-    if (raisedOurs && !traffic) {
-        Afterwards recordTable = [name, record] { recordRoutingTable(name, record); };
-        if (afterwards)
-            *afterwards = std::move(recordTable);
-        else
-            recordTable();
-    }
+    if (raisedOurs && !traffic)
+        afterwards = [name, record] { recordRoutingTable(name, record); };
     return done();
 }
 
@@ -522,7 +517,7 @@ Reply cleanup(const std::string &name)
 
 Reply killSwitch(const std::string &name, bool on)
 {
-    return onItsRecord(name, [&](const RunFolder &folder, const TunnelRecord &record) -> Reply {
+    return onItsRecord(name, [&](const RunFolder &folder, const TunnelRecord &) -> Reply {
         if (!on) {
             const Done removed = removeKillSwitch(folder, name);
             forgetIfGone(folder, name);

@@ -33,10 +33,8 @@ void run(const Request &request, unsigned caller, const Answer &answer);
 // Raises the tunnel from the configuration, checked again here, kept only in
 // the root-only run folder; with the kill switch when asked. A failure leaves
 // the rules that held before it, never fewer. Without the kill switch, the
-// routing table wg-quick chose is recorded in afterwards, or before the reply
-// when there is no afterwards.
-Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner,
-         Afterwards *afterwards = nullptr);
+// routing table wg-quick chose is recorded in afterwards.
+Reply up(const std::string &name, const std::string &config, bool killSwitch, unsigned owner, Afterwards &afterwards);
 // Takes the tunnel and the kill switch down. Reads only the root-only copy.
 Reply down(const std::string &name);
 // Removes everything a crash can leave: the interface, wg-quick's routing
