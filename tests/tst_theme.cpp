@@ -147,7 +147,9 @@ private slots:
     void picturesAreThere()
     {
         QFETCH(QString, path);
-        QVERIFY(!QImage(path).isNull());
+        // Read the way the screens read them: as PNG, nothing guessed.
+        QVERIFY(!theme::bundledImage(path).isNull());
+        QVERIFY(!theme::picture(path, QSize(48, 48)).isNull());
     }
 
 private:

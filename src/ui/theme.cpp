@@ -266,17 +266,20 @@ QPixmap picture(const QString &path, QSize box)
 {
     // Read as an image and scaled as a pixmap would be: a pixmap read from
     // a file would stay in the pixmap cache at full size (the 512 px logo,
-    // a mebibyte) for as long as the client runs. Our pictures are PNGs, read
-    // as such: a reader left to guess asks every image plugin first, and so
-    // loads them all (JPEG, GIF, ICO, SVG) into a client that draws none.
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage source = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // a mebibyte) for as long as the client runs.
+    const QImage source = bundledImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSize logical = source.size().scaled(box, Qt::KeepAspectRatio);
     const QPixmap sized = canvas(logical);
     QPixmap scaled = QPixmap::fromImage(source.scaled(sized.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(sized.devicePixelRatio());
     return scaled;
+}
+
+QImage bundledImage(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QString disabledButtonRule(bool filled)

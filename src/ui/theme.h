@@ -75,6 +75,10 @@ QPixmap iconPixmap(const QString &name, const QColor &tint, int size);
 QPixmap tinted(const QPixmap &source, const QColor &tint, int size);
 // One of the bundled pictures, scaled to fit box, keeping its proportions.
 QPixmap picture(const QString &path, QSize box);
+// One of the bundled pictures at its own size. They are PNGs, read as
+// such: a reader left to guess asks every image plugin first, and so loads
+// them all (JPEG, GIF, ICO, SVG) into a client that reads none of them.
+QImage bundledImage(const QString &path);
 
 // #RRGGBB with alpha as rgba() for style sheets.
 QString css(const QColor &color);

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 BottomNavItem::BottomNavItem(const QString &iconAsset, const QString &label, QWidget *parent)
-    : QAbstractButton(parent), m_icon(iconAsset)
+    : QAbstractButton(parent), m_icon(QPixmap::fromImage(theme::bundledImage(iconAsset)))
 {
     setText(label);
     setAccessibleName(label);

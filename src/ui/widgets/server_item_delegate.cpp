@@ -16,7 +16,7 @@ constexpr int kGap = 10;
 // The favourite picture in its two tints, made once rather than per row.
 const QPixmap &starPicture(bool favorite)
 {
-    static const QPixmap source(QStringLiteral(":/assets/Vector (28).png"));
+    static const QPixmap source = QPixmap::fromImage(theme::bundledImage(QStringLiteral(":/assets/Vector (28).png")));
     static const QPixmap yellow = theme::tinted(source, theme::yellow, 20);
     static const QPixmap grey = theme::tinted(source, QColor(0x9C, 0xA3, 0xAF), 20);
     return favorite ? yellow : grey;
