@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 #include "support/memory_vault.h"
 #include "step_table.h"
@@ -113,6 +114,21 @@ int main(int argc, char **argv)
     // bare tunnel for its own.
     const QString bareConf = dir.filePath("BrontaviaBare.conf");
     TunnelServiceClient asking(service.socketPath);
+    // A bare wg-quick up, timed, then down: its milliseconds, none if it failed.
+    auto timedBareUp = [&bareConf]() -> std::optional<double> {
+        QElapsedTimer clock;
+        clock.start();
+        const auto up = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
+                                         {"up", bareConf}, {}, std::chrono::seconds(30)));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
+                         std::chrono::seconds(30)));
+        if (!up || !up->ok()) {
+            std::fprintf(stderr, "bare wg-quick up failed\n");
+            return std::nullopt;
+        }
+        return ms;
+    };
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -140,28 +156,19 @@ int main(int argc, char **argv)
             file.write(config.toUtf8());
             file.close();
         }
-        clock.restart();
-        const auto bare = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
-                                           {"up", bareConf}, {}, std::chrono::seconds(30)));
-        bareMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
-                         std::chrono::seconds(30)));
-
-        if (!bare || !bare->ok()) {
-            std::fprintf(stderr, "bare wg-quick up failed\n");
+        const std::optional<double> bare = timedBareUp();
+        if (!bare)
             return 1;
-        }
+        bareMs.push_back(*bare);
     }
     std::vector<double> bare2Ms; // the bare wg-quick beside the service's runs
     for (int i = 0; i < rounds; ++i) {
+        const std::optional<double> bare = timedBareUp();
+        if (!bare)
+            return 1;
+        bare2Ms.push_back(*bare);
         QElapsedTimer clock;
         clock.start();
-        const auto bare = await(runCommand(QStringLiteral("wg-quick up"), findSystemProgram("wg-quick"),
-                                           {"up", bareConf}, {}, std::chrono::seconds(30)));
-        bare2Ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-        await(runCommand(QStringLiteral("wg-quick down"), findSystemProgram("wg-quick"), {"down", bareConf}, {},
-                         std::chrono::seconds(30)));
-        clock.restart();
         const auto up = await(asking.up(QStringLiteral("Brontavia"), config.toUtf8(), false), 60000);
         serviceMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         await(asking.down(QStringLiteral("Brontavia")), 60000);
