@@ -208,6 +208,38 @@ private slots:
         JSON_COMPARE(reopened.read("fallback_wireguard_config"), Json(config.toStdString()));
     }
 
+    // The vault (the system's keyring, which may ask for its password) is
+    // asked only where a settings file says the client ran before; an
+    // unreadable file counts, since the user may be signed in.
+    void vaultIsAskedOnlyWhereThereIsAFile_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: no file at all
+        QTest::addColumn<bool>("asked");
+        QTest::addRow("first run") << QByteArray() << false;
+        QTest::addRow("a settings file") << QByteArray(R"({"user_consent":true})") << true;
+        QTest::addRow("a damaged file") << QByteArray("{\"user_cons") << true;
+    }
+
+    void vaultIsAskedOnlyWhereThereIsAFile()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, asked);
+        if (!file.isNull()) {
+            QDir().mkpath(QFileInfo(m_path).absolutePath());
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        m_vault->entries.insert("token", R"("vault-token")");
+        Store store(m_path, m_vault);
+        await(store.open());
+        QCOMPARE(m_vault->reads > 0, asked);
+        JSON_COMPARE(store.read("token"), asked ? Json("vault-token") : Json());
+        // A first run still keeps what it is given.
+        await(store.write("token", "new-token"));
+        QCOMPARE(m_vault->entries.value("token"), QString(R"("new-token")"));
+    }
+
     void legacyPlainEntriesAreStillRead()
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());

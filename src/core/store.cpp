@@ -56,8 +56,12 @@ QCoro::Task<void> Store::open()
         co_return;
     }
     m_state = State::Opening;
-    loadFile();
-    co_await loadCredentials();
+    // A profile without a settings file is a first run, or one after the
+    // user removed the client's folder: nothing of ours is in the vault
+    // that this run should pick up, and asking would open the system's
+    // keyring (a password prompt where it is locked) on the consent screen.
+    if (loadFile())
+        co_await loadCredentials();
     m_state = State::Open;
     m_openCount = 1;
     emit opened();
@@ -69,18 +73,18 @@ QCoro::Task<void> Store::waitUntilOpen()
     co_await m_openWaiters.until(m_openCount, 1);
 }
 
-void Store::loadFile()
+bool Store::loadFile()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     owneronly::restrictFolder(QFileInfo(m_path).absolutePath());
     QFile file(m_path);
     if (!file.exists())
-        return;
+        return false;
     if (!file.open(QIODevice::ReadOnly)) {
         // Never replaced by what this run saves: the user's settings may
         // all be in it.
         leaveFileAlone(QStringLiteral("the settings file could not be read (") + file.errorString() + u')');
-        return;
+        return true;
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -93,7 +97,7 @@ void Store::loadFile()
             if (isLoggedSecretKey(key) && legacy.is_string())
                 devlog::addSecret(fromStd(legacy.get<std::string>()));
         }
-        return;
+        return true;
     }
     // An unreadable store must not keep the client from starting: keep the
     // file aside for inspection and begin with an empty store.
@@ -106,6 +110,7 @@ void Store::loadFile()
     m_doc = Json::object();
     if (!moved)
         leaveFileAlone(QStringLiteral("the settings file is damaged and could not be set aside"));
+    return true;
 }
 
 void Store::leaveFileAlone(const QString &why)

@@ -31,8 +31,9 @@ public:
     static const QStringList &credentialKeys();
     static bool isCredentialKey(const QString &key);
 
-    // Loads the file and the credential entries. Opening an open store does
-    // nothing; concurrent callers all wait for the one load.
+    // Loads the file and, where there is a file, the credential entries.
+    // Opening an open store does nothing; concurrent callers all wait for
+    // the one load.
     QCoro::Task<void> open();
     QCoro::Task<void> waitUntilOpen();
     bool isOpen() const { return m_state == State::Open; }
@@ -70,7 +71,8 @@ signals:
 private:
     enum class State { Closed, Opening, Open };
 
-    void loadFile();
+    // Whether there was a file, readable or not.
+    bool loadFile();
     QCoro::Task<void> loadCredentials();
     void scheduleSave();
     void saveNow();

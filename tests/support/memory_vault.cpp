@@ -13,6 +13,7 @@ CredentialVault::Result unavailable()
 
 QCoro::Task<CredentialVault::Result> MemoryVault::read(QString key)
 {
+    ++reads;
     if (!m_available)
         co_return unavailable();
     auto it = entries.constFind(key);

@@ -17,6 +17,7 @@ public:
     QCoro::Task<Result> remove(QString key) override;
 
     QHash<QString, QString> entries;
+    int reads = 0; // every read asked, found or not
     // While set, a write waits (at most ten seconds) before it lands, as a
     // keychain that is slow to answer.
     bool holdWrites = false;
