@@ -1,7 +1,7 @@
 // Start to first painted frame, and resident memory once idle, of the client
 // against a bare Qt Widgets 480 × 750 window, in the same run.
 //
-//   bench_startup [--rounds N] [--idle-seconds S] [--trace]
+//   bench_startup [--rounds N] [--idle-seconds S] [--trace] [--returning]
 //
 // Each round starts both as child processes of this program (the client
 // with a fresh profile, against the demo service this program hosts on
@@ -11,6 +11,10 @@
 // database's start, as any window with text does. --trace adds where the
 // client's time went, step by step (the median of each step over the
 // rounds, counted from the moment this program started the child).
+// --returning starts the client as a user who has run it before (consent
+// given, signed out): its settings file is there, so it opens the
+// credential storage, which a first run leaves alone.
+#include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "app/platform_plugins.h"
@@ -29,6 +33,7 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -80,7 +85,16 @@ int runBareChild(int argc, char *argv[], const QByteArray &mode)
     return app.exec();
 }
 
-int runClientChild(int argc, char *argv[], const QString &serviceUrl)
+// The settings file a user who accepted the consent and signed out has.
+void writeReturningUsersStore()
+{
+    QDir().mkpath(AppPaths::dataDir());
+    QFile file(AppPaths::storeFile());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"user_consent":true})");
+}
+
+int runClientChild(int argc, char *argv[], const QString &serviceUrl, bool returning)
 {
     startuptrace::mark("main");
     interpretRegularExpressions();
@@ -88,6 +102,8 @@ int runClientChild(int argc, char *argv[], const QString &serviceUrl)
     registerPlatformPlugins(defaultPlatformPlugins());
     QApplication app(argc, argv);
     startuptrace::mark("application made");
+    if (returning)
+        writeReturningUsersStore();
     theme::applyFrame(app);
     settings::overrideServiceBaseUrlForTesting(serviceUrl);
     devlog::setEchoToStderr(false);
@@ -192,7 +208,8 @@ int main(int argc, char *argv[])
             if (mode == "bare" || mode == "labelled" || mode == "themed")
                 return runBareChild(argc, argv, mode);
             if (mode == "client" && i + 2 < argc)
-                return runClientChild(argc, argv, QString::fromLocal8Bit(argv[i + 2]));
+                return runClientChild(argc, argv, QString::fromLocal8Bit(argv[i + 2]),
+                                      i + 3 < argc && QByteArray(argv[i + 3]) == "--returning");
             return 2;
         }
     }
@@ -204,11 +221,16 @@ int main(int argc, char *argv[])
     QCommandLineOption idleOption(QStringLiteral("idle-seconds"), QStringLiteral("idle time before the memory reading"),
                                   QStringLiteral("S"), QStringLiteral("3"));
     QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("where the client's start-up time went"));
-    parser.addOptions({roundsOption, idleOption, traceOption});
+    QCommandLineOption returningOption(QStringLiteral("returning"),
+                                       QStringLiteral("the client as a user who ran it before (a settings file)"));
+    parser.addOptions({roundsOption, idleOption, traceOption, returningOption});
     parser.process(app);
     const int rounds = parser.value(roundsOption).toInt();
     const int idleSeconds = parser.value(idleOption).toInt();
     const bool trace = parser.isSet(traceOption);
+    QStringList clientArguments{QString()};
+    if (parser.isSet(returningOption))
+        clientArguments << QStringLiteral("--returning");
 
     devlog::setEchoToStderr(false);
     DevService service;
@@ -224,7 +246,8 @@ int main(int argc, char *argv[])
         const Sample labelled = measure(QStringLiteral("labelled"), {}, home.path(), idleSeconds, trace);
         labelledPaint.push_back(labelled.firstPaintMs);
         labelledRss.push_back(double(labelled.rssKiB));
-        const Sample client = measure(QStringLiteral("client"), {service.baseUrl()}, home.path(), idleSeconds, trace);
+        clientArguments[0] = service.baseUrl();
+        const Sample client = measure(QStringLiteral("client"), clientArguments, home.path(), idleSeconds, trace);
         clientSteps.add(client.steps);
         bareSteps.add(bare.steps);
         labelledSteps.add(labelled.steps);
