@@ -408,6 +408,8 @@ private slots:
         QTest::addRow("Brontavia") << "Brontavia" << true;
         QTest::addRow("too long") << "Brontavia-tunnel-1" << false;
         QTest::addRow("path") << "../etc/x" << false;
+        QTest::addRow("a line break after it") << "Brontavia\n" << false;
+        QTest::addRow("dot-dot") << ".." << false;
     }
     void interfaceNames()
     {

@@ -1,7 +1,8 @@
 #include "engines/linux/wg_quick_tunnel.h"
 
+#include "tunnel_protocol/tunnel_request.h"
+
 #include <QFile>
-#include <QRegularExpression>
 
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -36,8 +37,7 @@ std::optional<unsigned> interfaceFlags(const QString &name)
 
 bool WgQuickTunnel::acceptsName(const QString &name) const
 {
-    static const QRegularExpression validName(QStringLiteral("^[a-zA-Z0-9_=+.-]{1,15}$"));
-    return validName.match(name).hasMatch();
+    return tunnel::plainInterfaceName(name.toStdString());
 }
 
 ServiceTunnel::Presence WgQuickTunnel::presence() const
