@@ -36,6 +36,11 @@ private slots:
                                              << "Zm9vYmFyYmF6cXV4cXV1eA==" << "\"ok\":1";
         QTest::addRow("Password with a capital") << R"({"Password":"hunter2-caps"})" << "hunter2-caps" << "Password";
         QTest::addRow("lowercase bearer") << "authorization: bearer 42|lowercase-secret" << "lowercase-secret" << "authorization";
+        // Without case, a few letters outside ASCII stand for ASCII ones.
+        QTest::addRow("long s in a field name") << QString(R"({"pa%1sword":"hunter2-long-s"})").arg(QChar(0x17F))
+                                                << "hunter2-long-s" << "pa";
+        QTest::addRow("Kelvin sign in a key line") << QString("Private%1ey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=").arg(QChar(0x212A))
+                                                   << "yAnz5TF+lXXJte14" << "Private";
         QTest::addRow("JSON inside a JSON string") << "{\"body\":\"{\\\"password\\\":\\\"hunter2-\\\\\\\"nested\\\",\\\"email\\\":\\\"a@b.c\\\"}\"}"
                                                    << "hunter2" << "a@b.c";
     }

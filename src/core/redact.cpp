@@ -50,6 +50,26 @@ const QRegularExpression &bearer()
     return re;
 }
 
+// Each pattern above needs one of these words, in any case. A line of
+// plain ASCII with none of them cannot match, and is not run through
+// them: most lines are such, and a client that logs only those never
+// loads the expression engine. Outside ASCII, matching without case
+// knows more spellings ("ſ" for s, the Kelvin sign for k), so such a
+// line always goes through.
+bool mayHoldSecretField(const QString &text)
+{
+    static constexpr QLatin1StringView words[] = {
+        QLatin1StringView("token"),  QLatin1StringView("password"), QLatin1StringView("private"),
+        QLatin1StringView("preshared"), QLatin1StringView("config"), QLatin1StringView("qr_code"),
+        QLatin1StringView("bearer")};
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return true;
+    }
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](QLatin1StringView word) { return text.contains(word, Qt::CaseInsensitive); });
+}
+
 // A secret as it may appear in a logged text: as it is, escaped in a JSON
 // string (with or without "\/", with non-ASCII as \uXXXX) and encoded in a
 // URL or a form.
@@ -93,6 +113,8 @@ QString redactSecrets(const QString &text, const QStringList &knownSecrets)
         for (const QString &spelling : spellingsOf(secret))
             out.replace(spelling, kMask, Qt::CaseSensitive);
     }
+    if (!mayHoldSecretField(out))
+        return out;
     out.replace(escapedJsonSecretField(), QStringLiteral("\\\"\\1\\\":\\\"") + kMask + QStringLiteral("\\\""));
     out.replace(jsonSecretField(), QStringLiteral("\"\\1\":\"") + kMask + QStringLiteral("\""));
     out.replace(formSecretField(), QStringLiteral("\\1=") + kMask);

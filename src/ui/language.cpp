@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTranslator>
 
 #include <memory>
@@ -81,7 +80,10 @@ QString bestMatch(const QStringList &preferred)
 {
     for (const QString &tag : preferred) {
         // "de-AT", "de_AT" and "de" all ask for German.
-        const QString code = tag.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0).toLower();
+        qsizetype end = 0;
+        while (end < tag.size() && tag[end] != u'-' && tag[end] != u'_')
+            ++end;
+        const QString code = tag.left(end).toLower();
         if (isKnown(code))
             return code;
     }
