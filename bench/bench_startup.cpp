@@ -228,9 +228,6 @@ int main(int argc, char *argv[])
     const int rounds = parser.value(roundsOption).toInt();
     const int idleSeconds = parser.value(idleOption).toInt();
     const bool trace = parser.isSet(traceOption);
-    QStringList clientArguments{QString()};
-    if (parser.isSet(returningOption))
-        clientArguments << QStringLiteral("--returning");
 
     devlog::setEchoToStderr(false);
     DevService service;
@@ -238,6 +235,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the demo service could not listen on loopback\n");
         return 1;
     }
+    QStringList clientArguments{service.baseUrl()};
+    if (parser.isSet(returningOption))
+        clientArguments << QStringLiteral("--returning");
     StepTable clientSteps, bareSteps, labelledSteps;
     std::vector<double> clientPaint, barePaint, clientRss, bareRss, clientAnon, bareAnon, labelledPaint, labelledRss;
     for (int round = 0; round < rounds; ++round) {
@@ -246,7 +246,6 @@ int main(int argc, char *argv[])
         const Sample labelled = measure(QStringLiteral("labelled"), {}, home.path(), idleSeconds, trace);
         labelledPaint.push_back(labelled.firstPaintMs);
         labelledRss.push_back(double(labelled.rssKiB));
-        clientArguments[0] = service.baseUrl();
         const Sample client = measure(QStringLiteral("client"), clientArguments, home.path(), idleSeconds, trace);
         clientSteps.add(client.steps);
         bareSteps.add(bare.steps);
