@@ -19,10 +19,15 @@
 #include <QSvgRenderer>
 
 // The pictures, typefaces and icons are compiled into the app library;
-// naming the resource here keeps the linker from dropping it.
+// naming the resources here keeps the linker from dropping them. Inter is
+// drawn only by the bottom navigation bar, from the home screen on: its
+// faces, half of the program's data, are a resource of their own, so that
+// a start on the consent or sign-in screen does not map them among the
+// pictures and faces it draws.
 static void initAssets()
 {
     Q_INIT_RESOURCE(assets);
+    Q_INIT_RESOURCE(inter);
 }
 
 namespace theme {
