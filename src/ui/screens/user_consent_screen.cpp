@@ -30,12 +30,16 @@ QWidget *pointsBox(const QStringList &points)
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         auto *bullet = new QLabel(QStringLiteral("•"));
-        bullet->setStyleSheet(theme::styled(QStringLiteral("color: @accent;")));
+        bullet->setObjectName(QStringLiteral("bullet"));
         row->addWidget(bullet, 0, Qt::AlignTop);
-        row->addWidget(makeWrappedLabel(point, theme::poppins(9.5), QStringLiteral("color: rgba(255,255,255,210);")), 1);
+        QLabel *text = makeWrappedLabel(point, theme::poppins(9.5));
+        text->setObjectName(QStringLiteral("point"));
+        row->addWidget(text, 1);
         rows->addLayout(row);
     }
     rows->addStretch();
+    // One sheet for the lines, parsed once instead of once for each label.
+    list->setStyleSheet(theme::styled(QStringLiteral("#bullet { color: @accent; } #point { color: rgba(255,255,255,210); }")));
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("consentPoints"));
     scroll->setWidget(list);
