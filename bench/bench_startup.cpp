@@ -98,6 +98,7 @@ int runClientChild(int argc, char *argv[], const QString &serviceUrl, bool retur
 {
     startuptrace::mark("main");
     interpretRegularExpressions();
+    poolImageWorkOnOneThread();
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
     QApplication app(argc, argv);

@@ -55,6 +55,7 @@ int main(int argc, char *argv[])
     }
     startuptrace::mark("main");
     interpretRegularExpressions();
+    poolImageWorkOnOneThread();
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     registerPlatformPlugins(defaultPlatformPlugins());
 

@@ -1,5 +1,6 @@
 #include "core/release_memory.h"
 
+#include <QThreadPool>
 #include <QtGlobal>
 
 #if defined(__GLIBC__)
@@ -18,4 +19,9 @@ void interpretRegularExpressions()
     // Qt reads the variable once, when it compiles its first expression.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
+}
+
+void poolImageWorkOnOneThread()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }

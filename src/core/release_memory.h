@@ -14,3 +14,10 @@ void releaseFreedMemory();
 // expression is interpreted instead. A QT_ENABLE_REGEXP_JIT the user set
 // is left as it is.
 void interpretRegularExpressions();
+
+// Qt converts and scales a large picture (the 512 px logo, a mebibyte) in
+// slices on its global thread pool, one thread per core. Each thread holds
+// a stack and a malloc arena of its own resident, the arena for as long as
+// the client runs, for a conversion one thread does in a millisecond; the
+// pool does nothing else for the client. Called at start: one thread.
+void poolImageWorkOnOneThread();
