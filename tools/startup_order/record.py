@@ -13,7 +13,10 @@ first start (the consent screen) and once as a returning user's (consent
 given, signed out: the sign-in screen, with the keyring read). Each runs
 until it has idled on its first screen. Every function of the program that
 ran is written by its symbol name: the first start's, then those only the
-returning start ran, each group sorted.
+returning start ran, each group sorted. Last come the functions of
+bench_startup's own client start (its harness, and the test settings it
+sets) that the program's starts did not run, so that the benchmark's copy
+of the client is laid out as the program is and measures what it keeps.
 
     tools/startup_order/record.py [BUILD_DIR]      (default: build)
 
@@ -82,7 +85,7 @@ def executed_functions(callgrind_out, program):
     return symbols
 
 
-def record(client, returning, env):
+def record(command, returning, env):
     with tempfile.TemporaryDirectory() as home:
         run_env = dict(env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                        XDG_CONFIG_HOME=os.path.join(home, "config"), QT_QPA_PLATFORM="offscreen")
@@ -92,7 +95,7 @@ def record(client, returning, env):
                 store.write('{"user_consent":true}')
         out = os.path.join(home, "callgrind.out")
         process = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
-                                    "--callgrind-out-file=" + out, client],
+                                    "--callgrind-out-file=" + out] + command,
                                    env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(RUN_SECONDS)
         subprocess.run(["callgrind_control", "--dump", str(process.pid)], capture_output=True)
@@ -101,14 +104,15 @@ def record(client, returning, env):
         process.wait()
         dumps = [f for f in os.listdir(home) if f.startswith("callgrind.out.") and os.path.getsize(os.path.join(home, f))]
         if not dumps:
-            sys.exit("callgrind wrote no profile for " + client)
-        return executed_functions(os.path.join(home, sorted(dumps)[-1]), os.path.realpath(client))
+            sys.exit("callgrind wrote no profile for " + command[0])
+        return executed_functions(os.path.join(home, sorted(dumps)[-1]), os.path.realpath(command[0]))
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     client = os.path.join(build, "src", "brontavia")
     devserver = os.path.join(build, "tools", "devserver", "brontavia-devserver")
+    bench = os.path.join(build, "bench", "bench_startup")
     if wait_for_port(SERVICE_PORT, 0):
         sys.exit(f"something already listens on 127.0.0.1:{SERVICE_PORT}")
     session_home = tempfile.TemporaryDirectory()  # the keyring's, never the user's own
@@ -121,16 +125,21 @@ def main():
     try:
         if not wait_for_port(SERVICE_PORT, 10):
             sys.exit("the demo service did not listen")
-        first = record(client, False, env)
-        returning = record(client, True, env) - first
+        first = record([client], False, env)
+        returning = record([client], True, env) - first
+        harness = set()
+        if os.path.exists(bench):
+            url = f"http://127.0.0.1:{SERVICE_PORT}/v1/"
+            harness = record([bench, "--child", "client", url], False, env) - first - returning
     finally:
         service.terminate()
         service.wait()
         os.kill(bus_pid, signal.SIGTERM)
         session_home.cleanup()
     with open(ORDER_FILE, "w") as order:
-        order.write("\n".join(sorted(first) + sorted(returning)) + "\n")
-    print(f"{ORDER_FILE}: {len(first)} functions of a first start, {len(returning)} more of a returning user's")
+        order.write("\n".join(sorted(first) + sorted(returning) + sorted(harness)) + "\n")
+    print(f"{ORDER_FILE}: {len(first)} functions of a first start, {len(returning)} more of a returning user's, "
+          f"{len(harness)} of the benchmark's")
 
 
 if __name__ == "__main__":
