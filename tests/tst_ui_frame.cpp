@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace testing_support;
@@ -140,6 +141,25 @@ private slots:
         Store reread(f.store->filePath(), std::make_shared<MemoryVault>());
         await(reread.open());
         QVERIFY(reread.read(QString(keys::userConsent)) == Json(true));
+    }
+
+    // The list's one sheet reaches every bullet and every line.
+    void consentLinesKeepTheirColours()
+    {
+        f.show<UserConsentScreen>("UserConsentScreen");
+        const QColor line(255, 255, 255, 210);
+        int bullets = 0;
+        for (QLabel *label : f.window->findChildren<QLabel *>()) {
+            label->ensurePolished();
+            const QColor drawn = label->palette().color(QPalette::WindowText);
+            if (label->text() == QStringLiteral("•")) {
+                ++bullets;
+                QCOMPARE(drawn, theme::accent);
+            } else if (UserConsentScreen::consentPoints().contains(label->text())) {
+                QCOMPARE(drawn, line);
+            }
+        }
+        QCOMPARE(bullets, UserConsentScreen::consentPoints().size());
     }
 
     void consentGivenBeforeGoesStraightToLogin()
