@@ -24,6 +24,7 @@ Needs valgrind, dbus-run-session and gnome-keyring-daemon.
 """
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -109,6 +110,9 @@ def record(command, returning, env):
 
 
 def main():
+    for tool in ("valgrind", "callgrind_control", "dbus-daemon", "gnome-keyring-daemon"):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is needed (apt install valgrind dbus gnome-keyring)")
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     client = os.path.join(build, "src", "brontavia")
     devserver = os.path.join(build, "tools", "devserver", "brontavia-devserver")
