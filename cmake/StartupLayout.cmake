@@ -2,11 +2,11 @@
 #
 # A start runs about a fifth of the program's code, spread through all of
 # it. Linux maps a program's pages 64 KiB around each one touched, so a
-# start scattered that way keeps nearly the whole program resident (and, on
-# a cold start, reads it all from disk). Compiled with a section per
-# function, and linked by lld with src/app/startup-order.txt (the functions
-# a start ran, recorded by tools/startup_order/record.py), the start's code
-# comes first and the rest is touched only when used.
+# start scattered that way keeps nearly the whole program resident.
+# Compiled with a section per function, and linked by lld with
+# src/app/startup-order.txt (the functions a start ran, recorded by
+# tools/startup_order/record.py), the start's code comes first and the rest
+# is touched only when used.
 #
 # The list only orders: a function missing from it (new, or renamed since
 # it was recorded) is placed after the listed ones and works the same. Where
