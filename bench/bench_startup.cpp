@@ -17,13 +17,11 @@
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
-#include "app/platform_plugins.h"
 #include "app/startup.h"
 #include "app/startup_trace.h"
 #include "core/build_settings.h"
 #include "core/controller_registry.h"
 #include "core/devlog.h"
-#include "core/release_memory.h"
 #include "core/store.h"
 #include "dev_service.h"
 #include "step_table.h"
@@ -97,10 +95,7 @@ void writeReturningUsersStore()
 int runClientChild(int argc, char *argv[], const QString &serviceUrl, bool returning)
 {
     startuptrace::mark("main");
-    interpretRegularExpressions();
-    poolImageWorkOnOneThread();
-    QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
-    registerPlatformPlugins(defaultPlatformPlugins());
+    prepareProcess();
     QApplication app(argc, argv);
     startuptrace::mark("application made");
     if (returning)

@@ -1,5 +1,4 @@
 #include "app/app_paths.h"
-#include "app/platform_plugins.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/startup_trace.h"
@@ -9,7 +8,6 @@
 #include "core/controller_registry.h"
 #include "core/devlog.h"
 #include "core/login_start.h"
-#include "core/release_memory.h"
 #include "core/store.h"
 #include "ui/theme.h"
 
@@ -54,10 +52,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     startuptrace::mark("main");
-    interpretRegularExpressions();
-    poolImageWorkOnOneThread();
-    QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
-    registerPlatformPlugins(defaultPlatformPlugins());
+    prepareProcess();
 
     QApplication app(argc, argv);
     startuptrace::mark("application made");

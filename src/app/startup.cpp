@@ -4,6 +4,7 @@
 #include "app/first_frame.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
+#include "app/platform_plugins.h"
 #include "app/startup_trace.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
@@ -37,6 +38,14 @@ void rememberStoredSecrets(const Store &store)
 }
 
 } // namespace
+
+void prepareProcess()
+{
+    interpretRegularExpressions();
+    poolImageWorkOnOneThread();
+    QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
+    registerPlatformPlugins(defaultPlatformPlugins());
+}
 
 AppRuntime::AppRuntime() = default;
 AppRuntime::~AppRuntime() = default;

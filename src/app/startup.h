@@ -24,6 +24,12 @@ struct AppRuntime {
     ~AppRuntime();
 };
 
+// What the process sets before the application object is made: the
+// memory rules (core/release_memory), the application's name and the
+// platform plug-ins it may load. The program and bench_startup's copy of
+// the client both start with it.
+void prepareProcess();
+
 // The start-up steps after the user-interface runtime exists: the window
 // (shown and focused when ready), the store, both controllers, the root,
 // the tray.
