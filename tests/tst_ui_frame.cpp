@@ -7,6 +7,7 @@
 #include "ui/screens/user_consent_screen.h"
 #include "ui/theme.h"
 #include "ui/widgets/percentage_progress_bar.h"
+#include "ui/widgets/wordmark.h"
 #include "support/memory_vault.h"
 
 #include <QApplication>
@@ -160,6 +161,46 @@ private slots:
             }
         }
         QCOMPARE(bullets, UserConsentScreen::consentPoints().size());
+    }
+
+    // The splash's brand name, in two colours, looks exactly as the same
+    // text in a rich-text label would, wherever the layout puts it.
+    void wordmarkDrawsWhatARichTextLabelDraws_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("its own size") << QSize();
+        QTest::newRow("wider and taller, odd") << QSize(441, 73);
+        QTest::newRow("narrower than the text") << QSize(250, 60);
+        QTest::newRow("lower than the line") << QSize(440, 40);
+    }
+    void wordmarkDrawsWhatARichTextLabelDraws()
+    {
+        QFETCH(QSize, size);
+        const QFont font = theme::poppins(30, QFont::ExtraBold);
+        Wordmark mark({{QStringLiteral("Brontavia"), theme::accent}, {QStringLiteral(" VPN"), Qt::white}});
+        mark.setFont(font);
+        QLabel label;
+        label.setFont(font);
+        label.setTextFormat(Qt::RichText);
+        label.setText(QStringLiteral("<span style=\"color:%1\">Brontavia</span><span style=\"color:white\"> VPN</span>")
+                          .arg(theme::accent.name()));
+        label.setAlignment(Qt::AlignCenter);
+        QCOMPARE(mark.sizeHint(), label.sizeHint());
+        QCOMPARE(mark.text(), QStringLiteral("Brontavia VPN"));
+        if (size.isEmpty())
+            size = label.sizeHint();
+        QImage drawn[2];
+        QWidget *widgets[2] = {&mark, &label};
+        for (int i = 0; i < 2; ++i) {
+            widgets[i]->resize(size);
+            drawn[i] = QImage(size, QImage::Format_ARGB32);
+            drawn[i].fill(theme::screenBackground);
+            widgets[i]->render(&drawn[i]);
+        }
+        QVERIFY(drawn[0] == drawn[1]);
+        QImage nothing(size, QImage::Format_ARGB32);
+        nothing.fill(theme::screenBackground);
+        QVERIFY(drawn[0] != nothing);
     }
 
     void consentGivenBeforeGoesStraightToLogin()

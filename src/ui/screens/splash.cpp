@@ -10,6 +10,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/discard.h"
 #include "ui/widgets/percentage_progress_bar.h"
+#include "ui/widgets/wordmark.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLabel>
@@ -41,12 +42,8 @@ Splash::Splash(Vpncontroller &vpn, QWidget *parent) : QWidget(parent), m_vpn(vpn
     logo->setAccessibleName(tr("Brontavia logo"));
     layout->addWidget(logo);
     startuptrace::mark("splash logo drawn");
-    auto *wordmark = new QLabel(this);
+    auto *wordmark = new Wordmark({{QStringLiteral("Brontavia"), theme::accent}, {QStringLiteral(" VPN"), Qt::white}}, this);
     wordmark->setFont(theme::poppins(30, QFont::ExtraBold));
-    wordmark->setTextFormat(Qt::RichText);
-    wordmark->setText(theme::styled(QStringLiteral("<span style=\"color:@accent\">Brontavia</span><span style=\"color:white\"> VPN</span>")));
-    wordmark->setAccessibleName(QStringLiteral("Brontavia VPN"));
-    wordmark->setAlignment(Qt::AlignCenter);
     layout->addWidget(wordmark);
     layout->addWidget(centred(tr("Secure. Fast. Unlimited."), theme::poppins(16), QStringLiteral("#D1D5DB"), this));
     layout->addStretch(1);
