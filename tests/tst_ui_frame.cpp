@@ -6,6 +6,7 @@
 #include "ui/screens/splash.h"
 #include "ui/screens/user_consent_screen.h"
 #include "ui/theme.h"
+#include "ui/widgets/bullet_list.h"
 #include "ui/widgets/percentage_progress_bar.h"
 #include "ui/widgets/wordmark.h"
 #include "support/memory_vault.h"
@@ -144,23 +145,30 @@ private slots:
         QVERIFY(reread.read(QString(keys::userConsent)) == Json(true));
     }
 
-    // The list's one sheet reaches every bullet and every line.
+    // Every line of the consent is drawn in its soft white, after a bullet
+    // the list paints in the accent colour beside that very line.
     void consentLinesKeepTheirColours()
     {
         f.show<UserConsentScreen>("UserConsentScreen");
-        const QColor line(255, 255, 255, 210);
-        int bullets = 0;
-        for (QLabel *label : f.window->findChildren<QLabel *>()) {
-            label->ensurePolished();
-            const QColor drawn = label->palette().color(QPalette::WindowText);
-            if (label->text() == QStringLiteral("•")) {
-                ++bullets;
-                QCOMPARE(drawn, theme::accent);
-            } else if (UserConsentScreen::consentPoints().contains(label->text())) {
-                QCOMPARE(drawn, line);
-            }
+        auto *list = f.window->findChild<BulletList *>();
+        QVERIFY(list);
+        QCOMPARE(list->lines().size(), UserConsentScreen::consentPoints().size());
+        QImage ink(list->size(), QImage::Format_ARGB32);
+        ink.fill(Qt::transparent);
+        list->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (QLabel *line : list->lines()) {
+            QVERIFY(UserConsentScreen::consentPoints().contains(line->text()));
+            line->ensurePolished();
+            QCOMPARE(line->palette().color(QPalette::WindowText), QColor(255, 255, 255, 210));
+            // The most opaque pixel left of the line, level with its first
+            // line of text, is the bullet's.
+            QColor bullet(Qt::transparent);
+            for (int y = line->y(); y < line->y() + line->fontMetrics().height(); ++y)
+                for (int x = 0; x < line->x(); ++x)
+                    if (ink.pixelColor(x, y).alpha() > bullet.alpha())
+                        bullet = ink.pixelColor(x, y);
+            QCOMPARE(bullet, theme::accent);
         }
-        QCOMPARE(bullets, UserConsentScreen::consentPoints().size());
     }
 
     // The splash's brand name, in two colours, looks exactly as the same

@@ -7,6 +7,7 @@
 #include "core/store_keys.h"
 #include "ui/language.h"
 #include "ui/theme.h"
+#include "ui/widgets/bullet_list.h"
 #include "ui/widgets/discard.h"
 #include "ui/widgets/labels.h"
 
@@ -22,24 +23,10 @@
 namespace {
 QWidget *pointsBox(const QStringList &points)
 {
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 16, 16, 16);
-    rows->setSpacing(14);
-    for (const QString &point : points) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto *bullet = new QLabel(QStringLiteral("•"));
-        bullet->setObjectName(QStringLiteral("bullet"));
-        row->addWidget(bullet, 0, Qt::AlignTop);
-        QLabel *text = makeWrappedLabel(point, theme::poppins(9.5));
-        text->setObjectName(QStringLiteral("point"));
-        row->addWidget(text, 1);
-        rows->addLayout(row);
-    }
-    rows->addStretch();
+    auto *list = new BulletList(points, theme::poppins(9.5), theme::accent,
+                                {.margin = 16, .betweenLines = 14, .afterBullet = 10});
     // One sheet for the lines, parsed once instead of once for each label.
-    list->setStyleSheet(theme::styled(QStringLiteral("#bullet { color: @accent; } #point { color: rgba(255,255,255,210); }")));
+    list->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,210); }"));
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("consentPoints"));
     scroll->setWidget(list);
