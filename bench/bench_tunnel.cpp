@@ -208,7 +208,7 @@ int main(int argc, char **argv)
     // Connected and idle.
     await(vpn.toggleVpn(), 60000);
     if (vpn.connectionStatus() != ConnectionStatus::connected) {
-        std::fprintf(stderr, "the idle run did not connect\n");
+        std::fprintf(stderr, "the idle run did not connect: %s\n", qPrintable(toText(vpn.connectionStatus())));
         return 1;
     }
     settle(3000); // the latency run and the first ticks

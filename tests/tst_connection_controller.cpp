@@ -141,6 +141,28 @@ private slots:
         QCOMPARE(m_fx.vpn->connectionStatus(), status);
     }
 
+    // A tunnel the service reports coming up by itself (another of the
+    // user's clients raised it) is followed until it is up or gone; it never
+    // leaves the client showing "connecting" after it went.
+    void aTunnelComingUpByItselfIsFollowed_data()
+    {
+        QTest::addColumn<int>("then");
+        QTest::addColumn<ConnectionStatus>("status");
+        QTest::addRow("it comes up") << int(WireguardStage::connected) << ConnectionStatus::connected;
+        QTest::addRow("it goes") << int(WireguardStage::disconnected) << ConnectionStatus::disconnected;
+    }
+    void aTunnelComingUpByItselfIsFollowed()
+    {
+        QFETCH(int, then);
+        QFETCH(ConnectionStatus, status);
+        setStage(WireguardStage::connecting);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connecting);
+        setStage(WireguardStage(then));
+        QCOMPARE(m_fx.vpn->connectionStatus(), status);
+        setStage(WireguardStage::disconnected);
+        QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+    }
+
     void pollIsDrivenByTheTimer()
     {
         m_fx.vpn->connection().startGettingStage();

@@ -197,6 +197,9 @@ private:
     // Bumped by every connect and disconnect: a run of reconnect tries
     // whose number is no longer current stops.
     int m_reconnectRun = 0;
+    // Our own connect has asked the service for its tunnel and awaits the
+    // answer.
+    bool m_raisingWireguard = false;
     bool m_checkingTunnel = false;
     bool m_toldRulesMissing = false;
     bool m_killSwitchEnabled = false;

@@ -107,7 +107,9 @@ QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddr
 
     step(ConnectionEvent::configured);
     connecttrace::mark("tunnel asked");
+    m_raisingWireguard = true;
     const Result<> started = co_await m_engines.wireguard->startVpn(domain, *config, wireguardTunnelId());
+    m_raisingWireguard = false;
     connecttrace::mark("tunnel raised (service)");
     if (!started) {
         usermessage::show(started.error().startsWith(QLatin1String(tunnel::kWireguardMissing))
@@ -150,12 +152,13 @@ QCoro::Task<void> Connection::disconnectWireguard()
 
 // The stage poll: the tunnel service's word, except while our own work is
 // under way (a connect, a reconnect, a change, a disconnect), which reports
-// its own outcome.
+// its own outcome. A tunnel the service reported coming up by itself is
+// starting too, and is followed until it is up or gone.
 QCoro::Task<void> Connection::listenWireguardStatus()
 {
     auto ownWork = [this] {
         const ConnectionPhase now = phase();
-        return now == ConnectionPhase::fetching || now == ConnectionPhase::starting
+        return now == ConnectionPhase::fetching || (now == ConnectionPhase::starting && m_raisingWireguard)
             || now == ConnectionPhase::reconnecting || now == ConnectionPhase::switching
             || now == ConnectionPhase::stopping;
     };
