@@ -58,6 +58,8 @@ public:
     void setCurrentHost(const ChosenHost &host);
     // Draws the next connect's host; that connect takes it for the whole task.
     std::optional<ChosenHost> chooseHost();
+    // The same, by its domain; empty when there is no host to draw.
+    QString drawnDomain();
 
     // The road the last connect took, chosen once where it started: IKEv2
     // when that was the protocol, WireGuard for every other (OpenVPN raises
@@ -150,7 +152,6 @@ private:
     // The host last drawn when it has this name, else the catalogue's host
     // of that name.
     ChosenHost takeChosenHost(const QString &domain);
-    QString drawnDomain();
     void setKillSwitchEnabled(bool enabled);
     void writeConnectTime();
     void followSystemEvents();

@@ -89,8 +89,7 @@ void Vpncontroller::chooseLocation(qint64 id)
 
 QString Vpncontroller::getRandomServerDomain()
 {
-    const std::optional<ChosenHost> host = m_connection.chooseHost();
-    return host ? host->domain : QString();
+    return m_connection.drawnDomain();
 }
 
 QCoro::Task<int> Vpncontroller::pingIPAddress(QString address)

@@ -8,7 +8,6 @@
 
 Wordmark::Wordmark(QList<Run> runs, QWidget *parent) : QWidget(parent), m_runs(std::move(runs))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(text());
 }
 
