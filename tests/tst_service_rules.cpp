@@ -3,10 +3,11 @@
 // may do to a running tunnel, and which install folders it trusts. The same
 // suite runs natively and under Wine; the service feeds these rules from
 // the caller's token and the files' owners and access lists.
-#include "tunnel_protocol/windows_kill_switch_rules.h"
-#include "tunnel_protocol/windows_tunnel_rules.h"
-#include "tunnel_service/caller_rules.h"
-#include "tunnel_service/trust_rules.h"
+#include "service/windows/wfp_rules.h"
+#include "service/windows/windows_config_rules.h"
+#include "service/caller_rules.h"
+#include "service/handshake.h"
+#include "service/windows/trust_rules.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -212,12 +213,18 @@ private slots:
         QTest::addRow("an error") << "Unable to access interface: No such file\n" << -1LL;
         QTest::addRow("nothing") << "" << -1LL;
         QTest::addRow("not a number") << a + "\t17x\n" << -1LL;
+        // An answer that cannot be read whole is not read at all.
+        QTest::addRow("a line that is not a peer's") << a + "\t1765000000\nwarning: something\n" << -1LL;
+        QTest::addRow("not a key") << "peer\t1765000000\n" << -1LL;
+        QTest::addRow("no seconds") << a + "\t\n" << -1LL;
+        QTest::addRow("negative") << a + "\t-5\n" << -1LL;
+        QTest::addRow("no tab") << a + " 100\n" << -1LL;
     }
     void wgShowHandshakes()
     {
         QFETCH(QString, output);
         QFETCH(qlonglong, newest);
-        QCOMPARE(tunnel::newestHandshakeOfWgShow(output.toStdString()).value_or(-1), newest);
+        QCOMPARE(handshake::newest(output.toStdString()).value_or(-1), newest);
     }
 
     void whoMayDoWhat_data()
@@ -252,11 +259,14 @@ private slots:
         QFETCH(bool, atConsole);
         QFETCH(QString, owner);
         QFETCH(bool, allowed);
-        const callerrules::Caller caller{sid.toStdString(), administrator, atConsole};
-        const std::optional<std::string> recorded =
-            owner.isEmpty() ? std::nullopt : std::optional<std::string>(owner.toStdString());
+        const service::Caller caller{service::Account::ofSid(sid.toStdString()), administrator, atConsole};
+        const std::optional<service::Account> recorded =
+            owner.isEmpty() ? std::nullopt : std::optional(service::Account::ofSid(owner.toStdString()));
+        // The pipe's gate, then the rule the policy applies.
+        const auto called = callerrules::mayCall(caller);
         const auto verdict = callerrules::mayAct(command, caller, recorded);
-        QVERIFY2(verdict.ok() == allowed, verdict.ok() ? "allowed" : verdict.error().c_str());
+        QVERIFY2((called.ok() && verdict.ok()) == allowed,
+                 called.ok() ? (verdict.ok() ? "allowed" : verdict.error().text.c_str()) : called.error().c_str());
     }
 
     void installFolderTrust_data()

@@ -4,11 +4,10 @@
 // the connection time texts.
 #ifndef Q_OS_WIN
 #include "engines/linux/wg_quick_tunnel.h"
-#include "tunnel_helper/handshake_age.h"
-#include "tunnel_helper/kill_switch_rules.h"
-#include "tunnel_helper/netlink_link.h"
-#include "tunnel_helper/tunnel_record.h"
-#include "tunnel_protocol/endpoint_pinning.h"
+#include "service/linux/nft_rules.h"
+#include "service/linux/netlink_link.h"
+#include "service/tunnel_record.h"
+#include "service/endpoint_pinning.h"
 #endif
 #include "controller/tunnel_watch.h"
 #include "engines/tunnel_status.h"
@@ -378,10 +377,14 @@ private slots:
     void pipeReplies_data()
     {
         QTest::addColumn<QByteArray>("message");
-        QTest::addColumn<int>("code"); // -1: no answer
+        QTest::addColumn<int>("code"); // the outcome's number; -1: no answer
         QTest::addColumn<QByteArray>("text");
         QTest::addRow("done") << QByteArray("0\n{\"interface\":\"up\"}") << 0 << QByteArray("{\"interface\":\"up\"}");
         QTest::addRow("refused") << QByteArray("2\nrefused: x") << 2 << QByteArray("refused: x");
+        QTest::addRow("a kind") << QByteArray("17\nno WireGuard") << int(tunnel::Outcome::wireguardMissing)
+                                << QByteArray("no WireGuard");
+        // A newer service's kind reads as a failure, with its text.
+        QTest::addRow("a kind this window does not know") << QByteArray("99\nx") << 1 << QByteArray("x");
         QTest::addRow("empty") << QByteArray() << -1 << QByteArray();
         QTest::addRow("no line") << QByteArray("0") << -1 << QByteArray();
         QTest::addRow("not a number") << QByteArray("ok\nyes") << -1 << QByteArray();
@@ -395,9 +398,10 @@ private slots:
         const auto reply = tunnel::readPipeReply(message.toStdString());
         QCOMPARE(reply.ok(), code >= 0);
         if (reply) {
-            QCOMPARE(reply->code, code);
+            QCOMPARE(int(reply->outcome), code);
             QCOMPARE(QByteArray::fromStdString(reply->text), text);
-            QCOMPARE(tunnel::pipeReply(*reply), message.toStdString());
+            if (message.startsWith(QByteArray::number(code) + '\n'))
+                QCOMPARE(tunnel::pipeReply(*reply), message.toStdString());
         }
     }
 
@@ -576,28 +580,6 @@ private slots:
         QCOMPARE(script.count(" accept\n"), 8);
     }
 
-    // The newest of `wg show <if> latest-handshakes`, as the helper reads
-    // it for the status; anything else in the text gives no age at all.
-    void latestHandshakes_data()
-    {
-        QTest::addColumn<QString>("output");
-        QTest::addColumn<qlonglong>("newest"); // -1: refused
-        const QString key = QStringLiteral("uJmW0wIH8MH9w5S3zGmyKZ2t8oRfH2k0yP3k0x0J0XU=");
-        QTest::addRow("one peer") << key + "\t1765900000\n" << 1765900000LL;
-        QTest::addRow("never answered") << key + "\t0\n" << 0LL;
-        QTest::addRow("no peer") << "" << 0LL;
-        QTest::addRow("the newest of two") << key + "\t100\n" + key + "\t300\n" << 300LL;
-        QTest::addRow("not a number") << key + "\t12a\n" << -1LL;
-        QTest::addRow("negative") << key + "\t-5\n" << -1LL;
-        QTest::addRow("no tab") << key + " 100\n" << -1LL;
-    }
-    void latestHandshakes()
-    {
-        QFETCH(QString, output);
-        QFETCH(qlonglong, newest);
-        const auto found = handshake::newest(output.toStdString());
-        QCOMPARE(found ? *found : -1LL, newest);
-    }
     // The service reads an interface over netlink, not by running ip: each
     // of this machine's interfaces reads as ip prints it; a name that is not
     // there, or could not be one, reads as nothing.

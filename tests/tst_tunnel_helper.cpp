@@ -484,9 +484,9 @@ private slots:
         QTest::addColumn<QByteArray>("said");
         const QByteArray noPolkit("polkit does not allow uid 4323");
         const QByteArray notOwner("raised by another user");
-        // Told, but not as its own.
+        // Told, but not as its own, and not how long the host has been silent.
         QTest::addRow("status, polkit no") << 4323u << QStringList{"status", "Brontavia"} << 0
-                                           << QByteArray(R"({"interface":"up","kept":false,"killSwitch":true,"handshakeAge":)");
+                                           << QByteArray(R"({"interface":"up","kept":false,"killSwitch":true})");
         QTest::addRow("down, polkit no") << 4323u << QStringList{"down", "Brontavia"} << 2 << noPolkit;
         QTest::addRow("up over it, polkit no") << 4323u << QStringList{"up", "--kill-switch", "Brontavia"} << 2 << noPolkit;
         QTest::addRow("down, another user") << 4322u << QStringList{"down", "Brontavia"} << 2 << notOwner;

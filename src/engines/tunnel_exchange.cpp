@@ -44,14 +44,14 @@ Result<> commandOutcome(const Result<tunnel::Reply> &reply)
 {
     if (!reply)
         return failure(reply.error());
-    if (reply->code != tunnel::kDone)
+    if (!reply->done())
         return failure(replyText(reply->text));
     return success();
 }
 
 std::optional<TunnelStatus> statusOutcome(const Result<tunnel::Reply> &reply)
 {
-    if (!reply || reply->code != tunnel::kDone)
+    if (!reply || !reply->done())
         return std::nullopt;
     return readTunnelStatus(QByteArray::fromStdString(reply->text));
 }

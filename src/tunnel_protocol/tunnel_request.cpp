@@ -191,9 +191,68 @@ Result<Request, std::string> readPipePayload(const std::string &payload)
     return readRequest(words, payload.substr(lineEnd + 1));
 }
 
+Outcome outcomeOf(int number)
+{
+    switch (Outcome(number)) {
+    case Outcome::done:
+    case Outcome::failed:
+    case Outcome::refused:
+    case Outcome::badConfiguration:
+    case Outcome::notAllowed:
+    case Outcome::askerUnknown:
+    case Outcome::anotherUsersTunnel:
+    case Outcome::notOurs:
+    case Outcome::noKillSwitch:
+    case Outcome::noTunnel:
+    case Outcome::wireguardMissing:
+    case Outcome::firewallUnavailable:
+    case Outcome::notRunning:
+        return Outcome(number);
+    }
+    return Outcome::failed;
+}
+
+int exitCode(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::done:
+        return 0;
+    case Outcome::refused:
+    case Outcome::badConfiguration:
+    case Outcome::notAllowed:
+    case Outcome::askerUnknown:
+    case Outcome::anotherUsersTunnel:
+    case Outcome::notOurs:
+    case Outcome::noKillSwitch:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+const char *outcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::done: return "done";
+    case Outcome::failed: return "failed";
+    case Outcome::refused: return "refused";
+    case Outcome::badConfiguration: return "badConfiguration";
+    case Outcome::notAllowed: return "notAllowed";
+    case Outcome::askerUnknown: return "askerUnknown";
+    case Outcome::anotherUsersTunnel: return "anotherUsersTunnel";
+    case Outcome::notOurs: return "notOurs";
+    case Outcome::noKillSwitch: return "noKillSwitch";
+    case Outcome::noTunnel: return "noTunnel";
+    case Outcome::wireguardMissing: return "wireguardMissing";
+    case Outcome::firewallUnavailable: return "firewallUnavailable";
+    case Outcome::notRunning: return "notRunning";
+    }
+    return "failed";
+}
+
 std::string pipeReply(const Reply &reply)
 {
-    return std::to_string(reply.code) + '\n' + reply.text;
+    return std::to_string(int(reply.outcome)) + '\n' + reply.text;
 }
 
 Result<Reply, std::string> readPipeReply(const std::string &message)
@@ -202,9 +261,11 @@ Result<Reply, std::string> readPipeReply(const std::string &message)
     Reply reply;
     if (lineEnd == std::string::npos || lineEnd == 0 || lineEnd > 3)
         return refusal("the tunnel service gave no answer");
-    const auto [end, error] = std::from_chars(message.data(), message.data() + lineEnd, reply.code);
+    int number = 0;
+    const auto [end, error] = std::from_chars(message.data(), message.data() + lineEnd, number);
     if (error != std::errc() || end != message.data() + lineEnd)
         return refusal("the tunnel service gave no answer");
+    reply.outcome = outcomeOf(number);
     reply.text = message.substr(lineEnd + 1);
     return reply;
 }

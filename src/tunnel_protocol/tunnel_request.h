@@ -28,6 +28,7 @@ struct AddressPort {
     std::string address; // no brackets
     bool ipv6 = false;
     unsigned port = 0;
+    bool operator==(const AddressPort &) const = default;
 };
 std::optional<AddressPort> parseAddressPort(const std::string &text);
 std::string addressPortText(const AddressPort &where);
@@ -40,15 +41,37 @@ struct Request {
     AddressPort agent;       // change: the one place the rules let out
 };
 
-// The exit codes of a command: done, failed, refused input.
-inline constexpr int kDone = 0;
-inline constexpr int kFailed = 1;
-inline constexpr int kRefused = 2;
+// What became of a request, as the service answers it and the window decides
+// by: the reply's text is only the detail, for the log. The number is what
+// the reply's first line carries; a window that knows only 0 (done) and
+// anything else (failed, with the text) still reads every reply.
+enum class Outcome : int {
+    done = 0,                 // carried out; a status's text is its status line
+    failed = 1,               // a step of the command failed on this system; the detail says which
+    refused = 2,              // not a request the service takes: the usage, another name, too long
+    badConfiguration = 10,    // the configuration is outside what the tunnel may be raised from
+    notAllowed = 11,          // the caller may not change the tunnel (polkit's no, not at the console)
+    askerUnknown = 12,        // who the caller is, or whether they may, could not be found out
+    anotherUsersTunnel = 13,  // the tunnel or its switch belongs to another account
+    notOurs = 14,             // the interface of that name is not one the service raised
+    noKillSwitch = 15,        // a location change behind the switch, with no switch holding
+    noTunnel = 16,            // nothing to guard: the switch needs a tunnel
+    wireguardMissing = 17,    // this system has no WireGuard to raise the tunnel with
+    firewallUnavailable = 18, // this system's firewall cannot hold the kill switch
+    notRunning = 19,          // the service could not be reached or gave no answer (the window's own)
+};
+
+// The reply's number read back: an unknown one is a failure.
+Outcome outcomeOf(int number);
+// The exit code of the command run by hand: 0 done, 2 refused (the request or
+// the caller), 1 a failure on this system.
+int exitCode(Outcome outcome);
+// "badConfiguration": the outcome's name, for log lines.
+const char *outcomeName(Outcome outcome);
 
 inline constexpr size_t kMaxConfig = 64 * 1024;
 
-// The Windows service's failure when WireGuard for Windows is not there; the
-// window tells the user what to install.
+// TODO(client kinds): goes once the window decides by Outcome.
 inline constexpr char kWireguardMissing[] = "WireGuard for Windows is not installed";
 
 // The commands' summary, for a refused request.
@@ -106,8 +129,10 @@ Result<Request, std::string> readPipePayload(const std::string &payload);
 inline constexpr size_t kMaxPipePayload = kMaxConfig + 256;
 
 struct Reply {
-    int code = kFailed;
+    Outcome outcome = Outcome::failed;
     std::string text;
+
+    bool done() const { return outcome == Outcome::done; }
 };
 std::string pipeReply(const Reply &reply);
 Result<Reply, std::string> readPipeReply(const std::string &message);

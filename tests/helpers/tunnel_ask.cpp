@@ -45,5 +45,5 @@ int main(int argc, char **argv)
     if (!reply)
         return 99;
     std::cout << reply->text << std::endl;
-    return reply->code;
+    return tunnel::exitCode(reply->outcome);
 }

@@ -47,8 +47,8 @@ private:
             const bool asksStatus = words.startsWith(QLatin1String("status "));
             const bool fails = std::any_of(failing.begin(), failing.end(),
                                            [&](const QString &word) { return words.startsWith(word); });
-            const tunnel::Reply reply = fails ? tunnel::Reply{tunnel::kFailed, "wg-quick up failed"}
-                : tunnel::Reply{tunnel::kDone, asksStatus ? status.toStdString() : std::string()};
+            const tunnel::Reply reply = fails ? tunnel::Reply{tunnel::Outcome::failed, "wg-quick up failed"}
+                : tunnel::Reply{tunnel::Outcome::done, asksStatus ? status.toStdString() : std::string()};
             caller->write(QByteArray::fromStdString(tunnel::frame(tunnel::pipeReply(reply))));
         });
     }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/result.h"
+#include "service/problem.h"
+#include "service/tunnel_record.h"
+#include "tunnel_protocol/tunnel_request.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// What the tunnel service's one policy (tunnel_policy.h) asks of the system
+// it runs on. Each platform implements it once: linux/linux_host (wg-quick,
+// nftables, the root-only run folder) and windows/windows_host (WireGuard
+// for Windows, the Windows Filtering Platform, the service's own Data
+// folder). The tests drive the policy through a recording host of their own.
+//
+// A host decides nothing: it does what it is told and says what it finds.
+namespace service {
+
+class Host
+{
+public:
+    virtual ~Host() = default;
+
+    // How the refusals name this service: "brontavia-tunnel", "the Brontavia service".
+    virtual std::string serviceName() const = 0;
+
+    // Commands that change the system run one at a time, whoever runs them.
+    virtual void lockCommands() = 0;
+    virtual void unlockCommands() = 0;
+
+    // The record of what the service raised (tunnel_record.h), kept where
+    // only the service can read or change it. Nothing when there is none.
+    virtual std::optional<std::string> readRecord(const std::string &name) = 0;
+    virtual Done writeRecord(const std::string &name, const std::string &text) = 0;
+    virtual void removeRecord(const std::string &name) = 0;
+
+    // The configuration as this platform's WireGuard may be raised from:
+    // the shared allow-list and what this platform's reader would get wrong;
+    // in its one spelling, or a badConfiguration problem.
+    virtual Result<std::string, Problem> checkConfiguration(const std::string &config) = 0;
+    // The first address a name resolves to, within a time limit; nothing
+    // when it does not resolve in time.
+    virtual std::optional<std::string> resolve(const std::string &host) = 0;
+    // Whether the programs that raise a tunnel are there (wireguardMissing).
+    virtual Done wireguardReady() = 0;
+
+    // The interface of that name as the system shows it now.
+    virtual tunnel::Link link(const std::string &name) = 0;
+    // Its identity: the index and link kind on Linux (which tell our
+    // interface from another program's that took the name); on Windows the
+    // tunnel service is WireGuard's own, told by its name alone (no index).
+    virtual std::optional<LinkIdentity> identify(const std::string &name) = 0;
+    // Whether a link of this kind can be a tunnel of ours.
+    virtual bool tunnelKind(const std::string &kind) = 0;
+
+    // Raises the tunnel from the checked configuration, kept only where the
+    // service alone can read it, and waits until it runs or has failed.
+    virtual Done raise(const std::string &name, const std::string &config) = 0;
+    // Takes the tunnel down and removes its configuration; fails when the
+    // interface is still there after. stillOurs is asked again right before
+    // the interface itself is removed, as taking it down takes a while.
+    virtual Done stop(const std::string &name, const std::function<bool(const LinkIdentity &)> &stillOurs) = 0;
+    // What a crash can leave of a tunnel besides its interface (wg-quick's
+    // routing rules and DNS entries); nothing where there is nothing.
+    virtual void removeLeftovers(const std::string &name, const TunnelRecord &record) = 0;
+    // How the firewall tells the running tunnel's own packets, and the
+    // endpoints WireGuard reports; a problem says why it cannot be read.
+    virtual Result<TunnelTraffic, Problem> traffic(const std::string &name) = 0;
+    // The tunnel's last handshake; nothing when it cannot be read.
+    virtual std::optional<tunnel::HandshakeAge> handshake(const std::string &name) = 0;
+
+    // The kill switch's rules (firewallUnavailable when they cannot be held
+    // here at all).
+    virtual Done firewallAvailable() = 0;
+    // Our rules become exactly these, in one transaction: the old ones are
+    // never gone before the new ones are in.
+    virtual Done installRules(const std::string &name, const Rules &rules) = 0;
+    virtual Done clearRules(const std::string &name) = 0;
+    // Whether the rules last installed are in place, unchanged.
+    virtual bool rulesHold(const std::string &name) = 0;
+};
+
+} // namespace service

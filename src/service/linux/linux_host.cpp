@@ -1,0 +1,300 @@
+#include "service/linux/linux_host.h"
+
+#include "service/handshake.h"
+#include "service/linux/netlink_link.h"
+#include "service/linux/nft_rules.h"
+#include "service/linux/system_command.h"
+#include "service/name_resolver.h"
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using service::Done;
+using service::problem;
+using service::Problem;
+using tunnel::Outcome;
+
+namespace {
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+// wg-quick with the userspace WireGuard when the kernel has none; the
+// choice is the service's, never the caller's.
+ProgramResult wgQuick(const char *verb, const std::string &path)
+{
+    const std::string program = systemProgram("wg-quick");
+    if (program.empty())
+        return {};
+    struct stat module {};
+    if (::stat("/sys/module/wireguard", &module) != 0) {
+        const std::string userspace = systemProgram("wireguard-go");
+        if (!userspace.empty())
+            ::setenv("WG_QUICK_USERSPACE_IMPLEMENTATION", userspace.c_str(), 1);
+    }
+    return runProgram({program, verb, path});
+}
+
+std::optional<std::string> readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+Done runNft(const std::string &script)
+{
+    const std::string nft = systemProgram("nft");
+    if (nft.empty())
+        return problem("nft is not installed (package nftables)", Outcome::firewallUnavailable);
+    const ProgramResult result = runProgram({nft, "-f", "-"}, script);
+    if (!result.succeeded())
+        return problem("nft failed: " + trimmed(result.output));
+    return {};
+}
+
+std::optional<std::string> tableListing()
+{
+    const ProgramResult listed = runProgram({systemProgram("nft"), "list", "table", killswitch::kTable});
+    return listed.succeeded() ? std::optional(listed.output) : std::nullopt;
+}
+
+Done written(const Result<void, std::string> &result)
+{
+    return result ? Done{} : Done(problem(result.error()));
+}
+
+// What a full tunnel's wg-quick up leaves in the routing rules and in
+// nftables besides the interface, removed as its own down would.
+void removeWgQuickLeftovers(const std::string &name, unsigned table)
+{
+    (void)runNft("add table ip wg-quick-" + name + "\ndelete table ip wg-quick-" + name + "\n"
+                 + "add table ip6 wg-quick-" + name + "\ndelete table ip6 wg-quick-" + name + "\n");
+    if (table == 0)
+        return;
+    const std::string ip = systemProgram("ip");
+    for (const char *family : {"-4", "-6"}) {
+        // Bounded: wg-quick adds each rule once per up.
+        for (int i = 0; i < 16 && runProgram({ip, family, "rule", "delete", "table", std::to_string(table)}).succeeded(); ++i) {
+        }
+        for (int i = 0; i < 16
+             && runProgram({ip, family, "rule", "delete", "table", "main", "suppress_prefixlength", "0"}).succeeded();
+             ++i) {
+        }
+    }
+}
+
+} // namespace
+
+Result<RunFolder, Problem> LinuxHost::folder()
+{
+    if (::geteuid() != 0)
+        return Failure<Problem>{Problem{Outcome::failed, "brontavia-tunnel must run as root"}};
+    auto opened = RunFolder::open(true);
+    if (!opened)
+        return Failure<Problem>{Problem{Outcome::failed, opened.error()}};
+    return *opened;
+}
+
+std::optional<std::string> LinuxHost::readRecord(const std::string &name)
+{
+    const auto run = folder();
+    return run ? readFile(run->raisedMarkPath(name)) : std::nullopt;
+}
+
+Done LinuxHost::writeRecord(const std::string &name, const std::string &text)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    return written(run->writePrivate(run->raisedMarkPath(name), text));
+}
+
+void LinuxHost::removeRecord(const std::string &name)
+{
+    if (const auto run = folder())
+        ::unlink(run->raisedMarkPath(name).c_str());
+}
+
+Result<std::string, Problem> LinuxHost::checkConfiguration(const std::string &config)
+{
+    const Result<std::string, std::string> checked = tunnel::checkedConfiguration(config);
+    if (!checked)
+        return Failure<Problem>{Problem{Outcome::badConfiguration, checked.error()}};
+    return *checked;
+}
+
+std::optional<std::string> LinuxHost::resolve(const std::string &host)
+{
+    return nameresolver::firstAddress(host);
+}
+
+Done LinuxHost::wireguardReady()
+{
+    if (systemProgram("wg-quick").empty() || systemProgram("wg").empty())
+        return problem("wg-quick is not installed (package wireguard-tools)", Outcome::wireguardMissing);
+    return {};
+}
+
+tunnel::Link LinuxHost::link(const std::string &name)
+{
+    if (name.size() >= IFNAMSIZ)
+        return tunnel::Link::absent;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return tunnel::Link::absent;
+    ifreq request{};
+    std::memcpy(request.ifr_name, name.data(), name.size());
+    const bool found = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    ::close(fd);
+    if (!found)
+        return tunnel::Link::absent;
+    return (request.ifr_flags & IFF_UP) ? tunnel::Link::up : tunnel::Link::down;
+}
+
+std::optional<service::LinkIdentity> LinuxHost::identify(const std::string &name)
+{
+    return readLinkOverNetlink(name);
+}
+
+Done LinuxHost::raise(const std::string &name, const std::string &config)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    const std::string path = run->configPath(name);
+    if (const Done kept = written(run->writePrivate(path, config)); !kept)
+        return kept;
+    // wg-quick creates the interface with `ip link add`, which fails when the
+    // name has been taken since the service looked.
+    const ProgramResult raised = wgQuick("up", path);
+    if (raised.succeeded())
+        return {};
+    return problem(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
+                                                        : std::string("wg-quick up could not run"));
+}
+
+Done LinuxHost::stop(const std::string &name, const std::function<bool(const service::LinkIdentity &)> &stillOurs)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    const std::string path = run->configPath(name);
+    if (link(name) != tunnel::Link::absent) {
+        std::string output;
+        if (fileExists(path))
+            output = trimmed(wgQuick("down", path).output);
+        // Asked again: wg-quick took a while, and the name may be another's now.
+        if (const auto left = identify(name); left && stillOurs(*left))
+            runProgram({systemProgram("ip"), "link", "delete", "dev", name});
+        if (link(name) != tunnel::Link::absent) {
+            ::unlink(path.c_str());
+            return problem("the tunnel is still up: " + output);
+        }
+    }
+    ::unlink(path.c_str());
+    return {};
+}
+
+void LinuxHost::removeLeftovers(const std::string &name, const service::TunnelRecord &record)
+{
+    // What wg-quick down removes: the DNS entries, and a full tunnel's
+    // routing rules and tables.
+    if (const std::string resolvconf = systemProgram("resolvconf"); !resolvconf.empty()) {
+        runProgram({resolvconf, "-d", "tun." + name, "-f"});
+        runProgram({resolvconf, "-d", name, "-f"});
+    }
+    removeWgQuickLeftovers(name, record.traffic.fwmark);
+}
+
+// What the rules need of a raised tunnel, in one `wg show` run. Its output
+// holds the tunnel's private key: it is quoted only when wg failed, and then
+// holds none.
+Result<service::TunnelTraffic, Problem> LinuxHost::traffic(const std::string &name)
+{
+    const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "dump"});
+    if (!shown.succeeded())
+        return Failure<Problem>{Problem{Outcome::failed, "cannot read the tunnel: " + trimmed(shown.output)}};
+    const std::optional<killswitch::WgDump> dump = killswitch::parseWgDump(shown.output);
+    if (!dump)
+        return Failure<Problem>{
+            Problem{Outcome::failed, "cannot read the tunnel's endpoints or how it marks its own packets"}};
+    service::TunnelTraffic traffic;
+    traffic.fwmark = dump->traffic.fwmark;
+    traffic.listenPort = dump->traffic.listenPort;
+    traffic.endpoints = dump->endpoints;
+    return traffic;
+}
+
+std::optional<tunnel::HandshakeAge> LinuxHost::handshake(const std::string &name)
+{
+    const ProgramResult shown = runProgram({systemProgram("wg"), "show", name, "latest-handshakes"});
+    const std::optional<long long> newest = shown.succeeded() ? handshake::newest(shown.output) : std::nullopt;
+    if (!newest)
+        return std::nullopt;
+    return tunnel::HandshakeAge{handshake::age(*newest, ::time(nullptr))};
+}
+
+Done LinuxHost::firewallAvailable()
+{
+    if (systemProgram("nft").empty())
+        return problem("the kill switch needs nft (package nftables)", Outcome::firewallUnavailable);
+    return {};
+}
+
+// The rules in, then what they must look like from now on: the script and
+// nft's own listing of them (to tell they are unchanged). Both root-only.
+Done LinuxHost::installRules(const std::string &name, const service::Rules &rules)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    const std::string script = killswitch::ruleset(
+        name, rules.endpoints, {rules.traffic.fwmark, rules.traffic.listenPort}, rules.agents);
+    if (const Done installed = runNft(script); !installed)
+        return installed;
+    if (const Done kept = written(run->writePrivate(run->killMarkPath(name), script)); !kept)
+        return kept;
+    const std::optional<std::string> listing = tableListing();
+    if (!listing)
+        return problem("the kill switch's rules cannot be listed");
+    return written(run->writePrivate(run->rulesListingPath(name), *listing));
+}
+
+Done LinuxHost::clearRules(const std::string &name)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    if (const Done removed = runNft(killswitch::removal()); !removed)
+        return removed;
+    ::unlink(run->killMarkPath(name).c_str());
+    ::unlink(run->rulesListingPath(name).c_str());
+    return {};
+}
+
+bool LinuxHost::rulesHold(const std::string &name)
+{
+    const auto run = folder();
+    if (!run)
+        return false;
+    const std::optional<std::string> expected = readFile(run->rulesListingPath(name));
+    if (!expected || !fileExists(run->killMarkPath(name)))
+        return false;
+    const std::optional<std::string> listing = tableListing();
+    return listing && *listing == *expected;
+}

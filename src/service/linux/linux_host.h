@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/host.h"
+#include "service/linux/run_folder.h"
+
+#include <optional>
+
+// The tunnel service's hands on Linux: wg-quick (with wireguard-go where the
+// kernel has no WireGuard) raises the tunnel from a copy in the root-only run
+// folder of the caller's network namespace, nftables holds the kill switch
+// in a table of our own ("inet brontavia"), and the record lives beside the
+// configuration. Everything it runs is a program by absolute path with an
+// argument list, never a shell.
+class LinuxHost final : public service::Host
+{
+public:
+    std::string serviceName() const override { return "brontavia-tunnel"; }
+    void lockCommands() override { m_lock.emplace(); }
+    void unlockCommands() override { m_lock.reset(); }
+
+    std::optional<std::string> readRecord(const std::string &name) override;
+    service::Done writeRecord(const std::string &name, const std::string &text) override;
+    void removeRecord(const std::string &name) override;
+
+    Result<std::string, service::Problem> checkConfiguration(const std::string &config) override;
+    std::optional<std::string> resolve(const std::string &host) override;
+    service::Done wireguardReady() override;
+
+    tunnel::Link link(const std::string &name) override;
+    std::optional<service::LinkIdentity> identify(const std::string &name) override;
+    bool tunnelKind(const std::string &kind) override { return kind == "wireguard" || kind == "tun"; }
+    service::Done raise(const std::string &name, const std::string &config) override;
+    service::Done stop(const std::string &name,
+                       const std::function<bool(const service::LinkIdentity &)> &stillOurs) override;
+    void removeLeftovers(const std::string &name, const service::TunnelRecord &record) override;
+    Result<service::TunnelTraffic, service::Problem> traffic(const std::string &name) override;
+    std::optional<tunnel::HandshakeAge> handshake(const std::string &name) override;
+
+    service::Done firewallAvailable() override;
+    service::Done installRules(const std::string &name, const service::Rules &rules) override;
+    service::Done clearRules(const std::string &name) override;
+    bool rulesHold(const std::string &name) override;
+
+private:
+    // The run folder of the namespace the service runs in, made when it is
+    // missing (and the folders of namespaces that are gone removed).
+    Result<RunFolder, service::Problem> folder();
+
+    std::optional<RunLock> m_lock;
+};

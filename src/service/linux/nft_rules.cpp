@@ -1,0 +1,171 @@
+#include "service/linux/nft_rules.h"
+
+#include "tunnel_protocol/strict_values.h"
+
+#include <QString>
+
+#include <pwd.h>
+#include <sstream>
+
+namespace killswitch {
+
+namespace {
+
+std::optional<Endpoint> parseEndpoint(const std::string &text)
+{
+    return tunnel::parseAddressPort(text);
+}
+
+std::string trimmedLine(const std::string &output)
+{
+    const size_t end = output.find_last_not_of(" \t\r\n");
+    return end == std::string::npos ? std::string() : output.substr(0, end + 1);
+}
+
+} // namespace
+
+std::optional<unsigned> parseWgFwmark(const std::string &output)
+{
+    const std::string text = trimmedLine(output);
+    if (text == "off")
+        return 0u;
+    const QString value = QString::fromStdString(text);
+    if (value.startsWith(QLatin1String("0x"))) {
+        bool ok = false;
+        const uint mark = value.mid(2).toUInt(&ok, 16);
+        return ok && value.size() > 2 && value.size() <= 10 ? std::optional(unsigned(mark)) : std::nullopt;
+    }
+    const auto mark = strict::decimal(value, 0xffffffffLL);
+    return mark ? std::optional(unsigned(*mark)) : std::nullopt;
+}
+
+std::optional<unsigned> parseWgListenPort(const std::string &output)
+{
+    const auto port = strict::decimal(QString::fromStdString(trimmedLine(output)), 65535);
+    return port ? std::optional(unsigned(*port)) : std::nullopt;
+}
+
+std::optional<std::vector<Endpoint>> parseWgEndpoints(const std::string &output)
+{
+    std::vector<Endpoint> endpoints;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            return std::nullopt;
+        const std::string value = line.substr(tab + 1);
+        if (value == "(none)")
+            continue;
+        const std::optional<Endpoint> endpoint = parseEndpoint(value);
+        if (!endpoint)
+            return std::nullopt;
+        endpoints.push_back(*endpoint);
+    }
+    return endpoints;
+}
+
+std::optional<WgDump> parseWgDump(const std::string &output)
+{
+    constexpr size_t kInterfaceFields = 4;
+    constexpr size_t kPeerFields = 8;
+    constexpr size_t kEndpointField = 2;
+    std::istringstream lines(output);
+    std::string line;
+    std::optional<WgDump> dump;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        if (!dump) {
+            if (fields.size() != kInterfaceFields)
+                return std::nullopt;
+            const auto listenPort = parseWgListenPort(fields[2]);
+            const auto fwmark = parseWgFwmark(fields[3]);
+            if (!listenPort || !fwmark)
+                return std::nullopt;
+            dump = WgDump{{*fwmark, *listenPort}, {}};
+            continue;
+        }
+        if (fields.size() != kPeerFields)
+            return std::nullopt;
+        if (fields[kEndpointField] == "(none)")
+            continue;
+        const std::optional<Endpoint> endpoint = parseEndpoint(fields[kEndpointField]);
+        if (!endpoint)
+            return std::nullopt;
+        dump->endpoints.push_back(*endpoint);
+    }
+    return dump;
+}
+
+std::vector<unsigned> dhcpClientAccounts()
+{
+    std::vector<unsigned> accounts{0};
+    for (const char *name : {"systemd-network", "dhcpcd"}) {
+        if (const passwd *account = ::getpwnam(name); account && account->pw_uid != 0)
+            accounts.push_back(account->pw_uid);
+    }
+    return accounts;
+}
+
+std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
+                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents,
+                    const std::vector<unsigned> &dhcpAccounts)
+{
+    std::string owners;
+    for (const unsigned account : dhcpAccounts)
+        owners += (owners.empty() ? "" : ", ") + std::to_string(account);
+    owners = dhcpAccounts.size() == 1 ? owners : "{ " + owners + " }";
+    std::ostringstream own;
+    if (traffic.fwmark != 0)
+        own << " meta mark 0x" << std::hex << traffic.fwmark << std::dec;
+    else if (traffic.listenPort != 0)
+        own << " udp sport " << traffic.listenPort;
+    std::ostringstream nft;
+    // Adding first makes the delete valid when the table is not there yet.
+    nft << "add table " << kTable << "\n"
+        << "delete table " << kTable << "\n"
+        << "table " << kTable << " {\n"
+        << "\tchain output {\n"
+        << "\t\ttype filter hook output priority 0; policy drop;\n"
+        << "\t\toifname \"lo\" accept\n"
+        << "\t\toifname \"" << interfaceName << "\" accept\n";
+    for (const Endpoint &endpoint : endpoints)
+        nft << "\t\t" << (endpoint.ipv6 ? "ip6" : "ip") << " daddr " << endpoint.address << " udp dport "
+            << endpoint.port << own.str() << " accept\n";
+    for (const Endpoint &agent : agents)
+        nft << "\t\t" << (agent.ipv6 ? "ip6" : "ip") << " daddr " << agent.address << " tcp dport " << agent.port
+            << " accept\n";
+    // The machine keeps its address (a DHCP renewal is sent to the server
+    // itself) and finds its router and neighbours; all of it stays on the
+    // link. (The kernel's own neighbour discovery has no socket, so no
+    // owner: its destinations bound it.)
+    if (!dhcpAccounts.empty())
+        nft << "\t\tmeta nfproto ipv4 udp sport 68 udp dport 67 meta skuid " << owners << " accept\n"
+            << "\t\tmeta nfproto ipv6 udp sport 546 udp dport 547 meta skuid " << owners << " accept\n";
+    nft << "\t\ticmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
+           " ip6 hoplimit 255 ip6 daddr { fe80::/10, ff02::/16 } accept\n"
+        << "\t}\n";
+    // What the machine routes for others (containers, virtual machines
+    // behind its NAT) goes through the tunnel or nowhere.
+    nft << "\tchain forward {\n"
+        << "\t\ttype filter hook forward priority 0; policy drop;\n"
+        << "\t\toifname \"" << interfaceName << "\" accept\n"
+        << "\t\tiifname \"" << interfaceName << "\" accept\n"
+        << "\t}\n}\n";
+    return nft.str();
+}
+
+std::string removal()
+{
+    const std::string table(kTable);
+    return "add table " + table + "\ndelete table " + table + "\n";
+}
+
+} // namespace killswitch

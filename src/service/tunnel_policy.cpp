@@ -1,0 +1,382 @@
+#include "service/tunnel_policy.h"
+
+#include "service/caller_rules.h"
+#include "service/endpoint_pinning.h"
+
+namespace service {
+
+namespace {
+
+using tunnel::Command;
+using tunnel::Link;
+using tunnel::Outcome;
+using tunnel::Reply;
+using tunnel::Request;
+
+Reply replyOf(const Problem &problem)
+{
+    return {problem.outcome, problem.text};
+}
+
+Reply done(std::string text = {})
+{
+    return {Outcome::done, std::move(text)};
+}
+
+// Held while a command changes the system.
+class CommandLock
+{
+public:
+    explicit CommandLock(Host &host) : m_host(host) { m_host.lockCommands(); }
+    ~CommandLock() { m_host.unlockCommands(); }
+    CommandLock(const CommandLock &) = delete;
+    CommandLock &operator=(const CommandLock &) = delete;
+
+private:
+    Host &m_host;
+};
+
+} // namespace
+
+std::optional<TunnelRecord> TunnelPolicy::record(const std::string &name)
+{
+    const std::optional<std::string> text = m_host.readRecord(name);
+    return text ? std::optional(readTunnelRecord(*text)) : std::nullopt;
+}
+
+Done TunnelPolicy::write(const std::string &name, const TunnelRecord &record)
+{
+    return m_host.writeRecord(name, tunnelRecordText(record));
+}
+
+bool TunnelPolicy::isRecordedLink(const TunnelRecord &record, const LinkIdentity &live)
+{
+    if (record.index)
+        return *record.index == live.index && record.kind == live.kind;
+    return m_host.tunnelKind(live.kind);
+}
+
+void TunnelPolicy::run(const Request &request, const Caller &caller, const Answer &answer)
+{
+    if (const auto named = tunnel::serviceTunnelName(request.name); !named)
+        return answer({Outcome::refused, named.error()});
+    if (request.command == Command::status)
+        return answer(status(request.name, caller));
+    const auto allowed = [&] {
+        const std::optional<TunnelRecord> raised = record(request.name);
+        return callerrules::mayAct(request.command, caller, raised ? std::optional(raised->owner) : std::nullopt);
+    };
+    if (const Done may = allowed(); !may)
+        return answer(replyOf(may.error()));
+    const CommandLock oneAtATime(m_host);
+    // The owner may have changed while this request waited its turn.
+    if (const Done may = allowed(); !may)
+        return answer(replyOf(may.error()));
+    Afterwards afterwards;
+    answer(carryOut(request, caller, afterwards));
+    if (afterwards)
+        afterwards();
+}
+
+Reply TunnelPolicy::run(const Request &request, const Caller &caller)
+{
+    Reply reply;
+    run(request, caller, [&reply](const Reply &given) { reply = given; });
+    return reply;
+}
+
+Reply TunnelPolicy::carryOut(const Request &request, const Caller &caller, Afterwards &afterwards)
+{
+    switch (request.command) {
+    case Command::up:
+        return up(request, caller, afterwards);
+    case Command::down:
+        return down(request.name);
+    case Command::cleanup:
+        return cleanup(request.name);
+    case Command::killSwitchOn:
+    case Command::killSwitchOff:
+        return killSwitch(request.name, request.command == Command::killSwitchOn);
+    case Command::change:
+        return change(request.name, request.agent);
+    case Command::status:
+        break;
+    }
+    return {Outcome::refused, tunnel::usage()};
+}
+
+Done TunnelPolicy::takeDown(const std::string &name, const TunnelRecord &record)
+{
+    if (m_host.link(name) != Link::absent) {
+        const std::optional<LinkIdentity> live = m_host.identify(name);
+        if (!live || !isRecordedLink(record, *live))
+            return problem("refused: " + name + " is an interface " + m_host.serviceName() + " did not raise",
+                           Outcome::notOurs);
+    }
+    return m_host.stop(name, [&](const LinkIdentity &left) { return isRecordedLink(record, left); });
+}
+
+Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Rules &rules)
+{
+    if (const Done installed = m_host.installRules(name, rules); !installed)
+        return installed;
+    record.guard = rules;
+    return write(name, record);
+}
+
+Done TunnelPolicy::unguard(const std::string &name, TunnelRecord &record)
+{
+    if (const Done cleared = m_host.clearRules(name); !cleared)
+        return cleared;
+    record.guard.reset();
+    return write(name, record);
+}
+
+void TunnelPolicy::fallBack(const std::string &name, const std::optional<Rules> &held)
+{
+    std::optional<TunnelRecord> now = record(name);
+    if (!now)
+        return;
+    if (held)
+        (void)guard(name, *now, *held);
+    else if (now->guard)
+        (void)unguard(name, *now);
+}
+
+void TunnelPolicy::forgetIfGone(const std::string &name)
+{
+    const std::optional<TunnelRecord> now = record(name);
+    if (now && !now->guard && m_host.link(name) == Link::absent)
+        m_host.removeRecord(name);
+}
+
+Done TunnelPolicy::readTraffic(const std::string &name, TunnelRecord &record)
+{
+    const Result<TunnelTraffic, Problem> traffic = m_host.traffic(name);
+    if (!traffic)
+        return Failure<Problem>{traffic.error()};
+    record.traffic = *traffic;
+    record.traffic.endpoints.clear();
+    // A record of an earlier version holds no endpoints: WireGuard's own
+    // account of them stands in.
+    if (record.endpoints.empty())
+        record.endpoints = traffic->endpoints;
+    return {};
+}
+
+Reply TunnelPolicy::up(const Request &request, const Caller &caller, Afterwards &afterwards)
+{
+    const std::string &name = request.name;
+    const Result<std::string, Problem> checked = m_host.checkConfiguration(request.config);
+    if (!checked)
+        return replyOf(checked.error());
+    // Behind the rules no name resolves: the endpoints become addresses now,
+    // before anything about the interface is looked at.
+    std::string why;
+    const std::optional<tunnel::Pinned> pinned =
+        tunnel::pinEndpoints(*checked, [this](const std::string &host) { return m_host.resolve(host); }, &why);
+    if (!pinned)
+        return {Outcome::failed, why};
+    if (request.killSwitch) {
+        if (const Done available = m_host.firewallAvailable(); !available)
+            return replyOf(available.error());
+    }
+    if (const Done ready = m_host.wireguardReady(); !ready)
+        return replyOf(ready.error());
+
+    const std::optional<TunnelRecord> earlier = record(name);
+    if (m_host.link(name) != Link::absent) {
+        const std::optional<LinkIdentity> live = m_host.identify(name);
+        if (!earlier || !live || !isRecordedLink(*earlier, *live))
+            return {Outcome::notOurs, "refused: " + name + " is an interface " + m_host.serviceName() + " did not raise"};
+    }
+    const std::optional<Rules> held = earlier ? earlier->guard : std::nullopt;
+
+    // Recorded before anything changes, so a service killed half-way still
+    // leaves the name to its cleanup, and an earlier tunnel to its owner
+    // until it is down.
+    TunnelRecord current;
+    if (earlier) {
+        current = *earlier;
+    } else {
+        current.owner = caller.account;
+        current.endpoints = pinned->endpoints;
+    }
+    if (const Done recorded = write(name, current); !recorded)
+        return replyOf(recorded.error());
+    const auto failed = [&](const Problem &why) {
+        fallBack(name, held);
+        forgetIfGone(name);
+        return replyOf(why);
+    };
+    // The rules before the tunnel: the endpoints' ports from anyone, until
+    // the tunnel is there to tell its own packets.
+    if (request.killSwitch) {
+        if (const Done guarded = guard(name, current, Rules{pinned->endpoints, {}, {}}); !guarded)
+            return failed(guarded.error());
+    }
+    // A tunnel of ours left from before would make WireGuard refuse.
+    if (const Done down = takeDown(name, current); !down)
+        return failed(down.error());
+    TunnelRecord raised;
+    raised.owner = caller.account;
+    raised.endpoints = pinned->endpoints;
+    raised.guard = current.guard;
+    if (const Done recorded = write(name, raised); !recorded)
+        return failed(recorded.error());
+
+    const Done up = m_host.raise(name, pinned->config);
+    const std::optional<LinkIdentity> live = m_host.identify(name);
+    const bool raisedOurs = live && m_host.tunnelKind(live->kind);
+    bool trafficRead = false;
+    if (raisedOurs) {
+        if (live->index > 0)
+            raised.index = live->index;
+        raised.kind = live->kind;
+        // The kill switch's rules need the tunnel read now.
+        trafficRead = request.killSwitch && readTraffic(name, raised).ok();
+        (void)write(name, raised);
+    }
+    if (!up) {
+        (void)takeDown(name, raised);
+        return failed(up.error());
+    }
+    if (request.killSwitch) {
+        Done switched = trafficRead ? Done{} : readTraffic(name, raised);
+        if (switched)
+            switched = guard(name, raised, Rules{raised.endpoints, raised.traffic, {}});
+        if (!switched) {
+            // Never report a tunnel as protected when the rules are not there.
+            (void)takeDown(name, raised);
+            return failed(switched.error());
+        }
+    } else if (held) {
+        if (const Done lifted = unguard(name, raised); !lifted) {
+            (void)takeDown(name, raised);
+            return failed(lifted.error());
+        }
+    }
+    // Without the switch the tunnel's marks are read once the caller has its
+    // answer: a cleanup after a crash finds wg-quick's routing rules by them.
+    if (raisedOurs && !request.killSwitch) {
+        afterwards = [this, name] {
+            std::optional<TunnelRecord> now = record(name);
+            if (now && !now->traffic.known() && readTraffic(name, *now) && now->traffic.known())
+                (void)write(name, *now);
+        };
+    }
+    return done();
+}
+
+Reply TunnelPolicy::down(const std::string &name)
+{
+    std::optional<TunnelRecord> raised = record(name);
+    if (!raised)
+        return {Outcome::notOurs, "refused: " + name + " is not a tunnel " + m_host.serviceName() + " raised"};
+    if (const Done down = takeDown(name, *raised); !down)
+        return replyOf(down.error());
+    if (const Done lifted = unguard(name, *raised); !lifted)
+        return replyOf(lifted.error());
+    forgetIfGone(name);
+    return done();
+}
+
+Reply TunnelPolicy::cleanup(const std::string &name)
+{
+    std::optional<TunnelRecord> raised = record(name);
+    if (!raised)
+        return {Outcome::notOurs, "refused: " + name + " is not a tunnel " + m_host.serviceName() + " raised"};
+    const Done down = takeDown(name, *raised);
+    // What a tunnel's own down removes when it could not run.
+    m_host.removeLeftovers(name, *raised);
+    const Done lifted = unguard(name, *raised);
+    if (!down)
+        return replyOf(down.error());
+    forgetIfGone(name);
+    return lifted ? done() : replyOf(lifted.error());
+}
+
+Reply TunnelPolicy::killSwitch(const std::string &name, bool on)
+{
+    std::optional<TunnelRecord> raised = record(name);
+    if (!raised)
+        return {Outcome::notOurs, "refused: " + name + " is not a tunnel " + m_host.serviceName() + " raised"};
+    if (!on) {
+        const Done lifted = unguard(name, *raised);
+        forgetIfGone(name);
+        return lifted ? done() : replyOf(lifted.error());
+    }
+    if (m_host.link(name) == Link::absent)
+        return {Outcome::noTunnel, "no tunnel " + name + " to guard"};
+    if (const Done available = m_host.firewallAvailable(); !available)
+        return replyOf(available.error());
+    const std::optional<Rules> held = raised->guard;
+    Done guarded = readTraffic(name, *raised);
+    if (guarded)
+        guarded = guard(name, *raised, Rules{raised->endpoints, raised->traffic, {}});
+    if (!guarded) {
+        fallBack(name, held);
+        return replyOf(guarded.error());
+    }
+    return done();
+}
+
+Reply TunnelPolicy::change(const std::string &name, const tunnel::AddressPort &agent)
+{
+    std::optional<TunnelRecord> raised = record(name);
+    if (!raised)
+        return {Outcome::notOurs, "refused: " + name + " is not a tunnel " + m_host.serviceName() + " raised"};
+    const std::optional<Rules> held = raised->guard;
+    if (!held)
+        return {Outcome::noKillSwitch, "refused: no kill switch holds for " + name};
+    // One transaction: the block never lapses, and the old tunnel's
+    // endpoints lose their exception with it.
+    if (const Done opened = guard(name, *raised, Rules{{}, {}, {agent}}); !opened) {
+        fallBack(name, held);
+        return replyOf(opened.error());
+    }
+    // The record stays with the rules: down and cleanup still know the name.
+    if (const Done down = takeDown(name, *raised); !down)
+        return replyOf(down.error());
+    return done();
+}
+
+Reply TunnelPolicy::status(const std::string &name, const Caller &caller)
+{
+    const Link link = m_host.link(name);
+    const std::optional<TunnelRecord> raised = record(name);
+    // The caller's own: raised for this account, and still recorded (a
+    // tunnel that failed behind rules that still hold is recorded too).
+    const bool kept = raised && raised->owner.known() && raised->owner == caller.account;
+    // The rules themselves are looked at: a firewall service's restart takes
+    // them away without a word.
+    const bool guarded = raised && raised->guard && m_host.rulesHold(name);
+    // How long the host has been silent is the owner's business (and an
+    // administrator's), not every account's.
+    const std::optional<tunnel::HandshakeAge> handshake =
+        raised && link == Link::up && (kept || caller.administrator) ? m_host.handshake(name) : std::nullopt;
+    return done(tunnel::statusLine(link, kept, guarded, handshake, m_host.firewallAvailable().ok()));
+}
+
+std::optional<std::string> TunnelPolicy::keepKillSwitch(const std::string &name)
+{
+    const CommandLock oneAtATime(m_host);
+    std::optional<TunnelRecord> raised = record(name);
+    if (!raised || !raised->guard || m_host.rulesHold(name))
+        return std::nullopt;
+    if (const Done put = m_host.installRules(name, *raised->guard); !put)
+        return "The kill switch's rules were gone and could not be put back: " + put.error().text;
+    return std::string("The kill switch's rules were gone or changed: put back");
+}
+
+void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)
+{
+    const CommandLock oneAtATime(m_host);
+    if (std::optional<TunnelRecord> raised = record(name)) {
+        (void)takeDown(name, *raised);
+        m_host.removeRecord(name);
+    }
+    (void)m_host.clearRules(name);
+}
+
+} // namespace service

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "service/caller.h"
+#include "service/host.h"
+#include "tunnel_protocol/tunnel_request.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// The tunnel service's commands, decided once for both platforms over a Host
+// (host.h) that carries them out. It raises the one tunnel only when no other
+// program's interface has its name, records who raised it before anything
+// changes, and acts afterwards only on what it recorded.
+//
+// The kill switch: its rules go in before the tunnel and stay while it is
+// changed, so a service that dies half-way leaves a blocked machine, never
+// one that leaks. A command that fails leaves the rules that held before it,
+// never fewer; a tunnel that is up but cannot be guarded is taken down
+// rather than reported as protected. A location change lowers the tunnel
+// behind rules that let out nothing but the next host's agent. The rules are
+// recorded with the tunnel, so a service that starts again, or finds them
+// flushed, puts them back.
+namespace service {
+
+class TunnelPolicy
+{
+public:
+    explicit TunnelPolicy(Host &host) : m_host(host) {}
+
+    // Hands a command's reply to whoever asked.
+    using Answer = std::function<void(const tunnel::Reply &)>;
+
+    // One request of a caller the platform has let through (polkit's yes on
+    // Linux, the console or an administrator on Windows). The reply goes to
+    // answer once, as soon as it is known; bookkeeping nobody waits for runs
+    // after it. Commands that change the system run one at a time; the
+    // status is answered beside them.
+    void run(const tunnel::Request &request, const Caller &caller, const Answer &answer);
+    // The same, answering the reply.
+    tunnel::Reply run(const tunnel::Request &request, const Caller &caller);
+
+    // Puts the kill switch's rules back where the record says they hold and
+    // they are gone or changed (a firewall service's restart flushes them; a
+    // service that starts again finds them gone on Windows). Answers what it
+    // did, for the log: nothing when there was nothing to do.
+    std::optional<std::string> keepKillSwitch(const std::string &name);
+
+    // For the uninstaller: takes down what was raised and lifts the rules.
+    void takeDownWhatWasRaised(const std::string &name);
+
+private:
+    using Afterwards = std::function<void()>;
+
+    tunnel::Reply carryOut(const tunnel::Request &request, const Caller &caller, Afterwards &afterwards);
+    tunnel::Reply up(const tunnel::Request &request, const Caller &caller, Afterwards &afterwards);
+    tunnel::Reply down(const std::string &name);
+    tunnel::Reply cleanup(const std::string &name);
+    tunnel::Reply killSwitch(const std::string &name, bool on);
+    tunnel::Reply change(const std::string &name, const tunnel::AddressPort &agent);
+    tunnel::Reply status(const std::string &name, const Caller &caller);
+
+    std::optional<TunnelRecord> record(const std::string &name);
+    Done write(const std::string &name, const TunnelRecord &record);
+    // Whether the interface of that name is still the recorded one: its
+    // index and kind once recorded, a tunnel's kind before that (a service
+    // killed between raising and recording).
+    bool isRecordedLink(const TunnelRecord &record, const LinkIdentity &live);
+    // The tunnel down, when its interface is still the recorded one; then
+    // nothing of it is left but the record.
+    Done takeDown(const std::string &name, const TunnelRecord &record);
+    // The rules in, and recorded with the tunnel.
+    Done guard(const std::string &name, TunnelRecord &record, const Rules &rules);
+    Done unguard(const std::string &name, TunnelRecord &record);
+    // After a failure: the rules that held before the command, or none when
+    // none did.
+    void fallBack(const std::string &name, const std::optional<Rules> &held);
+    // The record goes once nothing of the tunnel is left: no interface, no
+    // rules. Rules that still hold keep it, so their owner can lift them.
+    void forgetIfGone(const std::string &name);
+    // The tunnel's own packets, read into the record.
+    Done readTraffic(const std::string &name, TunnelRecord &record);
+
+    Host &m_host;
+};
+
+} // namespace service

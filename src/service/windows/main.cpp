@@ -1,0 +1,105 @@
+// brontavia-service: the client's privileged half on Windows, the twin of
+// the Linux tunnel service, with the same policy (service/tunnel_policy.h). It runs as the service "BrontaviaTunnel"
+// (LocalSystem, started automatically), which the installer registers, and
+// answers the window's requests on its named pipe: it raises and takes down
+// the WireGuard tunnel through WireGuard for Windows, and does nothing else.
+// The window itself runs with its user's own rights.
+#include "service/windows/event_log.h"
+#include "service/windows/file_security.h"
+#include "service/windows/pipe_server.h"
+#include "service/windows/service_folder.h"
+#include "service/windows/service_install.h"
+#include "service/windows/windows_host.h"
+#include "service/tunnel_policy.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+SERVICE_STATUS_HANDLE g_status = nullptr;
+HANDLE g_stop = nullptr;
+
+void report(DWORD state, DWORD exitCode = NO_ERROR)
+{
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+    status.dwWin32ExitCode = exitCode;
+    status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 30000;
+    SetServiceStatus(g_status, &status);
+}
+
+DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
+{
+    if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) {
+        report(SERVICE_STOP_PENDING);
+        SetEvent(g_stop);
+        return NO_ERROR;
+    }
+    return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The service says it runs only once its pipe exists; anything that keeps
+// it from serving stops it with the reason in the event log.
+void WINAPI serviceMain(DWORD, wchar_t **)
+{
+    g_status = RegisterServiceCtrlHandlerExW(serviceinstall::kName, onControl, nullptr);
+    if (!g_status)
+        return;
+    report(SERVICE_START_PENDING);
+    g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const std::wstring installFolder = serviceinstall::ownFolder();
+    if (const auto trusted = filesecurity::installFolderTrusted(installFolder); !trusted) {
+        eventlog::problem("BrontaviaTunnel will not start: " + trusted.error());
+        report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
+        return;
+    }
+    const auto folder = servicefolder::Folder::open(installFolder);
+    if (!folder) {
+        eventlog::problem("BrontaviaTunnel will not start: " + folder.error());
+        report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
+        return;
+    }
+    WindowsHost host(**folder);
+    service::TunnelPolicy policy(host);
+    // The rules of a service before this one went with its session: they
+    // are put back before anything else runs.
+    if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
+        (*folder)->log(*restored);
+    const auto first = pipeserver::createFirstInstance();
+    if (!first) {
+        (*folder)->log(first.error());
+        eventlog::problem("BrontaviaTunnel will not start: " + first.error());
+        report(SERVICE_STOPPED, ERROR_PIPE_BUSY);
+        return;
+    }
+    report(SERVICE_RUNNING);
+    pipeserver::serve(*first, g_stop, **folder, policy);
+    report(SERVICE_STOPPED);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    const std::wstring option = argc == 2 ? argv[1] : L"";
+    if (option == L"/install")
+        return serviceinstall::install();
+    if (option == L"/uninstall")
+        return serviceinstall::uninstall();
+    if (option == L"/verify")
+        return serviceinstall::verify();
+    wchar_t name[64];
+    wcscpy(name, serviceinstall::kName);
+    SERVICE_TABLE_ENTRYW table[] = {{name, serviceMain}, {nullptr, nullptr}};
+    if (argc == 1 && StartServiceCtrlDispatcherW(table))
+        return 0;
+    std::fprintf(stderr, "brontavia-service runs as the Windows service BrontaviaTunnel.\n"
+                         "usage: brontavia-service /install | /uninstall | /verify (as an administrator)\n");
+    return 2;
+}

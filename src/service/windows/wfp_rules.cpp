@@ -1,0 +1,110 @@
+#include "service/windows/wfp_rules.h"
+
+#include <array>
+
+namespace wfprules {
+
+namespace {
+
+constexpr std::uint8_t kBlockWeight = 0;
+constexpr std::uint8_t kPermitWeight = 15;
+
+constexpr std::array kAllLayers{Layer::connectV4, Layer::connectV6, Layer::acceptV4, Layer::acceptV6};
+
+// Router solicitation and advertisement, neighbour solicitation and advertisement.
+constexpr std::array<std::uint16_t, 4> kDiscoveryTypes{133, 134, 135, 136};
+constexpr char kLinkLocal[] = "fe80::/10";
+constexpr char kLinkMulticast[] = "ff02::/16";
+
+Layer connectLayer(bool ipv6) { return ipv6 ? Layer::connectV6 : Layer::connectV4; }
+Layer acceptLayer(bool ipv6) { return ipv6 ? Layer::acceptV6 : Layer::acceptV4; }
+
+Filter permit(std::string name, Layer layer, Match match)
+{
+    return {std::move(name), layer, Action::permit, kPermitWeight, std::move(match)};
+}
+
+} // namespace
+
+std::string layerName(Layer layer)
+{
+    switch (layer) {
+    case Layer::connectV4:
+        return "connect v4";
+    case Layer::connectV6:
+        return "connect v6";
+    case Layer::acceptV4:
+        return "accept v4";
+    case Layer::acceptV6:
+        return "accept v6";
+    }
+    return {};
+}
+
+std::vector<Filter> killSwitchFilters(const Inputs &inputs)
+{
+    std::vector<Filter> filters;
+    for (const Layer layer : kAllLayers) {
+        filters.push_back({"Brontavia kill switch: block everything else (" + layerName(layer) + ")", layer,
+                           Action::block, kBlockWeight, {}});
+        Match loopback;
+        loopback.loopback = true;
+        filters.push_back(permit("Brontavia kill switch: loopback (" + layerName(layer) + ")", layer, loopback));
+        if (inputs.tunnelLuid) {
+            Match tunnel;
+            tunnel.interfaceLuid = inputs.tunnelLuid;
+            filters.push_back(permit("Brontavia kill switch: the tunnel (" + layerName(layer) + ")", layer, tunnel));
+        }
+    }
+    for (const tunnel::AddressPort &endpoint : inputs.endpoints) {
+        Match own;
+        own.protocol = kProtocolUdp;
+        own.remoteAddress = endpoint.address;
+        own.remotePort = std::uint16_t(endpoint.port);
+        own.service = kWireguardTunnelService;
+        const std::string where = tunnel::addressPortText(endpoint);
+        filters.push_back(permit("Brontavia kill switch: the tunnel's own packets to " + where,
+                                 connectLayer(endpoint.ipv6), own));
+        filters.push_back(permit("Brontavia kill switch: the tunnel's own packets from " + where,
+                                 acceptLayer(endpoint.ipv6), own));
+    }
+    for (const bool ipv6 : {false, true}) {
+        Match dhcp;
+        dhcp.protocol = kProtocolUdp;
+        dhcp.localPort = ipv6 ? 546 : 68;
+        dhcp.remotePort = ipv6 ? 547 : 67;
+        dhcp.service = kDhcpService;
+        const std::string version = ipv6 ? "DHCPv6" : "DHCP";
+        filters.push_back(permit("Brontavia kill switch: " + version + " out", connectLayer(ipv6), dhcp));
+        filters.push_back(permit("Brontavia kill switch: " + version + " in", acceptLayer(ipv6), dhcp));
+    }
+    for (const std::uint16_t type : kDiscoveryTypes) {
+        for (const char *prefix : {kLinkLocal, kLinkMulticast}) {
+            Match out;
+            out.protocol = kProtocolIcmpV6;
+            out.remotePort = type;
+            out.remoteAddress = prefix;
+            filters.push_back(permit("Brontavia kill switch: IPv6 discovery type " + std::to_string(type) + " to "
+                                         + prefix,
+                                     Layer::connectV6, out));
+        }
+        Match in;
+        in.protocol = kProtocolIcmpV6;
+        in.remotePort = type;
+        in.remoteAddress = kLinkLocal;
+        filters.push_back(permit("Brontavia kill switch: IPv6 discovery type " + std::to_string(type) + " from "
+                                     + kLinkLocal,
+                                 Layer::acceptV6, in));
+    }
+    for (const tunnel::AddressPort &agent : inputs.agents) {
+        Match next;
+        next.protocol = kProtocolTcp;
+        next.remoteAddress = agent.address;
+        next.remotePort = std::uint16_t(agent.port);
+        filters.push_back(permit("Brontavia kill switch: the next host's agent " + tunnel::addressPortText(agent),
+                                 connectLayer(agent.ipv6), next));
+    }
+    return filters;
+}
+
+} // namespace wfprules

@@ -1,0 +1,144 @@
+#include "service/windows/wireguard_program.h"
+
+#include "tunnel_protocol/windows/win32_error.h"
+#include "service/windows/service_folder.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <msi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace wireguardprogram {
+
+namespace {
+
+// The WireGuard for Windows package (amd64) and its wireguard.exe component,
+// as its Windows Installer package registers them.
+constexpr wchar_t kUpgradeCode[] = L"{5E5A1DA5-BA36-404D-92EC-41050D1C799C}";
+constexpr wchar_t kProgramComponent[] = L"{C3508D23-3362-47CE-9220-321BDB1A1ACC}";
+constexpr DWORD kOutputLimit = 64 * 1024;
+
+bool isFile(const std::wstring &path)
+{
+    const DWORD kind = GetFileAttributesW(path.c_str());
+    return kind != INVALID_FILE_ATTRIBUTES && !(kind & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring fromInstallerRecord()
+{
+    wchar_t product[39] = {};
+    if (MsiEnumRelatedProductsW(kUpgradeCode, 0, 0, product) != ERROR_SUCCESS)
+        return {};
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD length = DWORD(std::size(path));
+    const INSTALLSTATE state = MsiGetComponentPathW(product, kProgramComponent, path, &length);
+    return state == INSTALLSTATE_LOCAL ? std::wstring(path, length) : std::wstring();
+}
+
+std::wstring fromProgramFiles()
+{
+    PWSTR folder = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &folder)))
+        return {};
+    std::wstring path = std::wstring(folder) + L"\\WireGuard\\wireguard.exe";
+    CoTaskMemFree(folder);
+    return path;
+}
+
+struct Handle {
+    HANDLE value = nullptr;
+    ~Handle()
+    {
+        if (value && value != INVALID_HANDLE_VALUE)
+            CloseHandle(value);
+    }
+};
+
+} // namespace
+
+Result<std::wstring, std::string> find()
+{
+    for (const std::wstring &candidate : {fromInstallerRecord(), fromProgramFiles()}) {
+        if (!candidate.empty() && isFile(candidate))
+            return candidate;
+    }
+    return refusal(tunnel::kWireguardMissing);
+}
+
+Result<std::wstring, std::string> findWg()
+{
+    const auto program = find();
+    if (!program)
+        return program;
+    const std::wstring wg = program->substr(0, program->find_last_of(L'\\') + 1) + L"wg.exe";
+    if (!isFile(wg))
+        return refusal("no wg.exe beside " + servicefolder::narrow(*program));
+    return wg;
+}
+
+Result<Finished, std::string> run(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                                  unsigned long limitMs)
+{
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::wstring &argument : arguments)
+        commandLine += L" \"" + argument + L"\"";
+
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    Handle readEnd;
+    Handle writeEnd;
+    if (!CreatePipe(&readEnd.value, &writeEnd.value, &inheritable, kOutputLimit))
+        return refusal(win32Failure("CreatePipe"));
+    SetHandleInformation(readEnd.value, HANDLE_FLAG_INHERIT, 0);
+
+    // Other threads of the service may hold inheritable handles of their
+    // own; the child gets the output pipe alone.
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::unique_ptr<unsigned char[]> listMemory(new unsigned char[size]);
+    auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.get());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+        return refusal(win32Failure("InitializeProcThreadAttributeList"));
+    const auto deleteList = std::unique_ptr<void, void (*)(void *)>(
+        list, [](void *l) { DeleteProcThreadAttributeList(static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(l)); });
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &writeEnd.value, sizeof(HANDLE),
+                                   nullptr, nullptr))
+        return refusal(win32Failure("UpdateProcThreadAttribute"));
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = writeEnd.value;
+    startup.StartupInfo.hStdError = writeEnd.value;
+    startup.StartupInfo.hStdInput = nullptr;
+    startup.lpAttributeList = list;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                        &process))
+        return refusal(win32Failure("CreateProcess " + servicefolder::narrow(program)));
+    CloseHandle(process.hThread);
+    CloseHandle(writeEnd.value);
+    writeEnd.value = nullptr;
+    Handle child{process.hProcess};
+    if (WaitForSingleObject(child.value, limitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(child.value, 1);
+        return refusal(servicefolder::narrow(program) + " did not finish in time");
+    }
+    Finished finished;
+    GetExitCodeProcess(child.value, &finished.exitCode);
+    // The child has ended and what it wrote waits in the pipe. Only that is
+    // read: a program it started might hold the pipe open for long after.
+    char buffer[4096];
+    DWORD waiting = 0;
+    DWORD got = 0;
+    while (finished.output.size() < kOutputLimit
+           && PeekNamedPipe(readEnd.value, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0
+           && ReadFile(readEnd.value, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) && got > 0)
+        finished.output.append(buffer, got);
+    return finished;
+}
+
+} // namespace wireguardprogram
