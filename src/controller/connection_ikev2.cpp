@@ -4,12 +4,12 @@
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
-#include "controller/user_messages.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "core/user_messages.h"
 #include "engines/server_address.h"
 
 QCoro::Task<bool> Connection::toggleIkeav2()

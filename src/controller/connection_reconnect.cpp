@@ -5,9 +5,9 @@
 
 #include "api/agent_api.h"
 #include "controller/server_catalogue.h"
-#include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
+#include "core/user_messages.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
