@@ -10,7 +10,7 @@
 #include "tunnel_helper/tunnel_record.h"
 #include "tunnel_protocol/endpoint_pinning.h"
 #endif
-#include "controller/tunnel_watch.h"
+#include "connection/tunnel_watch.h"
 #include "engines/tunnel_status.h"
 #include "engines/server_address.h"
 #include "tunnel_protocol/wireguard_config.h"

@@ -1,5 +1,5 @@
 // Connection: its phase, its host, its roads and the location change.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
 #include "controller/server_catalogue.h"

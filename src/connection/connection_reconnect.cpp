@@ -1,7 +1,7 @@
 // Connection: protection that holds. A tunnel that is up is checked
 // every few seconds and at once after a wake or a network change; a dead
 // one is raised again without the user.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
 #include "controller/server_catalogue.h"

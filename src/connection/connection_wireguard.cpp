@@ -1,7 +1,7 @@
 // Connection: the WireGuard road's phases. Every failure ends in idle
 // with a line in the developer log; only a missing WireGuard for Windows,
 // which the user can mend, is also told.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
 #include "core/connect_trace.h"

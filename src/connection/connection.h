@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controller/agent_provisioning.h"
-#include "controller/connection_phase.h"
-#include "controller/tunnel_watch.h"
-#include "controller/wireguard_road.h"
+#include "connection/agent_provisioning.h"
+#include "connection/connection_phase.h"
+#include "connection/tunnel_watch.h"
+#include "connection/wireguard_road.h"
 #include "engines/vpn_engines.h"
 #include "models/chosen_host.h"
 #include "models/protocol_model.h"

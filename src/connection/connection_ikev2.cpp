@@ -1,6 +1,6 @@
 // Connection: the IKEv2 road through the native host channel. Unlike the
 // WireGuard road it tells the user about its failures.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
