@@ -4,7 +4,6 @@
 #include "connection/connection.h"
 
 #include "api/agent_api.h"
-#include "controller/server_catalogue.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/user_messages.h"
@@ -82,7 +81,7 @@ QList<ChosenHost> Connection::hostsForReconnect() const
     // host comes back with the configuration it already gave.
     if (m_killSwitchEnabled)
         return {m_host};
-    return m_catalogue.hostsFor(m_host);
+    return m_hosts.hostsFor(m_host);
 }
 
 QCoro::Task<void> Connection::reconnect(QString why)
