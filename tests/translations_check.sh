@@ -10,7 +10,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The same folders and options as the build's update_translations.
 folders=()
-for folder in api app controller core models ui; do folders+=("$here/src/$folder"); done
+for folder in api app connection controller core models ui; do folders+=("$here/src/$folder"); done
 failed=0
 for committed in "$here"/translations/brontavia_*.ts; do
   copy="$work/$(basename "$committed")"

@@ -5,7 +5,7 @@
 // made-up language the look check draws with.
 #include "support/screen_fixture.h"
 #include "support/pseudo_translator.h"
-#include "controller/user_messages.h"
+#include "core/user_messages.h"
 #include "ui/language.h"
 #include "ui/screens/bottomnav.h"
 #include "ui/screens/serverreport.h"

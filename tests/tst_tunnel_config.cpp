@@ -9,7 +9,7 @@
 #include "service/tunnel_record.h"
 #include "service/endpoint_pinning.h"
 #endif
-#include "controller/tunnel_watch.h"
+#include "connection/tunnel_watch.h"
 #include "engines/tunnel_status.h"
 #include "engines/server_address.h"
 #include "tunnel_protocol/wireguard_config.h"

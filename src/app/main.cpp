@@ -1,7 +1,7 @@
 #include "app/app_paths.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
-#include "app/startup_trace.h"
+#include "core/startup_trace.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "core/build_settings.h"

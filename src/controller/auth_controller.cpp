@@ -1,7 +1,6 @@
 #include "controller/auth_controller.h"
 
 #include "api/api_message.h"
-#include "controller/user_messages.h"
 #include "controller/vpn_controller.h"
 #include "core/detached.h"
 #include "core/devlog.h"
@@ -10,6 +9,7 @@
 #include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "core/user_messages.h"
 
 using usermessage::show;
 

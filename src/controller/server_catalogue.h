@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/host_source.h"
 #include "models/chosen_host.h"
 #include "models/server_model.h"
 
@@ -16,8 +17,9 @@ class Store;
 // The server catalogue: fetched from the service and cached in the store,
 // searched by name, with the user's favourites and the latency of one host
 // per sub-location. Vpncontroller shows it; its signals reach the screens
-// through Vpncontroller's.
-class ServerCatalogue : public QObject
+// through Vpncontroller's. The connection asks it for hosts as its
+// HostSource.
+class ServerCatalogue : public QObject, public HostSource
 {
     Q_OBJECT
 public:
@@ -59,10 +61,10 @@ public:
     std::optional<ChosenHost> chooseHost(int location) const;
     // The same location's hosts, the given one first: where a reconnect
     // tries next.
-    QList<ChosenHost> hostsFor(const ChosenHost &current) const;
+    QList<ChosenHost> hostsFor(const ChosenHost &current) const override;
     // The host of that name where the catalogue lists it; else a host of
     // no location, with the name's address when it is one.
-    ChosenHost hostNamed(const QString &domain) const;
+    ChosenHost hostNamed(const QString &domain) const override;
 
     // Latency: probes the first host of every sub-location, in turn.
     QCoro::Task<void> pingAllServers(Probe probe);

@@ -1,13 +1,13 @@
 #include "controller/server_report.h"
 
 #include "api/service_api.h"
-#include "controller/user_messages.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/observable.h"
 #include "core/navigation.h"
 #include "core/notifications.h"
 #include "core/store.h"
+#include "core/user_messages.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // probes.
 #include "controller/vpn_controller.h"
 
-#include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "core/user_messages.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>

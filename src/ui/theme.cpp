@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "app/startup_trace.h"
+#include "core/startup_trace.h"
 #include "ui/keyboard_focus.h"
 
 #include <QApplication>

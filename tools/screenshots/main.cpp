@@ -34,7 +34,7 @@
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_icons.h"
 #include "ui/tray/tray_model.h"
-#include "controller/user_messages.h"
+#include "core/user_messages.h"
 #include "ui/language.h"
 #include "ui/theme.h"
 #include "ui/widgets/image_loader.h"

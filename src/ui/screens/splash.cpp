@@ -1,6 +1,6 @@
 #include "ui/screens/splash.h"
 
-#include "app/startup_trace.h"
+#include "core/startup_trace.h"
 #include "controller/startup_sequence.h"
 #include "core/detached.h"
 #include "controller/vpn_controller.h"

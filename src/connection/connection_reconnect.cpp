@@ -1,13 +1,12 @@
 // Connection: protection that holds. A tunnel that is up is checked
 // every few seconds and at once after a wake or a network change; a dead
 // one is raised again without the user.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
-#include "controller/server_catalogue.h"
-#include "controller/user_messages.h"
 #include "core/detached.h"
 #include "core/devlog.h"
+#include "core/user_messages.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
@@ -82,7 +81,7 @@ QList<ChosenHost> Connection::hostsForReconnect() const
     // host comes back with the configuration it already gave.
     if (m_killSwitchEnabled)
         return {m_host};
-    return m_catalogue.hostsFor(m_host);
+    return m_hosts.hostsFor(m_host);
 }
 
 QCoro::Task<void> Connection::reconnect(QString why)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "controller/agent_provisioning.h"
-#include "controller/connection_phase.h"
-#include "controller/tunnel_watch.h"
-#include "controller/wireguard_road.h"
+#include "connection/agent_provisioning.h"
+#include "connection/connection_phase.h"
+#include "connection/host_source.h"
+#include "connection/tunnel_watch.h"
+#include "connection/wireguard_road.h"
 #include "engines/vpn_engines.h"
 #include "models/chosen_host.h"
 #include "models/protocol_model.h"
@@ -17,7 +18,6 @@
 
 class AgentApi;
 class QTimer;
-class ServerCatalogue;
 class Store;
 
 // One connection to the service, from the power button to the tunnel and
@@ -39,8 +39,8 @@ public:
     // Draws the host a connect to the selected place goes to.
     using HostChooser = std::function<std::optional<ChosenHost>()>;
 
-    Connection(Store &store, AgentApi &agent, const ServerCatalogue &catalogue, VpnEngines engines,
-               HostChooser chooser, QObject *parent = nullptr);
+    Connection(Store &store, AgentApi &agent, const HostSource &hosts, VpnEngines engines, HostChooser chooser,
+               QObject *parent = nullptr);
     ~Connection() override;
 
     ConnectionPhase phase() const { return m_phase; }
@@ -149,8 +149,8 @@ private:
     bool onOwnTunnel() const;
 
     bool step(ConnectionEvent event) { return handle(event); }
-    // The host last drawn when it has this name, else the catalogue's host
-    // of that name.
+    // The host last drawn when it has this name, else the host source's
+    // host of that name.
     ChosenHost takeChosenHost(const QString &domain);
     void setKillSwitchEnabled(bool enabled);
     void writeConnectTime();
@@ -176,7 +176,7 @@ private:
     void endTunnelTasks();
 
     Store &m_store;
-    const ServerCatalogue &m_catalogue;
+    const HostSource &m_hosts;
     VpnEngines m_engines;
     OVPNEngine m_ovpnEngine;
     Ikeav2EngineAndIpSec m_ikev2Engine;

@@ -1,8 +1,7 @@
 // Connection: its phase, its host, its roads and the location change.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
-#include "controller/server_catalogue.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 
@@ -50,11 +49,11 @@ bool Connection::onOwnTunnel() const
     return roadTaken().ownTunnel;
 }
 
-Connection::Connection(Store &store, AgentApi &agent, const ServerCatalogue &catalogue, VpnEngines engines,
-                       HostChooser chooser, QObject *parent)
+Connection::Connection(Store &store, AgentApi &agent, const HostSource &hosts, VpnEngines engines, HostChooser chooser,
+                       QObject *parent)
     : QObject(parent),
       m_store(store),
-      m_catalogue(catalogue),
+      m_hosts(hosts),
       m_engines(std::move(engines)),
       m_ovpnEngine(std::move(m_engines.openVpn)),
       m_ikev2Engine(store, *m_engines.hostChannel),
@@ -116,7 +115,7 @@ QString Connection::drawnDomain()
 ChosenHost Connection::takeChosenHost(const QString &domain)
 {
     const std::optional<ChosenHost> chosen = std::exchange(m_chosen, std::nullopt);
-    return chosen && chosen->domain == domain ? *chosen : m_catalogue.hostNamed(domain);
+    return chosen && chosen->domain == domain ? *chosen : m_hosts.hostNamed(domain);
 }
 
 // --- the power button and the location change -------------------------------

@@ -1,5 +1,5 @@
 // Connection: the kill switch setting, and the rules on the tunnel that is up.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "core/detached.h"
 #include "core/devlog.h"

@@ -1,8 +1,8 @@
-#include "controller/wireguard_road.h"
+#include "connection/wireguard_road.h"
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
-#include "controller/agent_provisioning.h"
+#include "connection/agent_provisioning.h"
 #include "core/connect_trace.h"
 #include "core/detached.h"
 #include "core/devlog.h"

@@ -1,16 +1,16 @@
 // Connection: the WireGuard road's phases. Every failure ends in idle
 // with a line in the developer log; only a missing WireGuard for Windows,
 // which the user can mend, is also told.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
-#include "controller/user_messages.h"
 #include "core/connect_trace.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "core/user_messages.h"
 #include "engines/server_address.h"
 #include "models/connect_time.h"
 #include "tunnel_protocol/tunnel_request.h"

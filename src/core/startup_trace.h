@@ -1,6 +1,6 @@
 #pragma once
 
-class QWidget;
+class QObject;
 
 // Where the start-up's time goes. With BRONTAVIA_TRACE_STARTUP set, each
 // step writes one line to standard error:
@@ -16,6 +16,8 @@ namespace startuptrace {
 bool enabled();
 void mark(const char *step);
 // Marks `step` when the widget paints next (the first time: "first paint").
-void watchFirstPaint(QWidget *widget, const char *step = "first paint");
+// It watches for the paint event alone, so the trace needs nothing of the
+// widgets module and any layer may mark its steps.
+void watchFirstPaint(QObject *widget, const char *step = "first paint");
 
 } // namespace startuptrace

@@ -1,6 +1,6 @@
 // Connection: the OpenVPN tunnel service's stage. No OpenVPN tunnel is
 // ever started; with protocol openVPN the connect takes the WireGuard road.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "core/devlog.h"
 

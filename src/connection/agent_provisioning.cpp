@@ -1,5 +1,5 @@
 // No line written here may carry the password.
-#include "controller/agent_provisioning.h"
+#include "connection/agent_provisioning.h"
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"

@@ -1,7 +1,7 @@
-#include "app/startup_trace.h"
+#include "core/startup_trace.h"
 
 #include <QEvent>
-#include <QWidget>
+#include <QObject>
 
 #include <chrono>
 #include <cstdio>
@@ -58,7 +58,7 @@ void mark(const char *step)
     std::fflush(stderr);
 }
 
-void watchFirstPaint(QWidget *widget, const char *step)
+void watchFirstPaint(QObject *widget, const char *step)
 {
     if (enabled())
         widget->installEventFilter(new FirstPaint(step, widget));

@@ -1,15 +1,15 @@
 // Connection: the IKEv2 road through the native host channel. Unlike the
 // WireGuard road it tells the user about its failures.
-#include "controller/connection.h"
+#include "connection/connection.h"
 
 #include "api/agent_api.h"
 #include "api/agent_clients.h"
-#include "controller/user_messages.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
 #include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
+#include "core/user_messages.h"
 #include "engines/server_address.h"
 
 QCoro::Task<bool> Connection::toggleIkeav2()

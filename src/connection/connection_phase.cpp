@@ -1,4 +1,4 @@
-#include "controller/connection_phase.h"
+#include "connection/connection_phase.h"
 
 #include <array>
 

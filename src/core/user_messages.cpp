@@ -1,4 +1,4 @@
-#include "controller/user_messages.h"
+#include "core/user_messages.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "controller/tunnel_watch.h"
+#include "connection/tunnel_watch.h"
 
 #include "core/devlog.h"
 
