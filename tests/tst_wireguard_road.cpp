@@ -20,6 +20,8 @@ QString storedText(Store &store, QLatin1StringView key)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(tunnel::Outcome)
+
 class TestWireguardRoad : public QObject
 {
     Q_OBJECT
@@ -253,27 +255,34 @@ private slots:
     void refusedStartEndsDisconnected_data()
     {
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<tunnel::Outcome>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("told"); // part of the notification's text
-        QTest::addRow("refused") << "refused: only Brontavia may use the tunnel service" << "Connection Error"
-                                 << "did not allow Brontavia to raise the tunnel";
+        using O = tunnel::Outcome;
+        QTest::addRow("refused") << "refused: only Brontavia may use the tunnel service" << O::notAllowed
+                                 << "Connection Error" << "did not allow Brontavia to raise the tunnel";
 #ifdef Q_OS_WIN
         const QString startIt = QStringLiteral("Install Brontavia VPN with its installer");
 #else
         const QString startIt = QStringLiteral("systemctl enable --now brontavia-tunnel.socket");
 #endif
-        QTest::addRow("no tunnel service") << "the Brontavia tunnel service is not running" << "Connection Error"
-                                           << startIt;
-        QTest::addRow("another user's tunnel") << "refused: the tunnel was raised by another user" << "Connection Error"
+        QTest::addRow("no tunnel service") << "the Brontavia tunnel service is not running" << O::notRunning
+                                           << "Connection Error" << startIt;
+        QTest::addRow("another user's tunnel") << "refused: the tunnel was raised by another user"
+                                               << O::anotherUsersTunnel << "Connection Error"
                                                << "Another user of this computer is connected";
-        QTest::addRow("anything else") << "start failed in the test" << "Connection Error"
+        QTest::addRow("anything else") << "start failed in the test" << O::failed << "Connection Error"
                                        << "could not be raised on this computer";
-        QTest::addRow("WireGuard missing") << QString::fromLatin1(tunnel::kWireguardMissing)
+        QTest::addRow("WireGuard missing") << "WireGuard for Windows is not installed" << O::wireguardMissing
                                            << "WireGuard for Windows is missing" << "wireguard.com/install";
+        // The kind decides, not the words: a refusal worded like another is told as what it is.
+        QTest::addRow("a text that misleads") << "refused: WireGuard for Windows is not installed" << O::failed
+                                              << "Connection Error" << "could not be raised on this computer";
     }
     void refusedStartEndsDisconnected()
     {
         QFETCH(QString, reason);
+        QFETCH(tunnel::Outcome, kind);
         QFETCH(QString, title);
         QFETCH(QString, told);
         QStringList titles;
@@ -285,6 +294,7 @@ private slots:
                                        });
         m_fx.probe.failStart = true;
         m_fx.probe.startFailure = reason;
+        m_fx.probe.startFailureKind = kind;
         await(m_fx.vpn->connection().connectWireguard(kAgent));
         disconnect(listening);
         QCOMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);

@@ -10,9 +10,9 @@ those below:
     app > ui > controller > connection > engines, api, models
         > tunnel_protocol > core
 
-The privileged programs (tunnel_helper, tunnel_service) stand beside the
-client: they build on core, tunnel_protocol and the Windows parts of
-engines, and no folder of the client includes them. A folder of src/ that
+The privileged program (service, the tunnel service of both platforms)
+stands beside the client: it builds on core and tunnel_protocol alone, and
+no folder of the client includes it. A folder of src/ that
 has no place here is reported too, so that a new one is given its floor.
 Prints each include that breaks this and exits 1; else says none does.
 """
@@ -32,9 +32,9 @@ FLOORS = {
     "ui": 6,
     "app": 7,
 }
-PRIVILEGED = {"tunnel_helper", "tunnel_service"}
-# What the privileged programs may build on, besides each other.
-PRIVILEGED_BASE = {"core", "tunnel_protocol", "engines"}
+PRIVILEGED = {"service"}
+# What the privileged program may build on, besides itself.
+PRIVILEGED_BASE = {"core", "tunnel_protocol"}
 SOURCES = {".h", ".cpp", ".hpp", ".cc", ".in"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([A-Za-z0-9_]+)/')
 
@@ -48,7 +48,7 @@ def fault(folder, included):
     if folder in PRIVILEGED:
         if included in PRIVILEGED or included in PRIVILEGED_BASE:
             return None
-        return "a privileged program includes the client's " + included
+        return "the privileged program includes the client's " + included
     if included in PRIVILEGED:
         return "the client includes the privileged " + included
     if FLOORS[included] > FLOORS[folder]:

@@ -18,6 +18,28 @@
 #include <QTimer>
 
 namespace {
+
+// What the user is told of a start the tunnel service refused, by the
+// kind of its refusal.
+UserMessage messageForRefusedStart(tunnel::Outcome kind)
+{
+    switch (kind) {
+    case tunnel::Outcome::wireguardMissing:
+        return usermessage::wireguardMissing();
+    case tunnel::Outcome::notRunning:
+        return usermessage::tunnelServiceNotRunning();
+    case tunnel::Outcome::anotherUsersTunnel:
+        return usermessage::anotherUserConnected();
+    case tunnel::Outcome::refused:
+    case tunnel::Outcome::notAllowed:
+    case tunnel::Outcome::askerUnknown:
+    case tunnel::Outcome::notOurs:
+        return usermessage::tunnelNotAllowed();
+    default:
+        return usermessage::tunnelNotRaised();
+    }
+}
+
 const QString kInterfaceName = QStringLiteral("Brontavia");
 } // namespace
 
@@ -112,9 +134,7 @@ QCoro::Task<void> Connection::connectWireguard(QString domain, QString agentAddr
     m_raisingWireguard = false;
     connecttrace::mark("tunnel raised (service)");
     if (!started) {
-        usermessage::show(started.error().startsWith(QLatin1String(tunnel::kWireguardMissing))
-                              ? usermessage::wireguardMissing()
-                              : usermessage::tunnelNotRaised(started.error()));
+        usermessage::show(messageForRefusedStart(m_engines.wireguard->startFailure()));
         failWireguardConnect(started.error());
         co_return;
     }

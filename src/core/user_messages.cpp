@@ -68,9 +68,8 @@ UserMessage serverGaveNoTunnel()
                                                    "another location."));
 }
 
-UserMessage tunnelNotRaised(const QString &reason)
+UserMessage tunnelServiceNotRunning()
 {
-    if (reason.contains(QLatin1String("tunnel service is not running"))) {
 #ifdef Q_OS_WIN
         return titled(connectionError(), UserMessageTexts::tr("The Brontavia tunnel service is not running. Install Brontavia "
                                                        "VPN with its installer, then connect again."));
@@ -80,14 +79,23 @@ UserMessage tunnelNotRaised(const QString &reason)
                                      "\"systemctl enable --now brontavia-tunnel.socket\", or reinstall Brontavia VPN; "
                                      "then connect again."));
 #endif
-    }
-    if (reason.contains(QLatin1String("raised by another user")))
-        return titled(connectionError(), UserMessageTexts::tr("Another user of this computer is connected through Brontavia. "
-                                                       "They, or an administrator, must disconnect first."));
-    if (reason.contains(QLatin1String("refused")) || reason.contains(QLatin1String("not authori")))
-        return titled(connectionError(), UserMessageTexts::tr("This computer did not allow Brontavia to raise the tunnel. "
-                                                       "Check that Brontavia VPN is installed and that you may connect, "
-                                                       "then try again."));
+}
+
+UserMessage anotherUserConnected()
+{
+    return titled(connectionError(), UserMessageTexts::tr("Another user of this computer is connected through Brontavia. "
+                                                   "They, or an administrator, must disconnect first."));
+}
+
+UserMessage tunnelNotAllowed()
+{
+    return titled(connectionError(), UserMessageTexts::tr("This computer did not allow Brontavia to raise the tunnel. "
+                                                   "Check that Brontavia VPN is installed and that you may connect, "
+                                                   "then try again."));
+}
+
+UserMessage tunnelNotRaised()
+{
     return titled(connectionError(), UserMessageTexts::tr("The tunnel could not be raised on this computer. Try again; if "
                                                    "it keeps failing, send a report with the log."));
 }

@@ -40,7 +40,12 @@ UserMessage feedbackFailed();
 UserMessage wireguardMissing();
 // A connect that failed: what to do, in a sentence; the reason is logged.
 UserMessage serverGaveNoTunnel();
-UserMessage tunnelNotRaised(const QString &reason);
+// Why the tunnel service did not raise the tunnel, one message per kind of
+// refusal; the connection picks one by the service's answer.
+UserMessage tunnelServiceNotRunning();
+UserMessage anotherUserConnected();
+UserMessage tunnelNotAllowed();
+UserMessage tunnelNotRaised();
 UserMessage killSwitchNotHolding();
 UserMessage hostNotResponding();
 UserMessage credentialsMissing();

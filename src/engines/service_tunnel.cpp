@@ -53,7 +53,7 @@ QCoro::Task<Result<>> ServiceTunnel::startVpn(QString serverAddress, WireguardCo
     m_busy = Busy::Starting;
     const auto free = qScopeGuard([this] { m_busy = Busy::None; });
     const bool killSwitch = m_killSwitch;
-    const Result<> up = co_await m_service.up(m_name, config.toText().toUtf8(), killSwitch);
+    const Result<> up = co_await m_service.up(m_name, config.toText().toUtf8(), killSwitch, &m_startFailure);
     if (up) {
         m_ours = true;
         m_killSwitchHolding = killSwitch;

@@ -26,6 +26,7 @@ public:
 
     QCoro::Task<Result<>> initialize(QString interfaceName) override;
     QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) override;
+    tunnel::Outcome startFailure() const override { return m_startFailure; }
     QCoro::Task<Result<>> stopVpn() override;
     QCoro::Task<Result<>> stopForChange(QString nextAgent) override;
     QCoro::Task<std::optional<WireguardStage>> stage() override;
@@ -57,6 +58,7 @@ private:
 
     TunnelServiceClient m_service;
     QString m_name;
+    tunnel::Outcome m_startFailure = tunnel::Outcome::failed;
     Busy m_busy = Busy::None;
     bool m_killSwitch = false;
     // The kill switch's rules hold for this user's tunnel (ours, or found at

@@ -40,8 +40,15 @@ tunnel::Request upRequest(const QString &name, const QByteArray &config, bool ki
     return request;
 }
 
-Result<> commandOutcome(const Result<tunnel::Reply> &reply)
+tunnel::Reply notRunningReply()
 {
+    return {tunnel::Outcome::notRunning, "the Brontavia tunnel service is not running"};
+}
+
+Result<> commandOutcome(const Result<tunnel::Reply> &reply, tunnel::Outcome *kind)
+{
+    if (kind)
+        *kind = reply ? reply->outcome : tunnel::Outcome::failed;
     if (!reply)
         return failure(reply.error());
     if (!reply->done())

@@ -23,8 +23,14 @@ tunnel::Request tunnelRequest(tunnel::Command command, const QString &name);
 // An up of the configuration, guarded by the kill switch when asked.
 tunnel::Request upRequest(const QString &name, const QByteArray &config, bool killSwitch);
 
-// A command's reply as the window takes it: done, or the service's reason.
-Result<> commandOutcome(const Result<tunnel::Reply> &reply);
+// What the window makes of a service nobody serves: a reply of the kind
+// notRunning, as the service itself would give if it could.
+tunnel::Reply notRunningReply();
+
+// A command's reply as the window takes it: done, or the service's reason;
+// kind, where given, is told what kind of failure it was (notRunning when
+// the service could not be asked at all, failed when it gave no answer).
+Result<> commandOutcome(const Result<tunnel::Reply> &reply, tunnel::Outcome *kind = nullptr);
 // A status's reply read; nothing when there was none or it is not a status.
 std::optional<TunnelStatus> statusOutcome(const Result<tunnel::Reply> &reply);
 

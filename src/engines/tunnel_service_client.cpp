@@ -17,14 +17,14 @@ constexpr auto kStatusLimit = 5s;
 
 TunnelServiceClient::TunnelServiceClient(QString address) : m_address(std::move(address)) {}
 
-QCoro::Task<Result<>> TunnelServiceClient::command(tunnel::Request request)
+QCoro::Task<Result<>> TunnelServiceClient::command(tunnel::Request request, tunnel::Outcome *kind)
 {
-    co_return commandOutcome(co_await ask(std::move(request), kCommandLimit));
+    co_return commandOutcome(co_await ask(std::move(request), kCommandLimit), kind);
 }
 
-QCoro::Task<Result<>> TunnelServiceClient::up(QString name, QByteArray config, bool killSwitch)
+QCoro::Task<Result<>> TunnelServiceClient::up(QString name, QByteArray config, bool killSwitch, tunnel::Outcome *kind)
 {
-    co_return co_await command(upRequest(name, config, killSwitch));
+    co_return co_await command(upRequest(name, config, killSwitch), kind);
 }
 
 QCoro::Task<Result<>> TunnelServiceClient::down(QString name)

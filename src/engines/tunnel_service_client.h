@@ -12,6 +12,7 @@
 namespace tunnel {
 struct Request;
 struct Reply;
+enum class Outcome : int;
 }
 
 // How the window reaches its privileged half: the tunnel service. The window
@@ -33,7 +34,9 @@ public:
     explicit TunnelServiceClient(QString address = addressForThisSystem());
     static QString addressForThisSystem();
 
-    QCoro::Task<Result<>> up(QString name, QByteArray config, bool killSwitch);
+    // kind, where given, is told the kind of a failure (tunnel::Outcome);
+    // it must outlive the call.
+    QCoro::Task<Result<>> up(QString name, QByteArray config, bool killSwitch, tunnel::Outcome *kind = nullptr);
     QCoro::Task<Result<>> down(QString name);
     // nextAgent: "ADDRESS:PORT", the one place the kill switch lets out meanwhile.
     QCoro::Task<Result<>> change(QString name, QString nextAgent);
@@ -45,7 +48,7 @@ private:
     // limit bounds the whole exchange: reaching the service, the command,
     // the reply.
     QCoro::Task<Result<tunnel::Reply>> ask(tunnel::Request request, std::chrono::milliseconds limit);
-    QCoro::Task<Result<>> command(tunnel::Request request);
+    QCoro::Task<Result<>> command(tunnel::Request request, tunnel::Outcome *kind = nullptr);
 
     QString m_address;
 };

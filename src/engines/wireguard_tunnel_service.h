@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_protocol/wireguard_config.h"
 
 #include <QCoro/QCoroTask>
@@ -51,6 +52,11 @@ public:
     // serverAddress: the host's domain; config: the agent's configuration,
     // already checked, so no backend reads the text again.
     virtual QCoro::Task<Result<>> startVpn(QString serverAddress, WireguardConfig config, QString tunnelId) = 0;
+    // What kind of failure the last failed startVpn was, as the tunnel
+    // service said (WireGuard missing, another user's tunnel, the service not
+    // running, ...): the window picks its message by it. A backend that
+    // cannot tell says failed.
+    virtual tunnel::Outcome startFailure() const { return tunnel::Outcome::failed; }
     virtual QCoro::Task<Result<>> stopVpn() = 0;
     // The first step of a location change. Where the kill switch is this
     // client's own rules and holds, it keeps holding through the change,

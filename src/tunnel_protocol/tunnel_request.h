@@ -71,9 +71,6 @@ const char *outcomeName(Outcome outcome);
 
 inline constexpr size_t kMaxConfig = 64 * 1024;
 
-// TODO(client kinds): goes once the window decides by Outcome.
-inline constexpr char kWireguardMissing[] = "WireGuard for Windows is not installed";
-
 // The commands' summary, for a refused request.
 std::string usage();
 

@@ -17,6 +17,7 @@ struct TunnelProbe {
     std::optional<WireguardStage> stage = WireguardStage::disconnected;
     bool failStart = false;
     QString startFailure = QStringLiteral("start refused by the test");
+    tunnel::Outcome startFailureKind = tunnel::Outcome::failed;
     int startDelayMs = 0;
     int stopDelayMs = 0;
     int stageQueries = 0;
@@ -51,6 +52,7 @@ public:
         m_probe.calls << QStringLiteral("initialize ") + name;
         co_return success();
     }
+    tunnel::Outcome startFailure() const override { return m_probe.startFailureKind; }
     QCoro::Task<Result<>> startVpn(QString server, WireguardConfig config, QString tunnelId) override
     {
         m_probe.calls << QStringLiteral("start ") + server + u' ' + tunnelId;

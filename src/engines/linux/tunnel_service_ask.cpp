@@ -34,9 +34,9 @@ QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request requ
     if (socket->state() != QLocalSocket::ConnectedState) {
         const bool missing = socket->error() == QLocalSocket::ServerNotFoundError
             || socket->error() == QLocalSocket::ConnectionRefusedError;
-        co_return failure(missing ? QStringLiteral("the Brontavia tunnel service is not running")
-                                  : QStringLiteral("cannot reach the Brontavia tunnel service: ")
-                                        + socket->errorString());
+        if (missing)
+            co_return notRunningReply();
+        co_return failure(QStringLiteral("cannot reach the Brontavia tunnel service: ") + socket->errorString());
     }
     co_return co_await exchangeWithTunnelService(*socket, std::move(request), limit);
 }

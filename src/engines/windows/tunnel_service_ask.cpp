@@ -41,7 +41,7 @@ QCoro::Task<Result<tunnel::Reply>> TunnelServiceClient::ask(tunnel::Request requ
     case wintunnel::PipeOutcome::opened:
         break;
     case wintunnel::PipeOutcome::missing:
-        co_return failure(QStringLiteral("the Brontavia tunnel service is not running"));
+        co_return notRunningReply();
     case wintunnel::PipeOutcome::impostor:
         co_return failure(QStringLiteral("the tunnel pipe is not served by the Brontavia tunnel service"));
     case wintunnel::PipeOutcome::busy:

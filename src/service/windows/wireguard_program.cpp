@@ -65,7 +65,7 @@ Result<std::wstring, std::string> find()
         if (!candidate.empty() && isFile(candidate))
             return candidate;
     }
-    return refusal(tunnel::kWireguardMissing);
+    return refusal("WireGuard for Windows is not installed");
 }
 
 Result<std::wstring, std::string> findWg()
