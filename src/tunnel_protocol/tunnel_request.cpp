@@ -193,23 +193,9 @@ Result<Request, std::string> readPipePayload(const std::string &payload)
 
 Outcome outcomeOf(int number)
 {
-    switch (Outcome(number)) {
-    case Outcome::done:
-    case Outcome::failed:
-    case Outcome::refused:
-    case Outcome::badConfiguration:
-    case Outcome::notAllowed:
-    case Outcome::askerUnknown:
-    case Outcome::anotherUsersTunnel:
-    case Outcome::notOurs:
-    case Outcome::noKillSwitch:
-    case Outcome::noTunnel:
-    case Outcome::wireguardMissing:
-    case Outcome::firewallUnavailable:
-    case Outcome::notRunning:
-        return Outcome(number);
-    }
-    return Outcome::failed;
+    const bool known = (number >= int(Outcome::done) && number <= int(Outcome::refused))
+        || (number >= int(Outcome::badConfiguration) && number <= int(Outcome::notRunning));
+    return known ? Outcome(number) : Outcome::failed;
 }
 
 int exitCode(Outcome outcome)

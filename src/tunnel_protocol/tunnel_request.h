@@ -58,7 +58,8 @@ enum class Outcome : int {
     noTunnel = 16,            // nothing to guard: the switch needs a tunnel
     wireguardMissing = 17,    // this system has no WireGuard to raise the tunnel with
     firewallUnavailable = 18, // this system's firewall cannot hold the kill switch
-    notRunning = 19,          // the service could not be reached or gave no answer (the window's own)
+    notRunning = 19,          // the service could not be reached (the window's own)
+    // A kind added after notRunning takes the next number: outcomeOf reads the two runs.
 };
 
 // The reply's number read back: an unknown one is a failure.
