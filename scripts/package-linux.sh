@@ -33,3 +33,12 @@ lintian --pedantic --info --fail-on error,warning,info,pedantic "$deb"
 echo "== AppStream and the desktop entry =="
 appstreamcli validate --no-net build-deb/org.brontavia.Brontavia.metainfo.xml
 desktop-file-validate packaging/linux/org.brontavia.Brontavia.desktop
+echo "== how much of the system the tunnel service can reach =="
+# systemd's own score of the unit's confinement: lower is better, 9.2 for a
+# unit with almost none. The unit keeps to 3.0 or less.
+unit="$(mktemp -d)/brontavia-tunnel.service"
+cp build-deb/src/brontavia-tunnel.service "$unit"
+score="$(systemd-analyze security --offline=true "$unit" | sed -n 's/.*Overall exposure level for brontavia-tunnel.service: \([0-9.]*\).*/\1/p')"
+rm -rf "$(dirname "$unit")"
+echo "exposure $score"
+[ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 3.0) }' || { echo "the tunnel service's unit is exposed $score (more than 3.0)"; exit 1; }

@@ -4,8 +4,14 @@
 // the connection time texts.
 #ifndef Q_OS_WIN
 #include "engines/linux/wg_quick_tunnel.h"
+#include "service/linux/caller_admission.h"
 #include "service/linux/nft_rules.h"
 #include "service/linux/netlink_link.h"
+#include "service/linux/peer_identity.h"
+#include "service/linux/routing_rules.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 #include "service/tunnel_record.h"
 #include "service/endpoint_pinning.h"
 #endif
@@ -599,6 +605,85 @@ private slots:
         }
         for (const char *name : {"brt-absent0", "", "far-too-long-a-name"})
             QVERIFY2(!readLinkOverNetlink(name), name);
+    }
+
+    // The routing rules a full tunnel's up added are the two shapes wg-quick
+    // adds, new since before the up; each is deleted by its priority and
+    // every selector, and reads back from the record as it was written.
+    void routingRulesOfAnUp()
+    {
+        const std::string before = R"([{"priority":0,"src":"all","table":"local"},)"
+                                   R"({"priority":32766,"src":"all","table":"main"},)"
+                                   R"({"priority":32000,"not":null,"src":"all","fwmark":"0x1","table":"7"}])";
+        const std::string after = R"([{"priority":0,"src":"all","table":"local"},)"
+                                  R"({"priority":32000,"not":null,"src":"all","fwmark":"0x1","table":"7"},)"
+                                  R"({"priority":32764,"src":"all","table":"main","suppress_prefixlength":0},)"
+                                  R"({"priority":32765,"not":null,"src":"all","fwmark":"0xca6c","table":"51820"},)"
+                                  R"({"priority":32766,"src":"all","table":"main"}])";
+        const auto was = routingrules::readRules("-4", before);
+        const auto is = routingrules::readRules("-4", after);
+        QVERIFY(was && is);
+        const auto ours = routingrules::added(*was, *is);
+        QCOMPARE(ours.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(routingrules::rulesText(ours)),
+                 QStringLiteral("-4 32764 suppress table main\n-4 32765 fwmark 0xca6c table 51820\n"));
+        QVERIFY(routingrules::readRulesText(routingrules::rulesText(ours)) == ours);
+        std::string deletion;
+        for (const std::string &word : routingrules::deletion(ours[1], "/sbin/ip"))
+            deletion += word + ' ';
+        QCOMPARE(QString::fromStdString(deletion),
+                 QStringLiteral("/sbin/ip -4 rule delete priority 32765 not fwmark 0xca6c table 51820 "));
+        QVERIFY(!routingrules::readRules("-4", "not json"));
+        // A line of the record that is not one of ours is not read.
+        QVERIFY(routingrules::readRulesText("-4 1 fwmark 0x1 table 7; rm\n-4 x suppress table main\n").empty());
+    }
+
+    // How many callers the service lets in: a few per account; the others
+    // together leave room for root and the user at the seat.
+    void callerAdmission()
+    {
+        const uid_t seat = 1000;
+        CallerAdmission admission([&] { return std::optional<uid_t>(seat); });
+        for (int i = 0; i < CallerAdmission::kMostPerAccount; ++i)
+            QVERIFY(admission.admit(4323));
+        QVERIFY(!admission.admit(4323));
+        // Other accounts fill what is theirs, up to the room kept.
+        int others = CallerAdmission::kMostPerAccount;
+        for (uid_t uid = 5000; others < CallerAdmission::kMost - CallerAdmission::kKeptForRootAndTheSeat; ++uid)
+            for (int i = 0; i < CallerAdmission::kMostPerAccount; ++i, ++others)
+                QVERIFY(admission.admit(uid));
+        QVERIFY(!admission.admit(6000));
+        QVERIFY(admission.admit(seat));
+        QVERIFY(admission.admit(0));
+        // A connection closed gives its place back.
+        admission.release(4323);
+        QVERIFY(admission.admit(4323));
+        QVERIFY(!admission.admit(4323));
+    }
+
+    // What the service reads of a process when it is asked: its start time,
+    // its real uid, and the seat's active user.
+    void processRecords()
+    {
+        const std::string stat = "4321 (a (strange) name) S 1 4321 4321 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 "
+                                 "987654 1000 100 18446744073709551615";
+        QCOMPARE(processStartTime(stat).value_or(0), 987654ULL);
+        QVERIFY(!processStartTime("4321 (sh) S 1"));
+        QCOMPARE(processRealUid("Name:\tsh\nUid:\t4323\t0\t0\t0\nGid:\t1\n").value_or(1), uid_t(4323));
+        QVERIFY(!processRealUid("Name:\tsh\n"));
+        QCOMPARE(activeUidIn("# a comment\nACTIVE=c2\nACTIVE_UID=1000\n").value_or(0), uid_t(1000));
+        QVERIFY(!activeUidIn("ACTIVE_UID=\n"));
+        QVERIFY(!activeUidIn("ACTIVE_UID=10x\n"));
+        // The peer of a socket of our own is this process, and stays so.
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const auto who = PeerIdentity::ofSocket(pair[0]);
+        QVERIFY(who);
+        QCOMPARE(who->pid(), ::getpid());
+        QCOMPARE(who->uid(), ::getuid());
+        QVERIFY(who->stillTheCaller());
+        ::close(pair[0]);
+        ::close(pair[1]);
     }
 
 #endif

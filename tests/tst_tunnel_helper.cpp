@@ -271,7 +271,8 @@ private slots:
         QVERIFY(m_bus.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(busSocket), 5000);
         const QString busAddress = "unix:path=" + busSocket;
-        m_polkit.start(QStringLiteral(STAND_IN_POLKIT), {busAddress, "4321", "4322"});
+        m_polkit.start(QStringLiteral(STAND_IN_POLKIT),
+                       {busAddress, "--delay-file=" + m_dir.filePath("polkit-delay"), "4321", "4322"});
         QVERIFY(m_polkit.waitForReadyRead(5000) && m_polkit.readAll().contains("ready"));
         QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), busAddress));
 
@@ -525,6 +526,133 @@ private slots:
         QVERIFY2(status.contains(R"("interface":"up","kept":true,"killSwitch":true)"), status.constData());
     }
 
+    // Who is asking is what the kernel said at the connect. Another account
+    // (4323) sends a guarded up and is gone while polkit takes its time;
+    // polkit, which looks at whoever has the pid when it is asked, says yes
+    // once a process of the desktop user (4321) has taken it over. The
+    // service refuses all the same, as it does a caller that simply left.
+    void aCallerIsWhoItWasAtTheConnect_data()
+    {
+        QTest::addColumn<bool>("pidTaken");
+        QTest::addRow("its pid taken by the desktop user") << true;
+        QTest::addRow("gone before polkit answered") << false;
+    }
+    void aCallerIsWhoItWasAtTheConnect()
+    {
+        QFETCH(bool, pidTaken);
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        writeFile(m_dir.filePath("polkit-delay"), "1500");
+        const auto quick = qScopeGuard([&] { QFile::remove(m_dir.filePath("polkit-delay")); });
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        const QString setpriv = findSystemProgram("setpriv");
+        QProcess caller;
+        caller.start(setpriv, {"--reuid=4323", "--regid=4323", "--clear-groups", QStringLiteral(TUNNEL_ASK),
+                               m_service.socketPath, "--leave", "up", "--kill-switch", "Brontavia"});
+        QVERIFY(caller.waitForStarted());
+        const qint64 pid = caller.processId();
+        caller.write(config);
+        caller.closeWriteChannel();
+        QVERIFY(caller.waitForFinished(5000));
+        QProcess taker;
+        if (pidTaken) {
+            for (int attempt = 0; attempt < 20 && taker.processId() != pid; ++attempt) {
+                taker.kill();
+                taker.waitForFinished(1000);
+                writeFile(QStringLiteral("/proc/sys/kernel/ns_last_pid"), QByteArray::number(pid - 1));
+                taker.start(setpriv, {"--reuid=4321", "--regid=4321", "--clear-groups", "sleep", "20"});
+                QVERIFY(taker.waitForStarted());
+            }
+            if (taker.processId() != pid)
+                QSKIP("another process took the pid first; the machine is too busy to show this");
+        }
+        const auto stopTaker = qScopeGuard([&] {
+            taker.kill();
+            taker.waitForFinished(1000);
+        });
+        const QString decided = QStringLiteral("uid 4323 pid %1: up --kill-switch Brontavia -> 2 notAllowed").arg(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(readTextFile(m_service.logPath).contains(decided), 8000);
+        QVERIFY(!interfaceExists("Brontavia"));
+        QVERIFY(!runCommand({"nft", "list", "table", "inet", "brontavia"}));
+        QVERIFY(echoes(m_lab.serverAddress));
+    }
+
+    // Connections another account holds open, idle or sending a byte now
+    // and then, hold nobody else: the owner's status and down are answered
+    // at once, and the kill switch comes back after a flush as fast as ever.
+    // The account keeps only a few of them open.
+    void idleCallersHoldNobody_data()
+    {
+        QTest::addColumn<bool>("drip");
+        QTest::addRow("idle") << false;
+        QTest::addRow("a byte at a time") << true;
+    }
+    void idleCallersHoldNobody()
+    {
+        QFETCH(bool, drip);
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config, nullptr, 4321), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QProcess holder;
+        QStringList hold{"--reuid=4323", "--regid=4323", "--clear-groups", QStringLiteral(TUNNEL_ASK),
+                         m_service.socketPath, "--hold", "40"};
+        if (drip)
+            hold << "--drip";
+        holder.start(findSystemProgram("setpriv"), hold);
+        const auto stop = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished(1000);
+        });
+        QVERIFY(holder.waitForReadyRead(5000));
+        const QByteArray held = holder.readAll().trimmed();
+        qInfo("%s of 40 connections stayed open", held.constData());
+        QVERIFY2(held.startsWith("held ") && held.mid(5).toInt() <= 8, held.constData());
+
+        QElapsedTimer answered;
+        answered.start();
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        QVERIFY2(status.contains(R"("kept":true,"killSwitch":true)"), status.constData());
+        qInfo("the owner's status: %lld ms", answered.elapsed());
+        QVERIFY(answered.elapsed() < 2000);
+
+        QElapsedTimer flushed;
+        flushed.start();
+        QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+        QDeadlineTimer back(5000);
+        while (!runCommand({"nft", "list", "table", "inet", "brontavia"}) && !back.hasExpired())
+            QThread::msleep(5);
+        qInfo("the rules were back %lld ms after the flush", flushed.elapsed());
+        QVERIFY(flushed.elapsed() < 1000);
+
+        answered.restart();
+        QCOMPARE(askService({"down", "Brontavia"}, {}, nullptr, 4321), 0);
+        qInfo("the owner's down: %lld ms", answered.elapsed());
+        QVERIFY(answered.elapsed() < 2000);
+        QVERIFY(!interfaceExists("Brontavia"));
+    }
+
+    // A polkit that takes seconds to answer one caller's change keeps
+    // nobody else waiting: everyone's status is answered at once.
+    void aSlowPolkitHoldsNobody()
+    {
+        writeFile(m_dir.filePath("polkit-delay"), "3000");
+        const auto quick = qScopeGuard([&] { QFile::remove(m_dir.filePath("polkit-delay")); });
+        QProcess change;
+        change.start(findSystemProgram("setpriv"), {"--reuid=4322", "--regid=4322", "--clear-groups",
+                                                    QStringLiteral(TUNNEL_ASK), m_service.socketPath, "down", "Brontavia"});
+        QVERIFY(change.waitForStarted());
+        QThread::msleep(300); // its polkit question is on its way
+        for (const uint uid : {4321u, 4323u}) {
+            QElapsedTimer answered;
+            answered.start();
+            QCOMPARE(askService({"status", "Brontavia"}, {}, nullptr, uid), 0);
+            qInfo("uid %u's status beside a slow polkit: %lld ms", uid, answered.elapsed());
+            QVERIFY(answered.elapsed() < 1000);
+        }
+        QVERIFY(change.waitForFinished(10000));
+        QCOMPARE(change.exitCode(), 2); // nothing of ours to take down
+    }
+
     // Another user's tunnel (here the account 4321's) is not this window's:
     // it shows disconnected, and a disconnect asks nothing of the service.
     void anotherUsersTunnelIsNotShown()
@@ -678,7 +806,7 @@ private slots:
         QVERIFY(!echoes(m_lab.serverAddress));
         QByteArray status;
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
-        // The handshake's age is told to anyone who asks.
+        // The handshake's age is told to the owner and to root.
         QVERIFY2(status.startsWith(R"({"interface":"up","kept":true,"killSwitch":true,"handshakeAge":)"),
                  status.constData());
         if (fullTunnel) {
@@ -701,6 +829,29 @@ private slots:
         QVERIFY(echoes(m_lab.serverAddress));
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status), 0);
         QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":false,"killSwitch":false})"));
+    }
+
+    // A cleanup removes the routing rules its own up added, and no others:
+    // a record left from before names table 51820, which another tunnel has
+    // taken since (as wg-quick takes the first free table); that tunnel's
+    // rules stay, and its traffic with them.
+    void cleanupLeavesAnotherTunnelsRules()
+    {
+        const QString record = runFolder() + QStringLiteral("/Brontavia.raised");
+        QVERIFY(QDir().mkpath(runFolder()));
+        writeFile(record, "owner=0\ntable=51820\n");
+        const auto removeRules = qScopeGuard([] {
+            runCommand({"ip", "-4", "rule", "delete", "not", "fwmark", "51820", "table", "51820"});
+            runCommand({"ip", "-4", "rule", "delete", "table", "main", "suppress_prefixlength", "0"});
+        });
+        QVERIFY(runCommand({"ip", "-4", "rule", "add", "not", "fwmark", "51820", "table", "51820"}));
+        QVERIFY(runCommand({"ip", "-4", "rule", "add", "table", "main", "suppress_prefixlength", "0"}));
+        QCOMPARE(runHelper({"cleanup", "Brontavia"}), 0);
+        QByteArray rules;
+        QVERIFY(runCommand({"ip", "-4", "rule", "show"}, &rules));
+        QVERIFY2(rules.contains("not from all fwmark 0xca6c lookup 51820") && rules.contains("suppress_prefixlength 0"),
+                 rules.constData());
+        QVERIFY(!QFileInfo::exists(record));
     }
 
     // The routing table a full tunnel's wg-quick chose is in the tunnel's

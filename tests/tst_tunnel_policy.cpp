@@ -407,6 +407,36 @@ private slots:
             QCOMPARE(QString::fromStdString(record->guard ? describe(*record->guard) : "none"), rulesAfter);
     }
 
+    // A command whose asker stopped waiting, or hung up, before its turn is
+    // dropped: nothing is changed for nobody. The status is never held back.
+    void aCommandForNobodyIsDropped_data()
+    {
+        QTest::addColumn<bool>("late");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("runs");
+        QTest::addRow("in time") << false << false << true;
+        QTest::addRow("its asker stopped waiting") << true << false << false;
+        QTest::addRow("its asker hung up") << false << true << false;
+    }
+    void aCommandForNobodyIsDropped()
+    {
+        QFETCH(bool, late);
+        QFETCH(bool, gone);
+        QFETCH(bool, runs);
+        RecordingHost host;
+        lay(host, Before::guardedTunnel);
+        TunnelPolicy policy(host);
+        TunnelPolicy::Asker asker;
+        asker.startBy = std::chrono::steady_clock::now() + (late ? -std::chrono::seconds(1) : std::chrono::seconds(60));
+        asker.gone = [gone] { return gone; };
+        tunnel::Reply reply;
+        policy.run(request(Command::down), kOwner, [&](const tunnel::Reply &given) { reply = given; }, asker);
+        QCOMPARE(reply.done(), runs);
+        QCOMPARE(host.calls.isEmpty(), !runs);
+        policy.run(request(Command::status), kOwner, [&](const tunnel::Reply &given) { reply = given; }, asker);
+        QVERIFY(reply.done());
+    }
+
     // The tunnel is raised from its endpoints as addresses, and recorded as
     // the caller's, with the interface it got.
     void upPinsAndRecords()

@@ -10,6 +10,8 @@ QCoro::Task<Result<tunnel::Reply>> exchangeWithTunnelService(QLocalSocket &socke
     QElapsedTimer clock;
     clock.start();
     const auto left = [&] { return std::chrono::milliseconds(std::max<qint64>(0, limit.count() - clock.elapsed())); };
+    // The service drops what is still waiting for its turn once we have gone.
+    request.withinMs = unsigned(limit.count());
     socket.write(QByteArray::fromStdString(tunnel::pipeRequest(request)));
     std::string data;
     std::string payload;

@@ -56,7 +56,7 @@ bool TunnelPolicy::isRecordedLink(const TunnelRecord &record, const LinkIdentity
     return m_host.tunnelKind(live.kind);
 }
 
-void TunnelPolicy::run(const Request &request, const Caller &caller, const Answer &answer)
+void TunnelPolicy::run(const Request &request, const Caller &caller, const Answer &answer, const Asker &asker)
 {
     if (const auto named = tunnel::serviceTunnelName(request.name); !named)
         return answer({Outcome::refused, named.error()});
@@ -69,6 +69,8 @@ void TunnelPolicy::run(const Request &request, const Caller &caller, const Answe
     if (const Done may = allowed(); !may)
         return answer(replyOf(may.error()));
     const CommandLock oneAtATime(m_host);
+    if ((asker.startBy && std::chrono::steady_clock::now() > *asker.startBy) || (asker.gone && asker.gone()))
+        return answer({Outcome::failed, "dropped: the caller stopped waiting before its turn"});
     // The owner may have changed while this request waited its turn.
     if (const Done may = allowed(); !may)
         return answer(replyOf(may.error()));

@@ -4,6 +4,7 @@
 #include "service/host.h"
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,12 +32,20 @@ public:
     // Hands a command's reply to whoever asked.
     using Answer = std::function<void(const tunnel::Reply &)>;
 
+    // What the platform knows of the asker while a command waits its turn:
+    // a command still waiting once its asker has stopped waiting, or has
+    // hung up, is dropped rather than run for nobody.
+    struct Asker {
+        std::optional<std::chrono::steady_clock::time_point> startBy;
+        std::function<bool()> gone;
+    };
+
     // One request of a caller the platform has let through (polkit's yes on
     // Linux, the console or an administrator on Windows). The reply goes to
     // answer once, as soon as it is known; bookkeeping nobody waits for runs
     // after it. Commands that change the system run one at a time; the
     // status is answered beside them.
-    void run(const tunnel::Request &request, const Caller &caller, const Answer &answer);
+    void run(const tunnel::Request &request, const Caller &caller, const Answer &answer, const Asker &asker = {});
     // The same, answering the reply.
     tunnel::Reply run(const tunnel::Request &request, const Caller &caller);
 

@@ -73,7 +73,7 @@ TunnelRecord readTunnelRecord(const std::string &text)
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         const size_t equals = line.find('=');
         if (equals == std::string::npos)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace tunnel {
 
@@ -168,7 +169,7 @@ FrameState readFrame(const std::string &data, size_t limit, std::string *payload
 
 std::string pipeRequest(const Request &request)
 {
-    std::string payload;
+    std::string payload = request.withinMs ? "--within=" + std::to_string(*request.withinMs) : std::string();
     for (const std::string &word : requestWords(request))
         payload += (payload.empty() ? "" : " ") + word;
     payload += '\n';
@@ -188,7 +189,21 @@ Result<Request, std::string> readPipePayload(const std::string &payload)
         words.push_back(payload.substr(at, space - at));
         at = space + 1;
     }
-    return readRequest(words, payload.substr(lineEnd + 1));
+    std::optional<unsigned> within;
+    constexpr std::string_view kWithin = "--within=";
+    if (!words.empty() && words.front().starts_with(kWithin)) {
+        const std::string &given = words.front();
+        unsigned ms = 0;
+        const auto [end, error] = std::from_chars(given.data() + kWithin.size(), given.data() + given.size(), ms);
+        if (given.size() == kWithin.size() || error != std::errc() || end != given.data() + given.size())
+            return refusal(usage());
+        within = ms;
+        words.erase(words.begin());
+    }
+    Result<Request, std::string> request = readRequest(words, payload.substr(lineEnd + 1));
+    if (request)
+        request->withinMs = within;
+    return request;
 }
 
 Outcome outcomeOf(int number)

@@ -39,6 +39,10 @@ struct Request {
     bool killSwitch = false; // up: guarded by the kill switch from the start
     std::string config;      // up: the configuration as it was sent
     AddressPort agent;       // change: the one place the rules let out
+    // How long the asker waits for the reply, from when it sent the request:
+    // a request still waiting for its turn after that is dropped, not run.
+    // Sent on the socket and the pipe, never on the command line.
+    std::optional<unsigned> withinMs;
 };
 
 // What became of a request, as the service answers it and the window decides
@@ -121,6 +125,8 @@ enum class FrameState { incomplete, complete, tooLong, broken };
 // after it); its payload when it does.
 FrameState readFrame(const std::string &data, size_t limit, std::string *payload);
 
+// The words go first, after "--within=<ms>" when the request says how long
+// its asker waits.
 std::string pipeRequest(const Request &request);
 // The payload of a frame once its length line has been read.
 Result<Request, std::string> readPipePayload(const std::string &payload);

@@ -1,13 +1,19 @@
 // A stand-in for polkit's authority on a private bus, for the tunnel
-// service's tests: stand_in_polkit BUS_ADDRESS UID... answers
-// CheckAuthorization with yes for a unix-process subject of one of the
-// uids, no for anyone else. Prints "ready" once it owns polkit's name.
+// service's tests: stand_in_polkit BUS_ADDRESS [--delay-file=PATH] UID...
+// answers CheckAuthorization for a unix-process subject the way polkitd
+// answers root: by whoever owns the subject's pid when it looks (polkitd
+// takes the session from the pid as it is then, and does not hold the
+// subject's uid against the process's), yes when that is one of the uids.
+// With a delay file, it first waits as many milliseconds as the file says,
+// as a slow polkitd would. Prints "ready" once it owns polkit's name.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QSet>
+#include <QThread>
 
 #include <cstdio>
 
@@ -16,7 +22,7 @@ namespace {
 class Authority : public QDBusVirtualObject
 {
 public:
-    explicit Authority(QSet<int> allowed) : m_allowed(std::move(allowed)) {}
+    Authority(QSet<int> allowed, QString delayFile) : m_allowed(std::move(allowed)), m_delayFile(std::move(delayFile)) {}
 
     QString introspect(const QString &) const override { return {}; }
 
@@ -34,7 +40,12 @@ public:
         subject.beginStructure();
         subject >> kind >> details;
         subject.endStructure();
-        const bool allowed = kind == u"unix-process" && m_allowed.contains(details.value(QStringLiteral("uid")).toInt());
+        if (!m_delayFile.isEmpty()) {
+            QFile delay(m_delayFile);
+            if (delay.open(QIODevice::ReadOnly))
+                QThread::msleep(delay.readAll().trimmed().toUInt());
+        }
+        const bool allowed = kind == u"unix-process" && m_allowed.contains(ownerOf(details.value(QStringLiteral("pid")).toUInt()));
         QDBusArgument result;
         result.beginStructure();
         result << allowed << false;
@@ -46,7 +57,20 @@ public:
     }
 
 private:
+    // The real uid of the process that has the pid now; -1 when none has.
+    static int ownerOf(uint pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Uid:"))
+                return line.mid(4).simplified().split(' ').value(0).toInt();
+        return -1;
+    }
+
     QSet<int> m_allowed;
+    QString m_delayFile;
 };
 
 } // namespace
@@ -58,10 +82,15 @@ int main(int argc, char **argv)
     if (arguments.size() < 2)
         return 2;
     QSet<int> allowed;
-    for (const QString &uid : arguments.mid(2))
-        allowed.insert(uid.toInt());
+    QString delayFile;
+    for (const QString &argument : arguments.mid(2)) {
+        if (argument.startsWith(QLatin1String("--delay-file=")))
+            delayFile = argument.mid(13);
+        else
+            allowed.insert(argument.toInt());
+    }
     QDBusConnection bus = QDBusConnection::connectToBus(arguments.at(1), QStringLiteral("polkit"));
-    Authority authority(allowed);
+    Authority authority(allowed, delayFile);
     if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), &authority)
         || !bus.registerService(QStringLiteral("org.freedesktop.PolicyKit1")))
         return 1;

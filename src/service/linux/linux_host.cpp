@@ -3,6 +3,7 @@
 #include "service/handshake.h"
 #include "service/linux/netlink_link.h"
 #include "service/linux/nft_rules.h"
+#include "service/linux/routing_rules.h"
 #include "service/linux/system_command.h"
 #include "service/name_resolver.h"
 
@@ -78,24 +79,17 @@ Done written(const Result<void, std::string> &result)
     return result ? Done{} : Done(problem(result.error()));
 }
 
-// What a full tunnel's wg-quick up leaves in the routing rules and in
-// nftables besides the interface, removed as its own down would.
-void removeWgQuickLeftovers(const std::string &name, unsigned table)
+// The policy routing rules of both families that wg-quick could have added.
+std::vector<routingrules::Rule> routingRules()
 {
-    (void)runNft("add table ip wg-quick-" + name + "\ndelete table ip wg-quick-" + name + "\n"
-                 + "add table ip6 wg-quick-" + name + "\ndelete table ip6 wg-quick-" + name + "\n");
-    if (table == 0)
-        return;
+    std::vector<routingrules::Rule> rules;
     const std::string ip = systemProgram("ip");
     for (const char *family : {"-4", "-6"}) {
-        // Bounded: wg-quick adds each rule once per up.
-        for (int i = 0; i < 16 && runProgram({ip, family, "rule", "delete", "table", std::to_string(table)}).succeeded(); ++i) {
-        }
-        for (int i = 0; i < 16
-             && runProgram({ip, family, "rule", "delete", "table", "main", "suppress_prefixlength", "0"}).succeeded();
-             ++i) {
-        }
+        const ProgramResult listed = runProgram({ip, "-json", family, "rule", "show"});
+        if (const auto read = listed.succeeded() ? routingrules::readRules(family, listed.output) : std::nullopt)
+            rules.insert(rules.end(), read->begin(), read->end());
     }
+    return rules;
 }
 
 } // namespace
@@ -104,6 +98,7 @@ Result<RunFolder, Problem> LinuxHost::folder()
 {
     if (::geteuid() != 0)
         return Failure<Problem>{Problem{Outcome::failed, "brontavia-tunnel must run as root"}};
+    const std::lock_guard held(m_folderLock);
     auto opened = RunFolder::open(true);
     if (!opened)
         return Failure<Problem>{Problem{Outcome::failed, opened.error()}};
@@ -180,8 +175,12 @@ Done LinuxHost::raise(const std::string &name, const std::string &config)
     if (const Done kept = written(run->writePrivate(path, config)); !kept)
         return kept;
     // wg-quick creates the interface with `ip link add`, which fails when the
-    // name has been taken since the service looked.
+    // name has been taken since the service looked. The routing rules it
+    // adds for a full tunnel are written down, for a cleanup after a crash.
+    const std::vector<routingrules::Rule> before = routingRules();
     const ProgramResult raised = wgQuick("up", path);
+    if (const auto added = routingrules::added(before, routingRules()); !added.empty())
+        (void)run->writePrivate(run->routingPath(name), routingrules::rulesText(added));
     if (raised.succeeded())
         return {};
     return problem(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
@@ -196,8 +195,12 @@ Done LinuxHost::stop(const std::string &name, const std::function<bool(const ser
     const std::string path = run->configPath(name);
     if (link(name) != tunnel::Link::absent) {
         std::string output;
-        if (fileExists(path))
-            output = trimmed(wgQuick("down", path).output);
+        bool wentDown = false;
+        if (fileExists(path)) {
+            const ProgramResult down = wgQuick("down", path);
+            output = trimmed(down.output);
+            wentDown = down.succeeded();
+        }
         // Asked again: wg-quick took a while, and the name may be another's now.
         if (const auto left = identify(name); left && stillOurs(*left))
             runProgram({systemProgram("ip"), "link", "delete", "dev", name});
@@ -205,20 +208,33 @@ Done LinuxHost::stop(const std::string &name, const std::function<bool(const ser
             ::unlink(path.c_str());
             return problem("the tunnel is still up: " + output);
         }
+        // Its routing rules went with wg-quick's own down.
+        if (wentDown)
+            ::unlink(run->routingPath(name).c_str());
     }
     ::unlink(path.c_str());
     return {};
 }
 
-void LinuxHost::removeLeftovers(const std::string &name, const service::TunnelRecord &record)
+void LinuxHost::removeLeftovers(const std::string &name, const service::TunnelRecord &)
 {
-    // What wg-quick down removes: the DNS entries, and a full tunnel's
-    // routing rules and tables.
+    // What wg-quick down removes: the DNS entries, a full tunnel's tables,
+    // and the routing rules its up was seen to add (by their priority and
+    // selectors: a rule another tunnel added since stays).
     if (const std::string resolvconf = systemProgram("resolvconf"); !resolvconf.empty()) {
         runProgram({resolvconf, "-d", "tun." + name, "-f"});
         runProgram({resolvconf, "-d", name, "-f"});
     }
-    removeWgQuickLeftovers(name, record.traffic.fwmark);
+    (void)runNft("add table ip wg-quick-" + name + "\ndelete table ip wg-quick-" + name + "\n"
+                 + "add table ip6 wg-quick-" + name + "\ndelete table ip6 wg-quick-" + name + "\n");
+    const auto run = folder();
+    if (!run)
+        return;
+    const std::string ip = systemProgram("ip");
+    const std::optional<std::string> recorded = readFile(run->routingPath(name));
+    for (const routingrules::Rule &rule : routingrules::readRulesText(recorded.value_or(std::string())))
+        runProgram(routingrules::deletion(rule, ip));
+    ::unlink(run->routingPath(name).c_str());
 }
 
 // What the rules need of a raised tunnel, in one `wg show` run. Its output

@@ -3,6 +3,7 @@
 #include "service/host.h"
 #include "service/linux/run_folder.h"
 
+#include <mutex>
 #include <optional>
 
 // The tunnel service's hands on Linux: wg-quick (with wireguard-go where the
@@ -15,8 +16,18 @@ class LinuxHost final : public service::Host
 {
 public:
     std::string serviceName() const override { return "brontavia-tunnel"; }
-    void lockCommands() override { m_lock.emplace(); }
-    void unlockCommands() override { m_lock.reset(); }
+    // One at a time in this process (the commands' and the watcher's
+    // threads), and across every process that runs them (RunLock).
+    void lockCommands() override
+    {
+        m_commands.lock();
+        m_lock.emplace();
+    }
+    void unlockCommands() override
+    {
+        m_lock.reset();
+        m_commands.unlock();
+    }
 
     std::optional<std::string> readRecord(const std::string &name) override;
     service::Done writeRecord(const std::string &name, const std::string &text) override;
@@ -46,5 +57,7 @@ private:
     // missing (and the folders of namespaces that are gone removed).
     Result<RunFolder, service::Problem> folder();
 
+    std::mutex m_commands;
     std::optional<RunLock> m_lock;
+    std::mutex m_folderLock; // the run folder is made, and stale ones removed, by one thread at a time
 };

@@ -2,58 +2,50 @@
 
 #include "service/linux/system_command.h"
 
-#include <charconv>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 // The action the package's polkit file declares.
 constexpr char kAction[] = "org.brontavia.vpn.tunnel";
+constexpr int kLimitSeconds = 10;
+// pkcheck's exit codes: 0 authorised; 1 not, 2 a challenge, 3 dismissed;
+// anything else (127) an error on the way.
+constexpr int kNotAuthorised = 1;
+constexpr int kDismissed = 3;
 
 } // namespace
 
-std::optional<unsigned long long> processStartTime(const std::string &statText)
+PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why)
 {
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so
-    // the fields are counted from its last ')'. The start time is field 22,
-    // the 20th after comm.
-    const size_t close = statText.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(statText.substr(close + 1));
-    std::string field;
-    for (int i = 0; i < 20; ++i) {
-        if (!(fields >> field))
-            return std::nullopt;
-    }
-    unsigned long long start = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), start);
-    if (error != std::errc() || end != field.data() + field.size())
-        return std::nullopt;
-    return start;
-}
-
-bool polkitAllows(pid_t pid, uid_t uid, std::string *why)
-{
-    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-    std::ostringstream text;
-    text << statFile.rdbuf();
-    const std::optional<unsigned long long> start = processStartTime(text.str());
-    if (!start) {
+    const std::string uid = std::to_string(caller.uid());
+    if (!caller.stillTheCaller()) {
         *why = "the caller's process is gone";
-        return false;
+        return PolkitVerdict::refused;
     }
     const std::string pkcheck = systemProgram("pkcheck");
     if (pkcheck.empty()) {
-        *why = "polkit (pkcheck) is not installed";
-        return false;
+        *why = "polkit could not be asked: pkcheck is not installed";
+        return PolkitVerdict::unreachable;
     }
-    const std::string process = std::to_string(pid) + ',' + std::to_string(*start) + ',' + std::to_string(uid);
-    const ProgramResult answer = runProgram({pkcheck, "--action-id", kAction, "--process", process}, {}, 10);
-    if (!answer.succeeded()) {
-        *why = "polkit does not allow uid " + std::to_string(uid) + " to change the tunnel";
-        return false;
+    const std::string process =
+        std::to_string(caller.pid()) + ',' + std::to_string(caller.startTime()) + ',' + uid;
+    const ProgramResult answer = runProgram({pkcheck, "--action-id", kAction, "--process", process}, {}, kLimitSeconds);
+    if (!answer.ran) {
+        *why = "polkit could not be asked: no answer within " + std::to_string(kLimitSeconds) + " s";
+        return PolkitVerdict::unreachable;
     }
-    return true;
+    if (answer.exitCode >= kNotAuthorised && answer.exitCode <= kDismissed) {
+        *why = "polkit does not allow uid " + uid + " to change the tunnel";
+        return PolkitVerdict::refused;
+    }
+    if (answer.exitCode != 0) {
+        *why = "polkit could not be asked (pkcheck exit code " + std::to_string(answer.exitCode) + ")";
+        return PolkitVerdict::unreachable;
+    }
+    // The answer is about whoever had the pid when polkit looked: it counts
+    // only if that is still the process that connected.
+    if (!caller.stillTheCaller()) {
+        *why = "the caller's process is gone or is no longer uid " + uid;
+        return PolkitVerdict::refused;
+    }
+    return PolkitVerdict::allowed;
 }

@@ -1,15 +1,18 @@
 #pragma once
 
-#include <optional>
+#include "service/linux/peer_identity.h"
+
 #include <string>
-#include <sys/types.h>
 
 // Whether polkit allows the caller's process the tunnel's action without
-// asking anyone (pkcheck, never interactive). No when polkit cannot be asked.
-// The process is named with its start time and uid, so a pid another process
-// took over since it connected is not mistaken for it.
-bool polkitAllows(pid_t pid, uid_t uid, std::string *why);
+// asking anyone (pkcheck, never interactive, within a time limit). The
+// process is named as it was at the connect: its pid, its start time and the
+// socket's peer uid; and once polkit has answered, the process must still be
+// that one, or the answer is about someone else and counts for nothing.
+enum class PolkitVerdict {
+    allowed,
+    refused,     // polkit's no; or the caller is gone, or no longer who connected
+    unreachable, // polkit could not be asked (not installed, no answer in time, an error)
+};
 
-// The start time in /proc/<pid>/stat's form (field 22), for polkit's
-// "unix-process" subject; nothing when the text is not that.
-std::optional<unsigned long long> processStartTime(const std::string &statText);
+PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why);

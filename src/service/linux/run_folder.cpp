@@ -1,5 +1,6 @@
 #include "service/linux/run_folder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -143,8 +144,12 @@ Result<RunFolder, std::string> RunFolder::open(bool create)
 
 Result<void, std::string> RunFolder::writePrivate(const std::string &path, const std::string &content) const
 {
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Written beside, then renamed over: a reader on another thread sees the
+    // old file or the new one, never none or half of one. The rename replaces
+    // whatever has the name, a link included, without following it.
+    static std::atomic<unsigned> written{0};
+    const std::string next = path + ".next-" + std::to_string(::getpid()) + "-" + std::to_string(++written);
+    const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return refusal("cannot write " + path + ": " + std::strerror(errno));
     size_t done = 0;
@@ -153,13 +158,18 @@ Result<void, std::string> RunFolder::writePrivate(const std::string &path, const
         if (n <= 0) {
             const std::string reason = "cannot write " + path + ": " + std::strerror(errno);
             ::close(fd);
-            ::unlink(path.c_str());
+            ::unlink(next.c_str());
             return refusal(reason);
         }
         done += size_t(n);
     }
     ::fsync(fd);
     ::close(fd);
+    if (::rename(next.c_str(), path.c_str()) != 0) {
+        const std::string reason = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(next.c_str());
+        return refusal(reason);
+    }
     return {};
 }
 

@@ -17,6 +17,8 @@
 //   <name>.kill   while the kill switch holds for <name>: the nft script of
 //                 its rules, to put them back when they go
 //   <name>.rules  nft's listing of those rules, to tell they are unchanged
+//   <name>.routing  the policy routing rules a full tunnel's up added, for a
+//                 cleanup after a crash to remove those and no others
 class RunFolder
 {
 public:
@@ -28,6 +30,7 @@ public:
     std::string killMarkPath(const std::string &name) const { return m_path + '/' + name + ".kill"; }
     std::string rulesListingPath(const std::string &name) const { return m_path + '/' + name + ".rules"; }
     std::string raisedMarkPath(const std::string &name) const { return m_path + '/' + name + ".raised"; }
+    std::string routingPath(const std::string &name) const { return m_path + '/' + name + ".routing"; }
 
     // Writes content into a new root-only file, replacing any earlier one
     // without following links.

@@ -1,7 +1,10 @@
 #include "service/linux/socket_server.h"
 
+#include "service/linux/caller_admission.h"
 #include "service/linux/linux_host.h"
+#include "service/linux/peer_identity.h"
 #include "service/linux/polkit_check.h"
+#include "service/linux/ruleset_watch.h"
 #include "service/tunnel_policy.h"
 #include "tunnel_protocol/tunnel_request.h"
 
@@ -9,15 +12,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <iostream>
-#include <fcntl.h>
-#include <linux/netfilter/nfnetlink.h>
-#include <linux/netlink.h>
+#include <list>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tunnelserver {
@@ -25,16 +27,20 @@ namespace tunnelserver {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-// A caller has this long to send its request and take its reply; meanwhile
-// nobody else is served.
-constexpr auto kExchangeLimit = std::chrono::seconds(5);
-// How often the rules are looked at when nftables has said nothing.
-constexpr int kQuietCheckMs = 30000;
+// A caller says something within a second of connecting and has sent its
+// whole request within a few; otherwise it is closed. Its reply gets a few
+// seconds more once known.
+constexpr auto kFirstByteLimit = 1s;
+constexpr auto kRequestLimit = 5s;
+constexpr auto kReplyLimit = 5s;
 
-// The log is the journal: one line on standard error.
+// The log is the journal: one line on standard error, whole, from any thread.
+std::mutex g_noteLock;
 void note(const std::string &line)
 {
+    const std::lock_guard held(g_noteLock);
     std::cerr << line << std::endl;
 }
 
@@ -70,55 +76,13 @@ int listenOn(const std::string &path)
     const mode_t before = ::umask(0111);
     const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     ::umask(before);
-    if (!bound || ::listen(fd, 16) != 0) {
+    if (!bound || ::listen(fd, 64) != 0) {
         note("cannot listen on " + path + ": " + std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
         return -1;
     }
     return fd;
-}
-
-// nftables' change notifications: any table added, changed or deleted, by
-// anyone. -1 where the kernel will not tell (the quiet check remains).
-int watchRuleset()
-{
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_NETFILTER);
-    if (fd < 0)
-        return -1;
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    int group = NFNLGRP_NFTABLES;
-    const int buffer = 1 << 20;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-        || ::setsockopt(fd, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads every notice there is; true when there was any. A burst larger than
-// the socket's buffer (ENOBUFS) loses notices, not the fact that something
-// changed: the rules are looked at all the same.
-bool drain(int fd)
-{
-    char buffer[16384];
-    bool any = false;
-    for (int reads = 0; reads < 4096; ++reads) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && errno != ENOBUFS && errno != EINTR)
-            return any;
-        any = true;
-    }
-    return any;
-}
-
-void keepKillSwitch(service::TunnelPolicy &policy)
-{
-    if (const std::optional<std::string> restored = policy.keepKillSwitch(tunnel::kTunnelName))
-        note(*restored);
 }
 
 // Waits for fd to be ready for events until the deadline.
@@ -129,24 +93,6 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
         return false;
     pollfd ready{fd, events, 0};
     return ::poll(&ready, 1, int(left)) == 1 && (ready.revents & events);
-}
-
-std::optional<std::string> readRequestFrame(int fd, Clock::time_point deadline, tunnel::FrameState *state)
-{
-    std::string data;
-    std::string payload;
-    char buffer[4096];
-    *state = tunnel::FrameState::incomplete;
-    while (*state == tunnel::FrameState::incomplete && waitFor(fd, POLLIN, deadline)) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n <= 0)
-            break;
-        data.append(buffer, size_t(n));
-        *state = tunnel::readFrame(data, tunnel::kMaxPipePayload, &payload);
-    }
-    if (*state != tunnel::FrameState::complete)
-        return std::nullopt;
-    return payload;
 }
 
 void sendReply(int fd, const tunnel::Reply &reply, Clock::time_point deadline)
@@ -161,6 +107,13 @@ void sendReply(int fd, const tunnel::Reply &reply, Clock::time_point deadline)
     }
 }
 
+// Whether the caller has hung up (or cannot be written to any more).
+bool hungUp(int fd)
+{
+    pollfd ready{fd, POLLRDHUP, 0};
+    return ::poll(&ready, 1, 0) == 1 && (ready.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 // The request's words ("up --kill-switch Brontavia"): never the configuration.
 std::string requestLine(const tunnel::Request &request)
 {
@@ -170,53 +123,175 @@ std::string requestLine(const tunnel::Request &request)
     return line;
 }
 
-// Whether the caller may have the command carried out; the reply goes to
-// answer, once. Anyone may ask the status; a change needs root or polkit's
-// yes for the caller's own process. The rest is the policy's to decide.
-void decide(service::TunnelPolicy &policy, const tunnel::Request &request, const ucred &caller,
-            const service::TunnelPolicy::Answer &answer)
-{
-    if (const auto name = tunnel::serviceTunnelName(request.name); !name)
-        return answer({tunnel::Outcome::refused, name.error()});
-    const bool root = caller.uid == 0;
-    if (request.command != tunnel::Command::status && !root) {
-        std::string why;
-        if (!polkitAllows(caller.pid, caller.uid, &why))
-            return answer({tunnel::Outcome::notAllowed, "refused: " + why});
-    }
-    policy.run(request, {service::Account::ofUid(caller.uid), root, false}, answer);
-}
+// A caller being read: everything the main loop keeps of it.
+struct Reading {
+    int fd = -1;
+    PeerIdentity who;
+    Clock::time_point opened;
+    std::string data;
+};
 
-void serveCaller(service::TunnelPolicy &policy, int fd)
+// One caller whose request has come whole, served on a thread of its own:
+// polkit, the command's turn and the reply wait for nobody else.
+class Serving
 {
-    const auto deadline = Clock::now() + kExchangeLimit;
-    ucred caller{};
-    socklen_t size = sizeof caller;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &caller, &size) != 0 || caller.pid <= 0)
-        return;
-    tunnel::FrameState state{};
-    const std::optional<std::string> payload = readRequestFrame(fd, deadline, &state);
-    if (!payload) {
-        if (state == tunnel::FrameState::tooLong || state == tunnel::FrameState::broken)
-            sendReply(fd, {tunnel::Outcome::refused, tunnel::usage()}, deadline);
-        return;
+public:
+    Serving(service::TunnelPolicy &policy, CallerAdmission &admission, Reading reading, std::string payload)
+        : m_policy(policy), m_admission(admission), m_reading(std::move(reading)), m_payload(std::move(payload))
+    {
     }
-    const auto request = tunnel::readPipePayload(*payload);
-    if (!request) {
-        sendReply(fd, {tunnel::Outcome::refused, request.error()}, deadline);
-        return;
+
+    void operator()()
+    {
+        serve();
+        ::close(m_reading.fd);
+        m_admission.release(m_reading.who.uid());
     }
-    decide(policy, *request, caller, [&](const tunnel::Reply &reply) {
-        // A command may take seconds (wg-quick); the reply gets its own moment.
-        sendReply(fd, reply, std::max(deadline, Clock::now() + std::chrono::seconds(2)));
-        ::shutdown(fd, SHUT_WR);
-        if (request->command != tunnel::Command::status)
-            note("uid " + std::to_string(caller.uid) + " pid " + std::to_string(caller.pid) + ": "
-                 + requestLine(*request) + " -> " + std::to_string(tunnel::exitCode(reply.outcome))
-                 + (reply.done() ? std::string()
-                                 : std::string(" ") + tunnel::outcomeName(reply.outcome) + " (" + reply.text + ")"));
-    });
-}
+
+private:
+    void serve()
+    {
+        const auto received = Clock::now();
+        const int fd = m_reading.fd;
+        const auto request = tunnel::readPipePayload(m_payload);
+        if (!request)
+            return sendReply(fd, {tunnel::Outcome::refused, request.error()}, received + kReplyLimit);
+        const PeerIdentity &who = m_reading.who;
+        const auto answer = [&](const tunnel::Reply &reply) {
+            sendReply(fd, reply, Clock::now() + kReplyLimit);
+            ::shutdown(fd, SHUT_WR);
+            if (request->command != tunnel::Command::status)
+                note("uid " + std::to_string(who.uid()) + " pid " + std::to_string(who.pid()) + ": "
+                     + requestLine(*request) + " -> " + std::to_string(tunnel::exitCode(reply.outcome))
+                     + (reply.done() ? std::string()
+                                     : std::string(" ") + tunnel::outcomeName(reply.outcome) + " (" + reply.text + ")"));
+        };
+        if (const auto name = tunnel::serviceTunnelName(request->name); !name)
+            return answer({tunnel::Outcome::refused, name.error()});
+        const bool root = who.uid() == 0;
+        // Anyone may ask the status; a change needs root, or polkit's yes
+        // for the very process that connected.
+        if (request->command != tunnel::Command::status && !root) {
+            std::string why;
+            switch (polkitAllows(who, &why)) {
+            case PolkitVerdict::allowed:
+                break;
+            case PolkitVerdict::refused:
+                return answer({tunnel::Outcome::notAllowed, "refused: " + why});
+            case PolkitVerdict::unreachable:
+                return answer({tunnel::Outcome::askerUnknown, "refused: " + why});
+            }
+        }
+        service::TunnelPolicy::Asker asker;
+        if (request->withinMs)
+            asker.startBy = received + std::chrono::milliseconds(*request->withinMs);
+        asker.gone = [fd] { return hungUp(fd); };
+        m_policy.run(*request, {service::Account::ofUid(who.uid()), root, false}, answer, asker);
+    }
+
+    service::TunnelPolicy &m_policy;
+    CallerAdmission &m_admission;
+    Reading m_reading;
+    std::string m_payload;
+};
+
+// Accepts whoever connects, as long as admission lets them in, and reads
+// their requests: nothing here waits on a caller.
+class Server
+{
+public:
+    Server(int listening, service::TunnelPolicy &policy) : m_listening(listening), m_policy(policy) {}
+
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            std::vector<pollfd> ready{{m_listening, POLLIN, 0}};
+            for (const Reading &reading : m_reading)
+                ready.push_back({reading.fd, POLLIN, 0});
+            ::poll(ready.data(), nfds_t(ready.size()), nextTimeoutMs());
+            if (ready[0].revents & POLLIN)
+                acceptAll();
+            size_t index = 1;
+            for (auto it = m_reading.begin(); it != m_reading.end(); ++index) {
+                const bool readable = index < ready.size() && ready[index].revents != 0;
+                it = readable ? read(it) : expireIfLate(it);
+            }
+        }
+    }
+
+private:
+    void acceptAll()
+    {
+        // Bounded: the loop goes back to its readers between bursts.
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::accept4(m_listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0)
+                return;
+            std::optional<PeerIdentity> who = PeerIdentity::ofSocket(fd);
+            if (!who || !m_admission.admit(who->uid())) {
+                if (who)
+                    m_admission.noteRefusal(who->uid(), note);
+                ::close(fd);
+                continue;
+            }
+            m_reading.push_back({fd, std::move(*who), Clock::now(), {}});
+        }
+    }
+
+    std::list<Reading>::iterator read(std::list<Reading>::iterator it)
+    {
+        char buffer[4096];
+        const ssize_t n = ::recv(it->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return std::next(it);
+        if (n <= 0)
+            return drop(it);
+        it->data.append(buffer, size_t(n));
+        std::string payload;
+        switch (tunnel::readFrame(it->data, tunnel::kMaxPipePayload, &payload)) {
+        case tunnel::FrameState::incomplete:
+            return std::next(it);
+        case tunnel::FrameState::tooLong:
+        case tunnel::FrameState::broken:
+            sendReply(it->fd, {tunnel::Outcome::refused, tunnel::usage()}, Clock::now() + 100ms);
+            return drop(it);
+        case tunnel::FrameState::complete:
+            break;
+        }
+        // The socket blocks again for its own thread's waits.
+        std::thread(Serving(m_policy, m_admission, std::move(*it), std::move(payload))).detach();
+        return m_reading.erase(it);
+    }
+
+    std::list<Reading>::iterator expireIfLate(std::list<Reading>::iterator it)
+    {
+        const auto limit = it->data.empty() ? kFirstByteLimit : kRequestLimit;
+        return Clock::now() - it->opened > limit ? drop(it) : std::next(it);
+    }
+
+    std::list<Reading>::iterator drop(std::list<Reading>::iterator it)
+    {
+        ::close(it->fd);
+        m_admission.release(it->who.uid());
+        return m_reading.erase(it);
+    }
+
+    int nextTimeoutMs() const
+    {
+        if (m_reading.empty())
+            return -1;
+        auto soonest = Clock::time_point::max();
+        for (const Reading &reading : m_reading)
+            soonest = std::min(soonest, reading.opened + (reading.data.empty() ? kFirstByteLimit : kRequestLimit));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - Clock::now()).count();
+        return int(std::clamp<long long>(left + 1, 0, 1000));
+    }
+
+    int m_listening;
+    service::TunnelPolicy &m_policy;
+    CallerAdmission m_admission;
+    std::list<Reading> m_reading;
+};
 
 } // namespace
 
@@ -232,38 +307,17 @@ int serve(const Options &options)
         : listenOn(options.socketPath.empty() ? std::string(kSocketPath) : options.socketPath);
     if (listening < 0)
         return 1;
-    const int ruleset = watchRuleset();
-    if (ruleset < 0)
+    static LinuxHost host;
+    static service::TunnelPolicy policy(host);
+    // Rules a service before this one kept are looked at first, then after
+    // every change anyone makes to the ruleset.
+    if (!rulesetwatch::start([] {
+            if (const std::optional<std::string> restored = policy.keepKillSwitch(tunnel::kTunnelName))
+                note(*restored);
+        }))
         note("nftables does not report changes here; the kill switch is checked every 30 s");
-    LinuxHost host;
-    service::TunnelPolicy policy(host);
     note("The tunnel service is ready");
-    // Rules a service before this one kept are looked at first.
-    keepKillSwitch(policy);
-    for (;;) {
-        pollfd ready[2] = {{listening, POLLIN, 0}, {ruleset, POLLIN, 0}};
-        const int count = ::poll(ready, 2, kQuietCheckMs);
-        if (count < 0 && errno != EINTR)
-            return 1;
-        if (count == 0 || ready[1].revents != 0) {
-            if (ruleset >= 0)
-                drain(ruleset);
-            keepKillSwitch(policy);
-            // Notices that came meanwhile are our own put-back, or another
-            // change (a flush) while we looked: each round looks again,
-            // until a look changed nothing. A bounded number of rounds; the
-            // next notice or the quiet check carries on.
-            for (int round = 0; round < 8 && ruleset >= 0 && drain(ruleset); ++round)
-                keepKillSwitch(policy);
-        }
-        if (ready[0].revents & POLLIN) {
-            const int caller = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-            if (caller >= 0) {
-                serveCaller(policy, caller);
-                ::close(caller);
-            }
-        }
-    }
+    Server(listening, policy).run();
 }
 
 } // namespace tunnelserver

@@ -3,19 +3,20 @@
 #include <string>
 
 // The tunnel service: brontavia-tunnel serve. It listens on a Unix socket
-// that anyone may reach, reads each request through the protocol's one reader
-// (the Windows service's frames), and answers one caller at a time.
+// that anyone may reach and serves every caller at once: the main loop only
+// accepts and reads, each whole request is served on a thread of its own,
+// and the kill switch is watched on another (ruleset_watch.h), so a caller
+// that stalls, or a polkit that is slow, holds nobody but that caller. Who a
+// caller is, is fixed when it connects (peer_identity.h); how many
+// connections an account may hold, by caller_admission.h.
 //
-// Who may ask: anyone for the status, which tells nothing secret; for a
-// change, root, or a caller polkit authorises for org.brontavia.vpn.tunnel,
-// asked about the caller's own process (its uid and pid from the socket, and
-// its start time); where polkit cannot be asked, nobody. A tunnel's owner is
-// recorded at its up, and only that account (or root) may change the tunnel
-// afterwards.
-//
-// Between requests it keeps the kill switch: nftables tells it of every
-// change to the ruleset, and rules that should hold and are gone or changed
-// are put back at once, whether the window runs or not.
+// Who may ask: anyone for the status; for a change, root, or a caller polkit
+// authorises for org.brontavia.vpn.tunnel, asked about the caller's own
+// process (its pid, start time and uid as they were at the connect, and
+// still so once polkit has answered); where polkit cannot be asked, nobody.
+// The rest is the policy's (service/tunnel_policy.h): a tunnel's owner is
+// recorded at its up, and only that account (or root) may change it. Commands
+// run one at a time; one whose caller has gone or stopped waiting is dropped.
 namespace tunnelserver {
 
 struct Options {
