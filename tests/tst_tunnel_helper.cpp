@@ -569,8 +569,9 @@ private slots:
             taker.kill();
             taker.waitForFinished(1000);
         });
-        const QString decided = QStringLiteral("uid 4323 pid %1: up --kill-switch Brontavia -> 2 notAllowed").arg(pid);
+        const QString decided = QStringLiteral("uid 4323 pid %1: up --kill-switch Brontavia -> ").arg(pid);
         QTRY_VERIFY_WITH_TIMEOUT(readTextFile(m_service.logPath).contains(decided), 8000);
+        QVERIFY2(readTextFile(m_service.logPath).contains(decided + "2 notAllowed"), qPrintable(readTextFile(m_service.logPath)));
         QVERIFY(!interfaceExists("Brontavia"));
         QVERIFY(!runCommand({"nft", "list", "table", "inet", "brontavia"}));
         QVERIFY(echoes(m_lab.serverAddress));

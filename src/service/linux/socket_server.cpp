@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <list>
 #include <mutex>
@@ -307,6 +308,8 @@ int serve(const Options &options)
         : listenOn(options.socketPath.empty() ? std::string(kSocketPath) : options.socketPath);
     if (listening < 0)
         return 1;
+    // Accepted in bursts until none is waiting: the loop never blocks on it.
+    ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
     static LinuxHost host;
     static service::TunnelPolicy policy(host);
     // Rules a service before this one kept are looked at first, then after

@@ -8,6 +8,7 @@
 #include <sddl.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -169,7 +170,17 @@ tunnel::Reply answer(HANDLE pipe, Waiter &io, Shared &shared)
         shared.folder.log("refused a request: " + request.error());
         return {tunnel::Outcome::refused, request.error()};
     }
-    const tunnel::Reply reply = shared.policy.run(*request, *caller);
+    // A command waits its turn only as long as the caller waits for it, and
+    // not at all once the caller has closed its end.
+    service::TunnelPolicy::Asker asker;
+    if (request->withinMs)
+        asker.startBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(*request->withinMs);
+    asker.gone = [pipe] {
+        DWORD waiting = 0;
+        return !PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
+    };
+    tunnel::Reply reply;
+    shared.policy.run(*request, *caller, [&reply](const tunnel::Reply &given) { reply = given; }, asker);
     if (!reply.done())
         shared.folder.log((tunnel::exitCode(reply.outcome) == 2 ? "refused: " : "failed: ") + reply.text);
     return reply;
