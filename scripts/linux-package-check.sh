@@ -38,6 +38,7 @@ done
 check /usr/share/doc/brontavia/copyright root:root 644
 check /lib/systemd/system/brontavia-tunnel.socket root:root 644
 check /lib/systemd/system/brontavia-tunnel.service root:root 644
+check /lib/systemd/system/brontavia-tunnel-boot.service root:root 644
 # pkexec must not run the service's program for anyone without a password.
 grep -q "policykit.exec.path" /usr/share/polkit-1/actions/org.brontavia.vpn.tunnel.policy \
   && fail "the polkit action lets pkexec run a program"
@@ -52,6 +53,7 @@ if [ -d /run/systemd/system ]; then
   echo "started through its socket, and answers"
 else
   systemd-analyze verify --man=no /lib/systemd/system/brontavia-tunnel.socket /lib/systemd/system/brontavia-tunnel.service \
+    /lib/systemd/system/brontavia-tunnel-boot.service \
     || fail "systemd-analyze verify"
   echo "no systemd here: the units are checked by systemd-analyze verify"
 fi
@@ -78,6 +80,6 @@ DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brontavia >/dev/null
 dpkg -s brontavia >/dev/null 2>&1 && fail "still installed"
 nft list table inet brontavia >/dev/null 2>&1 && fail "the kill switch's table outlived the package"
 [ -e /run/brontavia ] && fail "/run/brontavia outlived the package"
-left="$(find /usr /etc /lib/systemd -iname '*brontavia*' 2>/dev/null)"
+left="$(find /usr /etc /lib/systemd /var/lib -iname '*brontavia*' 2>/dev/null)"
 [ -z "$left" ] || fail "left behind: $left"
 echo "nothing of the package is left"

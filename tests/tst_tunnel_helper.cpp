@@ -271,6 +271,10 @@ private slots:
         QVERIFY(m_bus.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(busSocket), 5000);
         const QString busAddress = "unix:path=" + busSocket;
+        m_busAddress = busAddress;
+        // What outlives a "reboot" lives in the test's own folder, for the
+        // service and for root's own hand alike: never the machine's.
+        qputenv("BRONTAVIA_TUNNEL_STATE", m_dir.filePath("state").toUtf8());
         m_polkit.start(QStringLiteral(STAND_IN_POLKIT),
                        {busAddress, "--delay-file=" + m_dir.filePath("polkit-delay"), "4321", "4322"});
         QVERIFY(m_polkit.waitForReadyRead(5000) && m_polkit.readAll().contains("ready"));
@@ -855,6 +859,66 @@ private slots:
         QVERIFY(!QFileInfo::exists(record));
     }
 
+    // The kill switch outlives the machine's restart: a guarded tunnel up,
+    // then a "reboot" (the service gone, the run folder, the tunnel and every
+    // rule with it); the boot unit's command alone blocks everything again;
+    // the service started anew keeps the rules from its record, and the
+    // owner connects and disconnects as before, after which nothing is kept.
+    void theKillSwitchOutlivesAReboot()
+    {
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config, nullptr, 4321), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        const auto serving = qScopeGuard([&] {
+            if (!QFileInfo::exists(m_service.socketPath))
+                m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), m_busAddress);
+        });
+        m_service.stop();
+        runCommand({"ip", "link", "delete", "Brontavia"});
+        runCommand({"pkill", "-f", "wireguard-go Brontavia"});
+        QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+        QVERIFY(QDir(runFolder()).removeRecursively());
+        QFile::remove(m_service.socketPath);
+        QVERIFY(echoes(m_lab.serverAddress)); // nothing holds: the machine as it boots
+
+        QByteArray said;
+        QVERIFY2(runHelper({"boot"}, {}, &said) == 0, said.constData());
+        QVERIFY(runCommand({"nft", "list", "table", "inet", "brontavia"}));
+        QVERIFY(!echoes(m_lab.serverAddress));
+
+        QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), m_busAddress));
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":true,"killSwitch":true})"));
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config, nullptr, 4321), 0);
+        QVERIFY(interfaceExists("Brontavia"));
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QCOMPARE(askService({"down", "Brontavia"}, {}, nullptr, 4321), 0);
+        QVERIFY(echoes(m_lab.serverAddress));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("state/Brontavia.raised")));
+    }
+
+    // A service killed outright leaves its rules where they are, and the one
+    // started after it keeps them again: a flush meanwhile is put back.
+    void aKilledServiceLeavesTheRulesAndIsKeptAgain()
+    {
+        const QByteArray config = m_store->read(QString(keys::currentWireguardConfig)).get<std::string>().c_str();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config, nullptr, 4321), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        m_service.stop(); // SIGKILL
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+        QFile::remove(m_service.socketPath);
+        QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), m_busAddress));
+        QDeadlineTimer back(5000);
+        while (!runCommand({"nft", "list", "table", "inet", "brontavia"}) && !back.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(!back.hasExpired());
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QCOMPARE(askService({"down", "Brontavia"}, {}, nullptr, 4321), 0);
+        QVERIFY(echoes(m_lab.serverAddress));
+    }
+
     // The routing table a full tunnel's wg-quick chose is in the tunnel's
     // record, with the kill switch or without it (then written once the
     // caller has its reply), for a cleanup after a crash to find its rules.
@@ -1114,6 +1178,7 @@ private:
     TunnelServiceRun m_service;
     QProcess m_bus;
     QProcess m_polkit;
+    QString m_busAddress;
     std::unique_ptr<Store> m_store;
     Vpncontroller *m_vpn = nullptr;
 };

@@ -554,9 +554,10 @@ private slots:
         if (gone)
             host.installed.reset();
         TunnelPolicy policy(host);
-        const std::optional<std::string> said = policy.keepKillSwitch(kName);
+        const auto said = policy.keepKillSwitch(kName);
         QCOMPARE(host.calls, calls);
         QCOMPARE(said.has_value(), !calls.isEmpty());
+        QVERIFY(!said || said->putBack);
         QCOMPARE(host.locks, 0);
     }
 

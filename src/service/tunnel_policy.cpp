@@ -360,15 +360,15 @@ Reply TunnelPolicy::status(const std::string &name, const Caller &caller)
     return done(tunnel::statusLine(link, kept, guarded, handshake, m_host.firewallAvailable().ok()));
 }
 
-std::optional<std::string> TunnelPolicy::keepKillSwitch(const std::string &name)
+std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::string &name)
 {
     const CommandLock oneAtATime(m_host);
     std::optional<TunnelRecord> raised = record(name);
     if (!raised || !raised->guard || m_host.rulesHold(name))
         return std::nullopt;
     if (const Done put = m_host.installRules(name, *raised->guard); !put)
-        return "The kill switch's rules were gone and could not be put back: " + put.error().text;
-    return std::string("The kill switch's rules were gone or changed: put back");
+        return Restored{false, "The kill switch's rules were gone and could not be put back: " + put.error().text};
+    return Restored{true, "The kill switch's rules were gone or changed: put back"};
 }
 
 void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)

@@ -52,8 +52,12 @@ public:
     // Puts the kill switch's rules back where the record says they hold and
     // they are gone or changed (a firewall service's restart flushes them; a
     // service that starts again finds them gone on Windows). Answers what it
-    // did, for the log: nothing when there was nothing to do.
-    std::optional<std::string> keepKillSwitch(const std::string &name);
+    // did: nothing when there was nothing to do.
+    struct Restored {
+        bool putBack = false; // false: the rules could not be put back
+        std::string line;     // for the log
+    };
+    std::optional<Restored> keepKillSwitch(const std::string &name);
 
     // For the uninstaller: takes down what was raised and lifts the rules.
     void takeDownWhatWasRaised(const std::string &name);

@@ -42,7 +42,10 @@ private:
             std::string payload;
             if (tunnel::readFrame(*data, tunnel::kMaxPipePayload, &payload) != tunnel::FrameState::complete)
                 return;
-            const QString words = QString::fromStdString(payload.substr(0, payload.find('\n')));
+            QString words = QString::fromStdString(payload.substr(0, payload.find('\n')));
+            // How long the window waits comes first; the test looks at the command.
+            if (words.startsWith(QLatin1String("--within=")))
+                words = words.mid(words.indexOf(u' ') + 1);
             requests << words;
             const bool asksStatus = words.startsWith(QLatin1String("status "));
             const bool fails = std::any_of(failing.begin(), failing.end(),

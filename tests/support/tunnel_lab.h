@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -190,11 +191,13 @@ public:
         logPath = QDir(folder).filePath(QStringLiteral("tunnel-service.log"));
         m_process.setStandardOutputFile(logPath, QIODevice::Append);
         m_process.setStandardErrorFile(logPath, QIODevice::Append);
+        // A service started again appends to the log: only what it writes counts.
+        const qint64 before = QFileInfo(logPath).size();
         m_process.start(program, {QStringLiteral("serve"), QStringLiteral("--socket"), socketPath});
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
             QFile log(logPath);
-            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("The tunnel service is ready"))
+            if (log.open(QIODevice::ReadOnly) && log.seek(before) && log.readAll().contains("The tunnel service is ready"))
                 return true;
             m_process.waitForFinished(50);
         }

@@ -4,6 +4,7 @@
 #include "service/linux/netlink_link.h"
 #include "service/linux/nft_rules.h"
 #include "service/linux/routing_rules.h"
+#include "service/linux/state_folder.h"
 #include "service/linux/system_command.h"
 #include "service/name_resolver.h"
 
@@ -105,10 +106,25 @@ Result<RunFolder, Problem> LinuxHost::folder()
     return *opened;
 }
 
+std::optional<std::string> LinuxHost::statePath(const std::string &name)
+{
+    if (!m_state)
+        return std::nullopt;
+    const auto opened = statefolder::open(*m_state);
+    return opened ? std::optional(*opened + '/' + name + ".raised") : std::nullopt;
+}
+
 std::optional<std::string> LinuxHost::readRecord(const std::string &name)
 {
     const auto run = folder();
-    return run ? readFile(run->raisedMarkPath(name)) : std::nullopt;
+    if (!run)
+        return std::nullopt;
+    if (std::optional<std::string> text = readFile(run->raisedMarkPath(name)))
+        return text;
+    // After a reboot the run folder is empty: the record that outlived it
+    // says whose the tunnel was and what the switch holds.
+    const std::optional<std::string> kept = statePath(name);
+    return kept ? readFile(*kept) : std::nullopt;
 }
 
 Done LinuxHost::writeRecord(const std::string &name, const std::string &text)
@@ -116,11 +132,21 @@ Done LinuxHost::writeRecord(const std::string &name, const std::string &text)
     const auto run = folder();
     if (!run)
         return Failure<Problem>{run.error()};
-    return written(run->writePrivate(run->raisedMarkPath(name), text));
+    if (const Done here = written(run->writePrivate(run->raisedMarkPath(name), text)); !here)
+        return here;
+    if (m_state) {
+        const std::optional<std::string> kept = statePath(name);
+        if (!kept)
+            return problem("cannot keep the tunnel's record in " + *m_state);
+        return written(run->writePrivate(*kept, text));
+    }
+    return {};
 }
 
 void LinuxHost::removeRecord(const std::string &name)
 {
+    if (const std::optional<std::string> kept = statePath(name))
+        ::unlink(kept->c_str());
     if (const auto run = folder())
         ::unlink(run->raisedMarkPath(name).c_str());
 }

@@ -10,11 +10,16 @@
 // kernel has no WireGuard) raises the tunnel from a copy in the root-only run
 // folder of the caller's network namespace, nftables holds the kill switch
 // in a table of our own ("inet brontavia"), and the record lives beside the
-// configuration. Everything it runs is a program by absolute path with an
+// configuration (and, for the machine's own namespace, in the state folder,
+// where it outlives a reboot). Everything it runs is a program by absolute path with an
 // argument list, never a shell.
 class LinuxHost final : public service::Host
 {
 public:
+    // state: where the record also outlives a reboot (state_folder.h);
+    // nothing: the run folder alone.
+    explicit LinuxHost(std::optional<std::string> state = std::nullopt) : m_state(std::move(state)) {}
+
     std::string serviceName() const override { return "brontavia-tunnel"; }
     // One at a time in this process (the commands' and the watcher's
     // threads), and across every process that runs them (RunLock).
@@ -57,6 +62,10 @@ private:
     // missing (and the folders of namespaces that are gone removed).
     Result<RunFolder, service::Problem> folder();
 
+    // The record's copy that outlives a reboot, where there is one.
+    std::optional<std::string> statePath(const std::string &name);
+
+    std::optional<std::string> m_state;
     std::mutex m_commands;
     std::optional<RunLock> m_lock;
     std::mutex m_folderLock; // the run folder is made, and stale ones removed, by one thread at a time

@@ -3,12 +3,16 @@
 //
 //   brontavia-tunnel serve [--socket PATH]   the tunnel service (systemd
 //                                            starts it on its socket)
+//   brontavia-tunnel boot                    early in boot: the kill switch's
+//                                            rules back where the record that
+//                                            outlived the reboot says they held
 //   brontavia-tunnel COMMAND ...             one command, run by root's own
 //                                            hand (tests, an administrator)
 //
 // The window never runs it: it asks the service on its socket.
 #include "service/linux/linux_host.h"
 #include "service/linux/socket_server.h"
+#include "service/linux/state_folder.h"
 #include "service/tunnel_policy.h"
 #include "tunnel_protocol/tunnel_request.h"
 
@@ -31,7 +35,7 @@ std::string readBody()
     return body;
 }
 
-int runOnce(const std::vector<std::string> &words)
+int runOnce(const std::vector<std::string> &words, const std::optional<std::string> &state)
 {
     const bool up = !words.empty() && words.front() == "up";
     const auto request = tunnel::readRequest(words, up ? readBody() : std::string());
@@ -43,7 +47,7 @@ int runOnce(const std::vector<std::string> &words)
         std::cerr << "brontavia-tunnel must run as root" << std::endl;
         return tunnel::exitCode(tunnel::Outcome::failed);
     }
-    LinuxHost host;
+    LinuxHost host(state);
     service::TunnelPolicy policy(host);
     int code = tunnel::exitCode(tunnel::Outcome::failed);
     policy.run(*request, {service::Account::ofUid(::getuid()), ::getuid() == 0, false},
@@ -53,6 +57,23 @@ int runOnce(const std::vector<std::string> &words)
                    code = tunnel::exitCode(reply.outcome);
                });
     return code;
+}
+
+// Early in boot, before any network is up: the kill switch's rules as the
+// record that outlived the reboot says they held, when it says any did.
+int atBoot(const std::optional<std::string> &state)
+{
+    if (::geteuid() != 0) {
+        std::cerr << "brontavia-tunnel must run as root" << std::endl;
+        return tunnel::exitCode(tunnel::Outcome::failed);
+    }
+    LinuxHost host(state);
+    service::TunnelPolicy policy(host);
+    const auto restored = policy.keepKillSwitch(tunnel::kTunnelName);
+    if (!restored)
+        return 0;
+    std::cerr << restored->line << std::endl;
+    return restored->putBack ? 0 : tunnel::exitCode(tunnel::Outcome::failed);
 }
 
 // The socket systemd listens on for us (socket activation): the first one
@@ -72,6 +93,9 @@ int inheritedSocket()
 int main(int argc, char **argv)
 {
     const int handedOver = inheritedSocket();
+    // Where the record outlives a reboot: root's choice, for a test's own.
+    const char *named = std::getenv("BRONTAVIA_TUNNEL_STATE");
+    const std::optional<std::string> state = statefolder::chosen(named ? named : "");
     // The system bus polkit answers on: root's choice when it started us.
     const char *bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::string systemBus = bus ? bus : "";
@@ -85,11 +109,13 @@ int main(int argc, char **argv)
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "serve") {
         if (words.size() == 1)
-            return tunnelserver::serve({{}, handedOver});
+            return tunnelserver::serve({{}, handedOver, state});
         if (words.size() == 3 && words[1] == "--socket" && !words[2].empty() && words[2].front() == '/')
-            return tunnelserver::serve({words[2], -1});
+            return tunnelserver::serve({words[2], -1, state});
         std::cerr << "usage: brontavia-tunnel serve [--socket /PATH]" << std::endl;
         return tunnel::exitCode(tunnel::Outcome::refused);
     }
-    return runOnce(words);
+    if (words.size() == 1 && words.front() == "boot")
+        return atBoot(state);
+    return runOnce(words, state);
 }

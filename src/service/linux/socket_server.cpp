@@ -310,13 +310,13 @@ int serve(const Options &options)
         return 1;
     // Accepted in bursts until none is waiting: the loop never blocks on it.
     ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
-    static LinuxHost host;
+    static LinuxHost host(options.state);
     static service::TunnelPolicy policy(host);
     // Rules a service before this one kept are looked at first, then after
     // every change anyone makes to the ruleset.
     if (!rulesetwatch::start([] {
-            if (const std::optional<std::string> restored = policy.keepKillSwitch(tunnel::kTunnelName))
-                note(*restored);
+            if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
+                note(restored->line);
         }))
         note("nftables does not report changes here; the kill switch is checked every 30 s");
     note("The tunnel service is ready");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The tunnel service: brontavia-tunnel serve. It listens on a Unix socket
@@ -22,6 +23,7 @@ namespace tunnelserver {
 struct Options {
     std::string socketPath; // where to listen when systemd hands over no socket
     int inheritedSocket = -1; // the socket systemd listens on for us
+    std::optional<std::string> state; // where the record outlives a reboot (state_folder.h)
 };
 
 // The socket the window asks, in the package's installation.

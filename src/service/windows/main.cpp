@@ -70,7 +70,7 @@ void WINAPI serviceMain(DWORD, wchar_t **)
     // The rules of a service before this one went with its session: they
     // are put back before anything else runs.
     if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
-        (*folder)->log(*restored);
+        (*folder)->log(restored->line);
     const auto first = pipeserver::createFirstInstance();
     if (!first) {
         (*folder)->log(first.error());
