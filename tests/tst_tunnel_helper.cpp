@@ -714,6 +714,30 @@ private slots:
         QVERIFY2(!table.contains("\t\taccept\n"), table.constData());
     }
 
+    // A flush takes a full tunnel's wg-quick tables too (its anti-spoofing
+    // and mark chains): they come back with the kill switch's, as they were.
+    void aFlushPutsBackTheTunnelsOwnTables()
+    {
+        const QByteArray config = QString::fromStdString(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>())
+                                      .replace(QRegularExpression("AllowedIPs = [^\n]*"), "AllowedIPs = 0.0.0.0/0, ::/0")
+                                      .toUtf8();
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config), 0);
+        const auto down = qScopeGuard([] { runHelper({"cleanup", "Brontavia"}); });
+        QByteArray before;
+        if (!runCommand({"nft", "list", "table", "ip", "wg-quick-Brontavia"}, &before))
+            QSKIP("wg-quick made no table of its own here");
+        QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+        QByteArray after;
+        QDeadlineTimer back(5000);
+        while (!(runCommand({"nft", "list", "table", "inet", "brontavia"})
+                 && runCommand({"nft", "list", "table", "ip", "wg-quick-Brontavia"}, &after))
+               && !back.hasExpired())
+            QThread::msleep(5);
+        QVERIFY2(!back.hasExpired(), "the tables were not put back");
+        QCOMPARE(after, before);
+        QCOMPARE(askService({"down", "Brontavia"}), 0);
+    }
+
     // An up behind the switch that fails (here WireGuard refuses the
     // configuration's key) leaves the rules that held: the status says so,
     // and a down lifts them.

@@ -166,6 +166,15 @@ public:
         return {};
     }
     bool rulesHold(const std::string &) override { return installed && !flushed; }
+    std::optional<std::string> keepTunnelFirewall(const std::string &) override
+    {
+        if (!tunnelTablesGone)
+            return std::nullopt;
+        calls << "tunnel tables";
+        tunnelTablesGone = false;
+        return std::string("put back");
+    }
+    bool tunnelTablesGone = false;
 
     std::string lastConfig;
 
@@ -536,23 +545,33 @@ private slots:
     {
         QTest::addColumn<Before>("before");
         QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("tablesGone"); // the tunnel's own tables, too
         QTest::addColumn<QStringList>("calls");
-        QTest::addRow("a guarded tunnel, rules gone") << Before::guardedTunnel << true
+        QTest::addRow("a guarded tunnel, rules gone") << Before::guardedTunnel << true << false
                                                       << QStringList{"install to 192.0.2.7:51820, told"};
-        QTest::addRow("a change, rules gone") << Before::changing << true
+        QTest::addRow("a flush: the tunnel's own tables too")
+            << Before::guardedTunnel << true << true
+            << QStringList{"tunnel tables", "install to 192.0.2.7:51820, told"};
+        QTest::addRow("only the tunnel's own tables gone") << Before::guardedTunnel << false << true
+                                                           << QStringList{"tunnel tables"};
+        QTest::addRow("no tunnel: its tables are not looked for") << Before::guardedNoTunnel << false << true
+                                                                  << QStringList{};
+        QTest::addRow("a change, rules gone") << Before::changing << true << false
                                               << QStringList{"install agents 198.51.100.9:5000"};
-        QTest::addRow("rules that hold") << Before::guardedTunnel << false << QStringList{};
-        QTest::addRow("no switch") << Before::tunnel << true << QStringList{};
+        QTest::addRow("rules that hold") << Before::guardedTunnel << false << false << QStringList{};
+        QTest::addRow("no switch") << Before::tunnel << true << true << QStringList{};
     }
     void theRulesComeBack()
     {
         QFETCH(Before, before);
         QFETCH(bool, gone);
+        QFETCH(bool, tablesGone);
         QFETCH(QStringList, calls);
         RecordingHost host;
         lay(host, before);
         if (gone)
             host.installed.reset();
+        host.tunnelTablesGone = tablesGone;
         TunnelPolicy policy(host);
         const auto said = policy.keepKillSwitch(kName);
         QCOMPARE(host.calls, calls);

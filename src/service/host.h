@@ -80,6 +80,10 @@ public:
     virtual Done clearRules(const std::string &name) = 0;
     // Whether the rules last installed are in place, unchanged.
     virtual bool rulesHold(const std::string &name) = 0;
+    // What the tunnel's own set-up put in the firewall (wg-quick's tables
+    // for a full tunnel on Linux), put back when someone removed it; what it
+    // put back, for the log, or nothing.
+    virtual std::optional<std::string> keepTunnelFirewall(const std::string &) { return std::nullopt; }
 };
 
 } // namespace service

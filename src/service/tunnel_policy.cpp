@@ -364,11 +364,17 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
 {
     const CommandLock oneAtATime(m_host);
     std::optional<TunnelRecord> raised = record(name);
-    if (!raised || !raised->guard || m_host.rulesHold(name))
+    if (!raised || !raised->guard)
         return std::nullopt;
+    // A flush takes the tunnel's own tables too; they come back with ours.
+    const std::optional<std::string> tunnelsOwn =
+        m_host.link(name) != Link::absent ? m_host.keepTunnelFirewall(name) : std::nullopt;
+    if (m_host.rulesHold(name))
+        return tunnelsOwn ? std::optional(Restored{true, *tunnelsOwn}) : std::nullopt;
     if (const Done put = m_host.installRules(name, *raised->guard); !put)
         return Restored{false, "The kill switch's rules were gone and could not be put back: " + put.error().text};
-    return Restored{true, "The kill switch's rules were gone or changed: put back"};
+    return Restored{true, "The kill switch's rules were gone or changed: put back"
+                              + (tunnelsOwn ? "; " + *tunnelsOwn : std::string())};
 }
 
 void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)

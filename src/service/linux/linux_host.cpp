@@ -25,6 +25,9 @@ using tunnel::Outcome;
 
 namespace {
 
+// The tables a full tunnel's wg-quick up makes, by nft family.
+constexpr const char *kTunnelTableFamilies[] = {"ip", "ip6"};
+
 std::string trimmed(std::string text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -207,8 +210,14 @@ Done LinuxHost::raise(const std::string &name, const std::string &config)
     const ProgramResult raised = wgQuick("up", path);
     if (const auto added = routingrules::added(before, routingRules()); !added.empty())
         (void)run->writePrivate(run->routingPath(name), routingrules::rulesText(added));
-    if (raised.succeeded())
+    if (raised.succeeded()) {
+        for (const char *family : kTunnelTableFamilies) {
+            const ProgramResult table = runProgram({systemProgram("nft"), "list", "table", family, "wg-quick-" + name});
+            if (table.succeeded())
+                (void)run->writePrivate(run->tunnelTablePath(name, family), table.output);
+        }
         return {};
+    }
     return problem(raised.ran || !raised.output.empty() ? "wg-quick up failed: " + trimmed(raised.output)
                                                         : std::string("wg-quick up could not run"));
 }
@@ -234,9 +243,12 @@ Done LinuxHost::stop(const std::string &name, const std::function<bool(const ser
             ::unlink(path.c_str());
             return problem("the tunnel is still up: " + output);
         }
-        // Its routing rules went with wg-quick's own down.
-        if (wentDown)
+        // Its routing rules and tables went with wg-quick's own down.
+        if (wentDown) {
             ::unlink(run->routingPath(name).c_str());
+            for (const char *family : kTunnelTableFamilies)
+                ::unlink(run->tunnelTablePath(name, family).c_str());
+        }
     }
     ::unlink(path.c_str());
     return {};
@@ -261,6 +273,26 @@ void LinuxHost::removeLeftovers(const std::string &name, const service::TunnelRe
     for (const routingrules::Rule &rule : routingrules::readRulesText(recorded.value_or(std::string())))
         runProgram(routingrules::deletion(rule, ip));
     ::unlink(run->routingPath(name).c_str());
+    for (const char *family : kTunnelTableFamilies)
+        ::unlink(run->tunnelTablePath(name, family).c_str());
+}
+
+std::optional<std::string> LinuxHost::keepTunnelFirewall(const std::string &name)
+{
+    const auto run = folder();
+    if (!run)
+        return std::nullopt;
+    std::string putBack;
+    for (const char *family : kTunnelTableFamilies) {
+        const std::optional<std::string> listing = readFile(run->tunnelTablePath(name, family));
+        const std::string table = "wg-quick-" + name;
+        if (!listing || runProgram({systemProgram("nft"), "list", "table", family, table}).succeeded())
+            continue;
+        // Only a table that is gone whole is put back: one that is there keeps
+        // what wg-quick or its owner made of it.
+        putBack += runNft(*listing) ? (putBack.empty() ? "" : ", ") + std::string(family) + " " + table : "";
+    }
+    return putBack.empty() ? std::nullopt : std::optional("wg-quick's tables were gone: put back " + putBack);
 }
 
 // What the rules need of a raised tunnel, in one `wg show` run. Its output

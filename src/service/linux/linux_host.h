@@ -56,6 +56,7 @@ public:
     service::Done installRules(const std::string &name, const service::Rules &rules) override;
     service::Done clearRules(const std::string &name) override;
     bool rulesHold(const std::string &name) override;
+    std::optional<std::string> keepTunnelFirewall(const std::string &name) override;
 
 private:
     // The run folder of the namespace the service runs in, made when it is

@@ -19,6 +19,8 @@
 //   <name>.rules  nft's listing of those rules, to tell they are unchanged
 //   <name>.routing  the policy routing rules a full tunnel's up added, for a
 //                 cleanup after a crash to remove those and no others
+//   <name>.wg-quick-ip, -ip6  nft's listing of the tables a full tunnel's
+//                 wg-quick up made, to put back after a flush
 class RunFolder
 {
 public:
@@ -31,6 +33,11 @@ public:
     std::string rulesListingPath(const std::string &name) const { return m_path + '/' + name + ".rules"; }
     std::string raisedMarkPath(const std::string &name) const { return m_path + '/' + name + ".raised"; }
     std::string routingPath(const std::string &name) const { return m_path + '/' + name + ".routing"; }
+    // family: "ip" or "ip6".
+    std::string tunnelTablePath(const std::string &name, const std::string &family) const
+    {
+        return m_path + '/' + name + ".wg-quick-" + family;
+    }
 
     // Writes content into a new root-only file, replacing any earlier one
     // without following links.
