@@ -35,19 +35,11 @@ std::string trimmed(std::string text)
     return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
 }
 
-// wg-quick with the userspace WireGuard when the kernel has none; the
-// choice is the service's, never the caller's.
 ProgramResult wgQuick(const char *verb, const std::string &path)
 {
     const std::string program = systemProgram("wg-quick");
     if (program.empty())
         return {};
-    struct stat module {};
-    if (::stat("/sys/module/wireguard", &module) != 0) {
-        const std::string userspace = systemProgram("wireguard-go");
-        if (!userspace.empty())
-            ::setenv("WG_QUICK_USERSPACE_IMPLEMENTATION", userspace.c_str(), 1);
-    }
     return runProgram({program, verb, path});
 }
 
@@ -97,6 +89,16 @@ std::vector<routingrules::Rule> routingRules()
 }
 
 } // namespace
+
+void LinuxHost::chooseUserspaceWireguard()
+{
+    // wg-quick tries the kernel's WireGuard first and falls back to this one
+    // only where the kernel has none; the choice is the service's, never
+    // the caller's, and is made before any thread reads the environment.
+    const std::string userspace = systemProgram("wireguard-go");
+    if (!userspace.empty())
+        ::setenv("WG_QUICK_USERSPACE_IMPLEMENTATION", userspace.c_str(), 1);
+}
 
 Result<RunFolder, Problem> LinuxHost::folder()
 {

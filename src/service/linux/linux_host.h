@@ -20,6 +20,10 @@ public:
     // nothing: the run folder alone.
     explicit LinuxHost(std::optional<std::string> state = std::nullopt) : m_state(std::move(state)) {}
 
+    // Where the kernel has no WireGuard, wg-quick runs wireguard-go: set once
+    // in the environment, at start, before any other thread runs.
+    static void chooseUserspaceWireguard();
+
     std::string serviceName() const override { return "brontavia-tunnel"; }
     // One at a time in this process (the commands' and the watcher's
     // threads), and across every process that runs them (RunLock).

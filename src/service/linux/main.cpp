@@ -105,6 +105,7 @@ int main(int argc, char **argv)
     ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
     ::setenv("LC_ALL", "C", 1);
     ::umask(077);
+    LinuxHost::chooseUserspaceWireguard();
 
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "serve") {
