@@ -349,8 +349,10 @@ private slots:
         QTest::addRow("new account, a notification showing") << "new2@brontavia.test" << 0 << true
                                                              << "Account created successfully. You can now log in."
                                                              << QStringList{"Home", "Login"};
-        QTest::addRow("e-mail taken") << DevService::demoEmail() << 0 << false << "The email is already taken" << from;
-        QTest::addRow("everything empty") << "" << 0 << false << "The email is already taken" << from;
+        // A refusal is told in the service's words.
+        QTest::addRow("e-mail taken") << DevService::demoEmail() << 0 << false << "The email has already been taken."
+                                      << from;
+        QTest::addRow("everything empty") << "" << 0 << false << "The given data was invalid." << from;
         QTest::addRow("time-out") << "x@brontavia.test" << int(Kind::Slow) << false
                                   << "The Brontavia service did not answer in time. Check your internet connection and "
                                      "try again."

@@ -256,7 +256,12 @@ QCoro::Task<void> AuthController::registerUser()
         co_return;
     }
     if (!isTrue(jsonread::member(*reply, "status"))) {
-        show(usermessage::emailTaken());
+        // The service says why it refused ("The given data was invalid.", a
+        // taken address): its words are the truth; only a refusal that says
+        // nothing is told the usual sentence.
+        const Json &why = jsonread::member(*reply, "message");
+        const bool told = why.is_string() && !fromStd(why.get<std::string>()).trimmed().isEmpty();
+        show(told ? usermessage::error(fromStd(why.get<std::string>())) : usermessage::emailTaken());
         co_return;
     }
     // A back step closes a notification still showing from an earlier try
