@@ -696,25 +696,31 @@ private slots:
     }
 
     // Where the tunnel's traffic can be read, a host is suspected when
-    // nothing comes back while packets go in, and confirmed when a nudge
-    // brings nothing back either. An idle tunnel, or one whose host still
-    // answers, is left alone.
+    // something went in after the last thing that came back, longer ago than
+    // the limit, whatever pauses the traffic takes; it is confirmed when a
+    // nudge brings nothing back either. An idle tunnel, one with only the
+    // system's own packet now and then, or one whose host still answers, is
+    // left alone.
     void trafficWatch_data()
     {
-        QTest::addColumn<bool>("sending");
+        QTest::addColumn<QString>("pattern"); // what goes in, in ticks of 10 ms
         QTest::addColumn<bool>("hostAnswersTraffic");
         QTest::addColumn<bool>("nudgeAnswers");
         QTest::addColumn<bool>("suspected");
         QTest::addColumn<bool>("reconnects");
-        QTest::addRow("idle tunnel") << false << false << false << false << false;
-        QTest::addRow("the system's own chatter") << false << false << false << false << false;
-        QTest::addRow("traffic both ways") << true << true << true << false << false;
-        QTest::addRow("one-way traffic, the host answers the nudge") << true << false << true << true << false;
-        QTest::addRow("the host went silent") << true << false << false << true << true;
+        QTest::addRow("idle tunnel") << "none" << false << false << false << false;
+        QTest::addRow("the system's own packet now and then") << "chatter" << false << false << false << false;
+        QTest::addRow("traffic both ways") << "steady" << true << true << false << false;
+        QTest::addRow("one-way traffic, the host answers the nudge") << "steady" << false << true << true << false;
+        QTest::addRow("the host went silent") << "steady" << false << false << true << true;
+        // Real traffic pauses for longer than a check: the wait runs on.
+        QTest::addRow("bursts with pauses, the host went silent") << "bursts" << false << false << true << true;
+        QTest::addRow("bursts with pauses, both ways") << "bursts" << true << true << false << false;
+        QTest::addRow("a small echo now and then, the host went silent") << "sparse" << false << false << true << true;
     }
     void trafficWatch()
     {
-        QFETCH(bool, sending);
+        QFETCH(QString, pattern);
         QFETCH(bool, hostAnswersTraffic);
         QFETCH(bool, nudgeAnswers);
         QFETCH(bool, suspected);
@@ -731,14 +737,21 @@ private slots:
         m_fx.probe.calls.clear();
         m_fx.probe.echoAnswer = nudgeAnswers ? std::optional(std::chrono::microseconds(900)) : std::nullopt;
         QTimer traffic;
-        const bool chatter = QByteArray(QTest::currentDataTag()) == "the system's own chatter";
+        int tick = 0;
         connect(&traffic, &QTimer::timeout, this, [&] {
-            if (chatter && m_fx.probe.counters->sent < 200)
-                m_fx.probe.counters->sent += 48; // router solicitations
-            if (sending)
-                m_fx.probe.counters->sent += 1200;
-            if (hostAnswersTraffic)
-                m_fx.probe.counters->received += 1200;
+            ++tick;
+            quint64 out = 0;
+            if (pattern == "chatter" && tick % 30 == 0 && m_fx.probe.counters->sent < 48)
+                out = 48; // a router solicitation, then a long while of nothing
+            else if (pattern == "steady")
+                out = 1200;
+            else if (pattern == "bursts" && tick % 12 < 3)
+                out = 1200; // three packets, then four checks of nothing
+            else if (pattern == "sparse" && tick % 8 == 0)
+                out = 84; // one ping
+            m_fx.probe.counters->sent += out;
+            if (hostAnswersTraffic && out)
+                m_fx.probe.counters->received += out;
         });
         traffic.start(10ms);
         if (reconnects)

@@ -150,14 +150,26 @@ private slots:
     }
 
     // The host goes silent: its side drops every UDP packet to the client,
-    // while the client keeps sending into the tunnel (a datagram every half
-    // second). With the client's own timing, as it ships, the host is
-    // suspected within about 15 s and confirmed within about 30 s, and the
-    // tunnel is back within about 15 s of the host answering again; the kill
-    // switch blocks everything else all the while. Before that, an idle
-    // tunnel draws no suspicion for two minutes.
+    // while the client keeps sending into the tunnel: a datagram every half
+    // second, one every four and a half seconds, or a burst of three and
+    // then six seconds of nothing, as real traffic pauses. With the client's
+    // own timing, as it ships, the host is suspected within about 15 s and
+    // confirmed within about 30 s, and the tunnel is back within about 15 s
+    // of the host answering again; the kill switch blocks everything else all
+    // the while. Before that (in the first row), an idle tunnel draws no
+    // suspicion for two minutes.
+    void hostGoesSilentAndComesBack_data()
+    {
+        QTest::addColumn<int>("everyTicks"); // of 100 ms: when a datagram goes, or a burst begins
+        QTest::addColumn<int>("burst");      // datagrams a tick apart from then on
+        QTest::addRow("a datagram every half second") << 5 << 1;
+        QTest::addRow("a datagram every 4.5 s") << 45 << 1;
+        QTest::addRow("a burst of three, then 6 s of nothing") << 63 << 3;
+    }
     void hostGoesSilentAndComesBack()
     {
+        QFETCH(int, everyTicks);
+        QFETCH(int, burst);
         if (qEnvironmentVariableIsSet("BRONTAVIA_SKIP_LONG_WAITS"))
             QSKIP("watches an idle tunnel for two minutes; run in the suite's first pass");
         using namespace std::chrono_literals;
@@ -173,35 +185,50 @@ private slots:
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
 
-        QTest::qWait(120000);
-        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
-        const QStringList suspicions = clientLog().split(u'\n').filter(QStringLiteral("The host may be gone"));
-        QVERIFY2(suspicions.isEmpty(), qPrintable(suspicions.join(u'\n')));
+        // What the log says of this row is what comes after what it said before.
+        const auto said = [&](const char *line) { return clientLog().count(QString::fromLatin1(line)); };
+        const qsizetype suspectedBefore = said("The host may be gone");
+        const qsizetype confirmedBefore = said("Reconnecting: the host stopped answering");
+        const qsizetype triedBefore = said("Reconnect try 1 ");
+        const qsizetype restoredBefore = said("Connection restored to ");
+        if (QTest::currentDataTag() == QByteArray("a datagram every half second")) {
+            QTest::qWait(120000);
+            QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::connected);
+            const QStringList suspicions = clientLog().split(u'\n').filter(QStringLiteral("The host may be gone"));
+            QVERIFY2(suspicions.isEmpty(), qPrintable(suspicions.join(u'\n')));
+        }
 
-        // The user's traffic: a datagram into the tunnel every half second
-        // (the host's discard port; its "unreachable" comes back while it
-        // answers).
+        // The user's traffic into the tunnel (the host's discard port; its
+        // "unreachable" comes back while it answers).
         QUdpSocket traffic;
         QTimer sending;
-        connect(&sending, &QTimer::timeout, &traffic,
-                [&traffic] { traffic.writeDatagram("still there?", QHostAddress(QStringLiteral("10.78.0.1")), 9); });
-        sending.start(500ms);
+        int tick = 0;
+        QElapsedTimer outage;
+        QElapsedTimer firstUnanswered; // from the first datagram after the drop
+        connect(&sending, &QTimer::timeout, &traffic, [&] {
+            if (tick++ % everyTicks >= burst)
+                return;
+            traffic.writeDatagram("still there?", QHostAddress(QStringLiteral("10.78.0.1")), 9);
+            if (outage.isValid() && !firstUnanswered.isValid())
+                firstUnanswered.start();
+        });
+        sending.start(100ms);
 
         QVERIFY(runCommand(inServer + QStringList{"add", "table", "inet", "lab_silence"}));
         QVERIFY(runCommand(inServer + QStringList{"add", "chain", "inet", "lab_silence", "out",
                                                   "{ type filter hook output priority 0; policy accept; }"}));
         QVERIFY(runCommand(inServer + QStringList{"add", "rule", "inet", "lab_silence", "out", "ip", "daddr",
                                                   m_lab.subnet + "2", "meta", "l4proto", "udp", "drop"}));
-        QElapsedTimer outage;
         outage.start();
-        QTRY_VERIFY_WITH_TIMEOUT(clientLog().contains("The host may be gone"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(said("The host may be gone") > suspectedBefore, 60000);
         const double suspected = outage.elapsed() / 1000.0;
+        const double suspectedAfterSending = firstUnanswered.elapsed() / 1000.0;
         QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::connecting, 60000);
         const double confirmed = outage.elapsed() / 1000.0;
-        QVERIFY2(clientLog().contains("Reconnecting: the host stopped answering"), qPrintable(clientLog()));
+        QVERIFY2(said("Reconnecting: the host stopped answering") > confirmedBefore, qPrintable(clientLog()));
 
         // Nothing leaves outside the tunnel while it is being raised again.
-        QTRY_VERIFY_WITH_TIMEOUT(clientLog().contains("Reconnect try 1 "), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(said("Reconnect try 1 ") > triedBefore, 60000);
         QVERIFY(!echoes(m_lab.serverAddress));
         QByteArray rules;
         QVERIFY(runCommand({"nft", "list", "table", "inet", "brontavia"}, &rules));
@@ -215,12 +242,15 @@ private slots:
         const double restored = lifted.elapsed() / 1000.0;
         sending.stop();
         QVERIFY(echoes(QStringLiteral("10.78.0.1")));
-        QVERIFY(clientLog().contains("Connection restored to "));
-        qInfo().noquote() << QStringLiteral("silent host: suspected %1 s, confirmed %2 s after the drop began; "
+        QVERIFY(said("Connection restored to ") > restoredBefore);
+        qInfo().noquote() << QStringLiteral("silent host (%4): suspected %1 s (%5 s after the first datagram it "
+                                            "left unanswered), confirmed %2 s after the drop began; "
                                             "tunnel back %3 s after it was lifted")
                                  .arg(suspected, 0, 'f', 1)
                                  .arg(confirmed, 0, 'f', 1)
-                                 .arg(restored, 0, 'f', 1);
+                                 .arg(restored, 0, 'f', 1)
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                 .arg(suspectedAfterSending, 0, 'f', 1);
         // The marks are 15, 30 and 15 s; a loaded machine gets some room.
         QVERIFY2(suspected <= 25 && confirmed <= 45 && restored <= 30, "far slower than the client's timing allows");
 

@@ -63,6 +63,8 @@ void TunnelWatch::raised(const WireguardConfig &config)
     m_nudgeTarget = tunnelwatch::nudgeTarget(config);
     m_raised.start();
     m_seen.reset();
+    m_unansweredSince.reset();
+    m_sentUnanswered = 0;
 }
 
 bool TunnelWatch::stale(const LastHandshake &handshake) const
@@ -88,27 +90,46 @@ QCoro::Task<bool> TunnelWatch::isSilent()
 QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
 {
     const std::weak_ptr<int> life = m_life;
-    // The wait for an answer starts anew whenever something came back, and
-    // while nothing goes in: an idle spell is not a silence.
-    if (!m_seen || now.received != m_seen->received || now.sent <= m_seen->sent) {
-        m_quietSince.start();
-        m_sentWhenQuiet = now.sent;
-    }
+    using Clock = std::chrono::steady_clock;
+    const bool answered = !m_seen || now.received != m_seen->received;
+    const quint64 sent = m_seen && now.sent > m_seen->sent ? now.sent - m_seen->sent : 0;
+    const Clock::time_point lookedBefore = m_lastLook;
+    m_lastLook = Clock::now();
     m_seen = now;
-    const auto quiet = std::chrono::milliseconds(m_quietSince.elapsed());
-    const quint64 sentMeanwhile = now.sent - m_sentWhenQuiet;
-    // The system's own few packets (IPv6 router solicitations, 48 bytes
-    // each, backing off to one an hour) are not the user's traffic.
-    if (quiet < m_timing.suspectAfter || sentMeanwhile < tunnelwatch::kSentBeforeSuspicion)
+    // Whatever came back answers all that went in before it.
+    if (answered) {
+        m_unansweredSince.reset();
+        m_sentUnanswered = 0;
         co_return false;
-    const qint64 seconds = qint64(quiet.count() / 1000);
+    }
+    // The wait for an answer starts with the first packet after it (which
+    // went in after the last look) and runs on through the user's pauses.
+    if (sent > 0) {
+        if (!m_unansweredSince)
+            m_unansweredSince = lookedBefore;
+        m_sentUnanswered += sent;
+    }
+    const auto waited =
+        m_unansweredSince ? std::chrono::duration_cast<std::chrono::milliseconds>(m_lastLook - *m_unansweredSince)
+                          : std::chrono::milliseconds(0);
+    // The system's one packet now and then is not the user's traffic.
+    if (!m_unansweredSince || waited < m_timing.suspectAfter || m_sentUnanswered <= tunnelwatch::kChatterBytes)
+        co_return false;
+    const qint64 seconds = qint64(waited.count() / 1000);
+    const quint64 sentMeanwhile = m_sentUnanswered;
     devlog::write(lcConnection(), QStringLiteral("The host may be gone: nothing came back for %1 s while %2 bytes went "
                                                  "into the tunnel; asking it once more")
                                       .arg(seconds)
                                       .arg(sentMeanwhile));
-    const bool answered = co_await answersWithin(m_timing.handshakeWait, now.received);
-    if (life.expired() || answered)
+    const bool nudgeAnswered = co_await answersWithin(m_timing.handshakeWait, now.received);
+    if (life.expired())
         co_return false;
+    if (nudgeAnswered) {
+        // The host is there: what went in before has its answer.
+        m_unansweredSince.reset();
+        m_sentUnanswered = 0;
+        co_return false;
+    }
     m_silenceReason = QStringLiteral("the host stopped answering: nothing came back for over %1 s while traffic went "
                                      "out")
                           .arg(seconds);
@@ -135,8 +156,6 @@ QCoro::Task<bool> TunnelWatch::answersWithin(std::chrono::milliseconds wait, qui
             co_return true;
         if (now->received > receivedBefore) {
             m_seen = *now;
-            m_quietSince.start();
-            m_sentWhenQuiet = now->sent;
             co_return true;
         }
         if (std::chrono::milliseconds(waited.elapsed()) >= wait) {

@@ -22,17 +22,23 @@ using namespace std::chrono_literals;
 // means nothing has answered for a while.
 inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
 
-// A host is suspected when nothing has come back through the tunnel for
-// suspectAfter while packets went into it (a check runs every checkEvery,
-// so within suspectAfter + checkEvery: thirteen seconds, with room under
-// fifteen for a loaded machine), and confirmed when a packet sent to
-// it brings nothing back within handshakeWait. After a raise the same wait
-// tells whether the new host answers; tries come at most longestPause apart,
-// so a host that answers again is back within about fifteen seconds.
-// What must have gone into the tunnel, unanswered, before the host is
-// suspected: more than the system's own chatter, less than a ping every two
-// seconds sends in ten.
-inline constexpr quint64 kSentBeforeSuspicion = 256;
+// A host is suspected when something went into the tunnel after the last
+// thing that came back, and that was more than suspectAfter ago: the wait
+// counts from the first packet left unanswered, whatever pauses the user's
+// traffic takes (a page, then reading it). A check runs every checkEvery, so
+// a silent host is suspected within suspectAfter + checkEvery: thirteen
+// seconds, with room under fifteen for a loaded machine. It is confirmed
+// when a packet sent to it brings nothing back within handshakeWait; a
+// wrong suspicion costs that one packet. After a raise the same wait tells
+// whether the new host answers; tries come at most longestPause apart, so a
+// host that answers again is back within about fifteen seconds.
+// What the system sends into the tunnel by itself now and then, one packet
+// at a time (an IPv6 router solicitation, 48 bytes, backing off to one an
+// hour): no more than this left unanswered is not the user's traffic, so a
+// tunnel the user does not use is not suspected for it. Two such packets
+// within the wait are: the nudge then finds the host there, at the cost of
+// one packet.
+inline constexpr quint64 kChatterBytes = 48;
 
 struct Timing {
     std::chrono::milliseconds checkEvery = 3s;     // the health check while up
@@ -103,11 +109,13 @@ private:
     tunnelwatch::Timing m_timing;
     QString m_nudgeTarget;
     QElapsedTimer m_raised;
-    // The traffic as last seen, since when nothing has come back, and what
-    // had gone out then.
+    // The traffic as last seen, and when; since when what went in after the
+    // last thing that came back has waited for an answer (nothing: nothing
+    // waits), and how much of it.
     std::optional<TrafficCounters> m_seen;
-    QElapsedTimer m_quietSince;
-    quint64 m_sentWhenQuiet = 0;
+    std::chrono::steady_clock::time_point m_lastLook;
+    std::optional<std::chrono::steady_clock::time_point> m_unansweredSince;
+    quint64 m_sentUnanswered = 0;
     QString m_silenceReason;
     // Expires with the watch: a check that wakes up after it ends at once.
     std::shared_ptr<int> m_life = std::make_shared<int>();
