@@ -142,47 +142,48 @@ Result<void, std::string> addRemoteAddress(Conditions &conditions, const std::st
 
 Result<void, std::string> conditionsOf(const wfprules::Match &match, Conditions &conditions)
 {
-    if (match.loopback) {
+    for (const wfprules::Condition &condition : wfprules::conditions(match)) {
         FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT32;
-        value.uint32 = FWP_CONDITION_FLAG_IS_LOOPBACK;
-        conditions.add(kConditionFlags, FWP_MATCH_FLAGS_ALL_SET, value);
-    }
-    if (match.interfaceLuid) {
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT64;
-        value.uint64 = &conditions.luids.emplace_back(*match.interfaceLuid);
-        conditions.add(kConditionInterface, FWP_MATCH_EQUAL, value);
-    }
-    if (match.protocol) {
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT8;
-        value.uint8 = *match.protocol;
-        conditions.add(kConditionProtocol, FWP_MATCH_EQUAL, value);
-    }
-    if (match.remoteAddress) {
-        if (auto added = addRemoteAddress(conditions, *match.remoteAddress); !added)
-            return added;
-    }
-    for (const auto &[field, port] : {std::pair{&kConditionRemotePort, match.remotePort},
-                                      std::pair{&kConditionLocalPort, match.localPort}}) {
-        if (!port)
-            continue;
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT16;
-        value.uint16 = *port;
-        conditions.add(*field, FWP_MATCH_EQUAL, value);
-    }
-    if (match.service) {
-        auto descriptor = serviceDescriptor(*match.service);
-        if (!descriptor)
-            return refusal(descriptor.error());
-        std::vector<unsigned char> &bytes = conditions.descriptors.emplace_back(std::move(*descriptor));
-        FWP_BYTE_BLOB &blob = conditions.blobs.emplace_back(FWP_BYTE_BLOB{UINT32(bytes.size()), bytes.data()});
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_SECURITY_DESCRIPTOR_TYPE;
-        value.sd = &blob;
-        conditions.add(kConditionUser, FWP_MATCH_EQUAL, value);
+        switch (condition.field) {
+        case wfprules::Field::flags:
+            value.type = FWP_UINT32;
+            value.uint32 = UINT32(condition.number);
+            conditions.add(kConditionFlags, FWP_MATCH_FLAGS_ALL_SET, value);
+            break;
+        case wfprules::Field::ipLocalInterface:
+            value.type = FWP_UINT64;
+            value.uint64 = &conditions.luids.emplace_back(condition.number);
+            conditions.add(kConditionInterface, FWP_MATCH_EQUAL, value);
+            break;
+        case wfprules::Field::ipProtocol:
+            value.type = FWP_UINT8;
+            value.uint8 = UINT8(condition.number);
+            conditions.add(kConditionProtocol, FWP_MATCH_EQUAL, value);
+            break;
+        case wfprules::Field::ipLocalPort:
+        case wfprules::Field::ipRemotePort:
+            value.type = FWP_UINT16;
+            value.uint16 = UINT16(condition.number);
+            conditions.add(condition.field == wfprules::Field::ipLocalPort ? kConditionLocalPort
+                                                                           : kConditionRemotePort,
+                           FWP_MATCH_EQUAL, value);
+            break;
+        case wfprules::Field::ipRemoteAddress:
+            if (auto added = addRemoteAddress(conditions, condition.text); !added)
+                return added;
+            break;
+        case wfprules::Field::aleUserId: {
+            auto descriptor = serviceDescriptor(condition.text);
+            if (!descriptor)
+                return refusal(descriptor.error());
+            std::vector<unsigned char> &bytes = conditions.descriptors.emplace_back(std::move(*descriptor));
+            FWP_BYTE_BLOB &blob = conditions.blobs.emplace_back(FWP_BYTE_BLOB{UINT32(bytes.size()), bytes.data()});
+            value.type = FWP_SECURITY_DESCRIPTOR_TYPE;
+            value.sd = &blob;
+            conditions.add(kConditionUser, FWP_MATCH_EQUAL, value);
+            break;
+        }
+        }
     }
     return {};
 }
