@@ -22,16 +22,31 @@ namespace {
 
 SERVICE_STATUS_HANDLE g_status = nullptr;
 HANDLE g_stop = nullptr;
+DWORD g_checkPoint = 0;
+
+// How long the service waits for the filtering engine at its start.
+constexpr unsigned long kEngineWaitMs = 30000;
+constexpr unsigned long kEngineWaitUnderWineMs = 0;
 
 void report(DWORD state, DWORD exitCode = NO_ERROR)
 {
+    const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
     status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
     status.dwWin32ExitCode = exitCode;
-    status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 30000;
+    // Each report of a pending state moves its check point on, so that a
+    // long but progressing start is not taken for a hung one.
+    status.dwCheckPoint = pending ? ++g_checkPoint : 0;
+    status.dwWaitHint = pending ? 30000 : 0;
     SetServiceStatus(g_status, &status);
+}
+
+// Wine has no filtering engine, and never will have one by waiting.
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
@@ -65,10 +80,13 @@ void WINAPI serviceMain(DWORD, wchar_t **)
         report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
         return;
     }
-    WindowsHost host(**folder);
+    // At boot the Base Filtering Engine may not answer at once, even though
+    // the service depends on it.
+    WindowsHost host(**folder, {underWine() ? kEngineWaitUnderWineMs : kEngineWaitMs,
+                                [] { report(SERVICE_START_PENDING); }});
     service::TunnelPolicy policy(host);
-    // The rules of a service before this one went with its session: they
-    // are put back before anything else runs.
+    // The filters outlive the service, but someone may have removed them
+    // while it was stopped: they are put back before anything else runs.
     if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
         (*folder)->log(*restored);
     const auto first = pipeserver::createFirstInstance();

@@ -22,6 +22,9 @@ namespace serviceinstall {
 namespace {
 
 wchar_t kDescription[] = L"Raises and takes down the Brontavia VPN tunnel for the Brontavia window.";
+// Started after the Base Filtering Engine (the kill switch's filters) and
+// the network store interface (the adapters' LUIDs), a double-NUL list.
+constexpr wchar_t kDependencies[] = L"BFE\0nsi\0";
 
 int complain(const char *what)
 {
@@ -169,12 +172,13 @@ int install()
         stopAndWait(service.handle);
         takeDownAnEarlierVersionsTunnel();
         if (!ChangeServiceConfigW(service.handle, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                  path.c_str(), nullptr, nullptr, nullptr, L"LocalSystem", nullptr, kDisplayName))
+                                  path.c_str(), nullptr, nullptr, kDependencies, L"LocalSystem", nullptr,
+                                  kDisplayName))
             return complain("ChangeServiceConfig");
     } else {
         service.handle = CreateServiceW(manager.handle, kName, kDisplayName, SERVICE_ALL_ACCESS,
                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                        path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+                                        path.c_str(), nullptr, nullptr, kDependencies, nullptr, nullptr);
         if (!service.handle)
             return complain("CreateService");
     }
@@ -203,9 +207,9 @@ int uninstall()
     }
     if (!dataPath.empty())
         RemoveDirectoryW(dataPath.c_str());
-    // The kill switch's filters went with the service's session; our provider
-    // and sublayer, and anything a crashed session left, go now. A machine
-    // whose firewall engine cannot be opened has none of them.
+    // The kill switch's filters outlive the service: they, our provider and
+    // our sublayer go now. A machine whose firewall engine cannot be opened
+    // has none of them.
     if (auto removed = WfpKillSwitch::removeEverythingOurs(); !removed)
         std::fprintf(stderr, "the kill switch's filters: %s\n", removed.error().c_str());
     if (service.handle && !DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
