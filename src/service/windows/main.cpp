@@ -27,6 +27,10 @@ DWORD g_checkPoint = 0;
 // How long the service waits for the filtering engine at its start.
 constexpr unsigned long kEngineWaitMs = 30000;
 constexpr unsigned long kEngineWaitUnderWineMs = 0;
+// How long the service stays "starting" while another program holds its
+// pipe's name, and how often it tries again.
+constexpr ULONGLONG kPipeStartingMs = 10000;
+constexpr DWORD kPipeRetryMs = 1000;
 
 void report(DWORD state, DWORD exitCode = NO_ERROR)
 {
@@ -59,8 +63,10 @@ DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
     return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
-// The service says it runs only once its pipe exists; anything that keeps
-// it from serving stops it with the reason in the event log.
+// The service says it runs once its pipe exists, or once it has waited ten
+// seconds for another program to let go of the pipe's name; it keeps the
+// kill switch meanwhile. A folder it cannot trust stops it with the reason
+// in the event log.
 void WINAPI serviceMain(DWORD, wchar_t **)
 {
     g_status = RegisterServiceCtrlHandlerExW(serviceinstall::kName, onControl, nullptr);
@@ -89,13 +95,35 @@ void WINAPI serviceMain(DWORD, wchar_t **)
     // while it was stopped: they are put back before anything else runs.
     if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
         (*folder)->log(*restored);
-    const auto first = pipeserver::createFirstInstance();
-    if (!first) {
-        (*folder)->log(first.error());
-        eventlog::problem("BrontaviaTunnel will not start: " + first.error());
-        report(SERVICE_STOPPED, ERROR_PIPE_BUSY);
-        return;
+    // The pipe. Should another program hold its name, the service waits
+    // for it as long as it takes, and goes on keeping the filters meanwhile:
+    // starting for the first seconds (an earlier instance of the service
+    // may still be going), then running, so that it can be told to stop.
+    auto first = pipeserver::createFirstInstance();
+    const ULONGLONG startedAt = GetTickCount64();
+    bool said = false;
+    bool running = false;
+    while (!first) {
+        if (!said) {
+            (*folder)->log(first.error() + "; trying again every second");
+            eventlog::problem("BrontaviaTunnel cannot serve its pipe yet: " + first.error());
+            said = true;
+        }
+        if (!running && GetTickCount64() - startedAt >= kPipeStartingMs) {
+            report(SERVICE_RUNNING);
+            running = true;
+        } else if (!running) {
+            report(SERVICE_START_PENDING);
+        }
+        // Told to stop: a stop asked for, not a failure to restart after.
+        if (WaitForSingleObject(g_stop, kPipeRetryMs) == WAIT_OBJECT_0) {
+            report(SERVICE_STOPPED);
+            return;
+        }
+        first = pipeserver::createFirstInstance();
     }
+    if (said)
+        (*folder)->log("the pipe " + servicefolder::narrow(pipeserver::kPipeName) + " is served now");
     report(SERVICE_RUNNING);
     pipeserver::serve(*first, g_stop, **folder, policy);
     report(SERVICE_STOPPED);

@@ -66,8 +66,9 @@ void restartAfterFailures(SC_HANDLE service)
     ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrors);
 }
 
-// Started, and serving: StartService returns once the program runs; the
-// service reports running only once its pipe exists.
+// Started: StartService returns once the program runs; the service reports
+// running once its pipe exists, or once it has waited ten seconds for
+// another program to let go of the pipe's name (service.log says so).
 bool start(SC_HANDLE service)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
