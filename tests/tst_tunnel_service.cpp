@@ -433,6 +433,14 @@ private slots:
                                                           + ".* holds its name; trying again")),
                  qPrintable(serviceLog()));
         QCOMPARE(serviceLog().count(QStringLiteral("holds its name")), 1);
+        // An install over it now reports the failure: the service it started
+        // runs, but does not serve the pipe.
+        QProcess install;
+        install.start(QCoreApplication::applicationDirPath() + QStringLiteral("/brontavia-service.exe"),
+                      {QStringLiteral("/install")});
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 1);
+        QVERIFY2(install.readAllStandardError().contains("does not serve its pipe"), "no reason given");
 
         closeImpostor.dismiss();
         CloseHandle(impostor);
