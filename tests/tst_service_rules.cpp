@@ -395,6 +395,64 @@ private slots:
         QCOMPARE(lines, added);
     }
 
+    // The fingerprint the service leaves on its filters: a service whose
+    // rules differ in anything the engine matches on must not take an
+    // earlier version's filters for its own (it would keep them, and with
+    // them whatever they got wrong). Each row changes one thing in one
+    // filter of the sample set.
+    void windowsKillSwitchFingerprint_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addRow("the ICMP type moved to the code") << 0;
+        QTest::addRow("another ICMP code") << 1;
+        QTest::addRow("a permit turned into a block") << 2;
+        QTest::addRow("another weight") << 3;
+        QTest::addRow("another layer") << 4;
+        QTest::addRow("another service account") << 5;
+        QTest::addRow("another prefix") << 6;
+        QTest::addRow("a filter fewer") << 7;
+        QTest::addRow("local and remote port swapped") << 8;
+    }
+    void windowsKillSwitchFingerprint()
+    {
+        QFETCH(int, change);
+        const std::vector<wfprules::Filter> rules = wfprules::killSwitchFilters({});
+        std::vector<wfprules::Filter> changed = rules;
+        bool found = change == 7;
+        const auto find = [&changed, &found](const char *what) -> wfprules::Filter & {
+            for (wfprules::Filter &filter : changed) {
+                if (describe(filter).contains(QLatin1String(what))) {
+                    found = true;
+                    return filter;
+                }
+            }
+            return changed.front();
+        };
+        QCOMPARE(wfprules::fingerprint(rules), wfprules::fingerprint(wfprules::killSwitchFilters({})));
+        switch (change) {
+        case 0: {
+            wfprules::Match &m = find("icmpv6 local_port=135").match;
+            std::swap(m.icmpType, m.icmpCode);
+            break;
+        }
+        case 1: find("icmpv6 local_port=135").match.icmpCode = 1; break;
+        case 2: find("permit loopback").action = wfprules::Action::block; break;
+        case 3: find("permit loopback").weight = 14; break;
+        case 4: find("connect v4 permit loopback").layer = wfprules::Layer::acceptV4; break;
+        case 5: find("by=Dhcp").match.service = "Dnscache"; break;
+        case 6: find("to=ff02::/16").match.remoteAddress = "ff02::/8"; break;
+        case 7: changed.pop_back(); break;
+        case 8: {
+            wfprules::Match &m = find("local_port=68 ").match;
+            std::swap(m.localPort, m.remotePort);
+            break;
+        }
+        }
+        QVERIFY2(found, "no filter of the sample set to change");
+        QVERIFY(changed != rules);
+        QVERIFY(wfprules::fingerprint(changed) != wfprules::fingerprint(rules));
+    }
+
     // What passes, connection by connection, as the engine weighs the
     // filters: the same table as the Linux rules' (ARCHITECTURE.md).
     void windowsKillSwitchVerdicts_data()

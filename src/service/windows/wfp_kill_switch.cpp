@@ -208,7 +208,14 @@ Result<void, std::string> conditionsOf(const wfprules::Match &match, Conditions 
 struct Listed {
     UINT64 id;
     bool bootTime;
+    bool current; // made by these rules (their fingerprint is its provider data)
 };
+
+bool madeByTheseRules(const FWP_BYTE_BLOB &data)
+{
+    const std::uint64_t wanted = wfprules::rulesFingerprint();
+    return data.size == sizeof wanted && data.data && std::memcmp(data.data, &wanted, sizeof wanted) == 0;
+}
 
 // Every filter our provider owns, by id, whichever session added it.
 Result<std::vector<Listed>, std::string> ourFilters(HANDLE engine)
@@ -226,7 +233,8 @@ Result<std::vector<Listed>, std::string> ourFilters(HANDLE engine)
         }
         for (UINT32 i = 0; i < count; ++i) {
             if (page[i]->providerKey && IsEqualGUID(*page[i]->providerKey, kProvider))
-                ids.push_back({page[i]->filterId, (page[i]->flags & kFilterBootTime) != 0});
+                ids.push_back({page[i]->filterId, (page[i]->flags & kFilterBootTime) != 0,
+                               madeByTheseRules(page[i]->providerData)});
         }
         if (page)
             FwpmFreeMemory0(reinterpret_cast<void **>(&page));
@@ -310,9 +318,11 @@ Result<void, std::string> addFilter(HANDLE engine, const wfprules::Filter &rule,
     if (auto built = conditionsOf(rule.match, conditions); !built)
         return refusal(rule.name + ": " + built.error());
     const std::wstring name(rule.name.begin(), rule.name.end());
+    std::uint64_t made = wfprules::rulesFingerprint();
     FWPM_FILTER0 filter{};
     if (key)
         filter.filterKey = *key;
+    filter.providerData = FWP_BYTE_BLOB{UINT32(sizeof made), reinterpret_cast<UINT8 *>(&made)};
     filter.displayData.name = const_cast<wchar_t *>(name.c_str());
     filter.flags = flags;
     filter.providerKey = const_cast<GUID *>(&kProvider);
@@ -420,8 +430,10 @@ Result<unsigned, std::string> WfpKillSwitch::installed() const
     const auto listed = ourFilters(m_engine);
     if (!listed)
         return refusal(listed.error());
+    // Filters of other rules (an earlier version's) do not count: the
+    // service replaces them at its start.
     unsigned running = 0;
     for (const Listed &filter : *listed)
-        running += filter.bootTime ? 0 : 1;
+        running += !filter.bootTime && filter.current ? 1 : 0;
     return running;
 }

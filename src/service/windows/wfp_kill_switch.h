@@ -31,7 +31,9 @@ public:
     // Removes every filter of ours, the boot-time copies too.
     Result<void, std::string> clear();
     // How many run-time filters of our provider the engine lists now,
-    // whichever session added them.
+    // whichever session added them; only those made by these very rules
+    // (wfprules::rulesFingerprint) count, so that an upgrade that changed
+    // the rules puts its own in place of the ones it finds.
     Result<unsigned, std::string> installed() const;
 
     // For the uninstaller, once the service has stopped: every filter of

@@ -156,4 +156,57 @@ std::vector<Filter> killSwitchFilters(const Inputs &inputs)
     return filters;
 }
 
+namespace {
+
+// FNV-1a, 64 bits: a fixed function, so that every build agrees.
+struct Fnv {
+    std::uint64_t value = 0xcbf29ce484222325ULL;
+    void add(std::uint64_t number)
+    {
+        for (int i = 0; i < 8; ++i)
+            byte(std::uint8_t(number >> (8 * i)));
+    }
+    void add(const std::string &text)
+    {
+        add(text.size());
+        for (const char c : text)
+            byte(std::uint8_t(c));
+    }
+    void byte(std::uint8_t b)
+    {
+        value ^= b;
+        value *= 0x100000001b3ULL;
+    }
+};
+
+} // namespace
+
+std::uint64_t fingerprint(const std::vector<Filter> &filters)
+{
+    Fnv hash;
+    hash.add(filters.size());
+    for (const Filter &filter : filters) {
+        hash.add(std::uint64_t(filter.layer));
+        hash.add(std::uint64_t(filter.action));
+        hash.add(filter.weight);
+        const std::vector<Condition> list = conditions(filter.match);
+        hash.add(list.size());
+        for (const Condition &condition : list) {
+            hash.add(std::uint64_t(condition.field));
+            hash.add(condition.number);
+            hash.add(condition.text);
+        }
+    }
+    return hash.value;
+}
+
+std::uint64_t rulesFingerprint()
+{
+    Inputs sample;
+    sample.tunnelLuid = 0x2c;
+    sample.endpoints = {*tunnel::parseAddressPort("198.51.100.7:51820"), *tunnel::parseAddressPort("[2001:db8::7]:443")};
+    sample.agents = {*tunnel::parseAddressPort("203.0.113.5:5000")};
+    return fingerprint(killSwitchFilters(sample));
+}
+
 } // namespace wfprules

@@ -84,6 +84,14 @@ struct Inputs {
 
 std::vector<Filter> killSwitchFilters(const Inputs &inputs);
 
+// What the filters are made of, as one number: every filter's layer, action,
+// weight and conditions, for a sample tunnel with an endpoint of each family
+// and a location change. The engine keeps it with each filter of ours, so
+// that a service whose rules differ from the ones it finds (an upgrade that
+// changed them, filters an earlier version left) knows to replace them.
+std::uint64_t fingerprint(const std::vector<Filter> &filters);
+std::uint64_t rulesFingerprint();
+
 // "connect v4", "accept v6": for names and tests.
 std::string layerName(Layer layer);
 // "IP_LOCAL_PORT": the condition's name without FWPM_CONDITION_.
