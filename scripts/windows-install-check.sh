@@ -3,7 +3,8 @@
 # private Xvfb display: a silent install per machine into Program Files
 # (asked for elsewhere with /D=; the tunnel service BrontaviaTunnel
 # registered and running, its folder's owner and access list printed, the window's manifest asInvoker,
-# the same installer once more over it),
+# the same installer once more over it, and once over a folder others may
+# write, which must fail with a non-zero exit code),
 # the installed brontavia.exe started with the Windows platform until its
 # window is mapped and it has the tunnel's status from the service (a
 # screenshot of the consent screen lands in build-windows/dist/), a silent
@@ -61,6 +62,20 @@ echo "version $version, copyright and licences: in the program, the installer an
 wine "$setup" /S
 service_running || fail "BrontaviaTunnel is not running after installing over the installed copy"
 echo "installed over itself: BrontaviaTunnel running again"
+# A silent install whose service cannot be registered fails by its exit
+# code: here the install folder lets others write (Wine keeps an access list
+# as the mode), so the new service refuses to register from it. The files
+# and the uninstall entry stay; the next install, from a folder only the
+# administrators may change, brings the service back.
+chmod o+w "$program_files"
+status=0
+wine "$setup" /S || status=$?
+chmod o-w "$program_files"
+[ "$status" -ne 0 ] || fail "a silent install whose service was refused exited with 0"
+wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "the failed install left no uninstall entry"
+echo "a silent install whose service was refused: exit code $status"
+wine "$setup" /S
+service_running || fail "BrontaviaTunnel is not running after installing again"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "no uninstall entry"
 echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"

@@ -48,28 +48,41 @@ trustrules::Security programFiles()
              {true, "S-1-15-2-1", 0x1200a9, false}}};
 }
 
-// One filter in a line: layer, action, then each condition that is set.
+// One filter in a line: layer, action, then each condition the engine is
+// given, in the order wfprules::conditions lists them. The ports are named
+// after the engine's conditions (IP_LOCAL_PORT, IP_REMOTE_PORT), as that is
+// where an ICMP type and code must land to be matched at all.
 QString describe(const wfprules::Filter &filter)
 {
     QStringList words{QString::fromStdString(wfprules::layerName(filter.layer)),
                       filter.action == wfprules::Action::permit ? "permit" : "block"};
-    const wfprules::Match &m = filter.match;
-    if (m.loopback)
-        words << "loopback";
-    if (m.interfaceLuid)
-        words << "luid=" + QString::number(*m.interfaceLuid, 16);
-    if (m.protocol)
-        words << (*m.protocol == wfprules::kProtocolTcp   ? "tcp"
-                  : *m.protocol == wfprules::kProtocolUdp ? "udp"
+    for (const wfprules::Condition &c : wfprules::conditions(filter.match)) {
+        switch (c.field) {
+        case wfprules::Field::flags:
+            words << (c.number == wfprules::kFlagIsLoopback ? "loopback" : "flags=" + QString::number(c.number));
+            break;
+        case wfprules::Field::ipLocalInterface:
+            words << "luid=" + QString::number(c.number, 16);
+            break;
+        case wfprules::Field::ipProtocol:
+            words << (c.number == wfprules::kProtocolTcp   ? "tcp"
+                      : c.number == wfprules::kProtocolUdp ? "udp"
                                                            : "icmpv6");
-    if (m.localPort)
-        words << "from=" + QString::number(*m.localPort);
-    if (m.remoteAddress)
-        words << "to=" + QString::fromStdString(*m.remoteAddress);
-    if (m.remotePort)
-        words << "port=" + QString::number(*m.remotePort);
-    if (m.service)
-        words << "by=" + QString::fromStdString(*m.service);
+            break;
+        case wfprules::Field::ipLocalPort:
+            words << "local_port=" + QString::number(c.number);
+            break;
+        case wfprules::Field::ipRemoteAddress:
+            words << "to=" + QString::fromStdString(c.text);
+            break;
+        case wfprules::Field::ipRemotePort:
+            words << "remote_port=" + QString::number(c.number);
+            break;
+        case wfprules::Field::aleUserId:
+            words << "by=" + QString::fromStdString(c.text);
+            break;
+        }
+    }
     return words.join(u' ');
 }
 
@@ -82,8 +95,10 @@ QStringList describeAll(const std::vector<wfprules::Filter> &filters)
 }
 
 // A connection the engine weighs, in the words describe() uses: its layer,
-// then "loopback", "luid=", the protocol, "from=" (local port), "to=",
-// "port=" and "by=" (the sending service) where they apply.
+// then "loopback", "luid=", the protocol, "local_port=", "to=",
+// "remote_port=" and "by=" (the sending service) where they apply. An ICMP
+// message is written by its "type=" and "code=", and seen as the engine
+// sees it: the type in the local port, the code in the remote port.
 struct Connection {
     QString layer;
     std::map<QString, QString> facts;
@@ -94,7 +109,12 @@ struct Connection {
         layer = words.mid(0, 2).join(u' ');
         for (const QString &word : words.mid(2)) {
             const qsizetype equals = word.indexOf(u'=');
-            facts[equals < 0 ? word : word.left(equals)] = equals < 0 ? QString() : word.mid(equals + 1);
+            QString key = equals < 0 ? word : word.left(equals);
+            if (key == "type")
+                key = "local_port";
+            else if (key == "code")
+                key = "remote_port";
+            facts[key] = equals < 0 ? QString() : word.mid(equals + 1);
         }
     }
     bool has(const QString &key, const QString &value = {}) const
@@ -320,11 +340,11 @@ private slots:
             QVERIFY(lines.contains(QStringLiteral("%1 block").arg(layer)));
             QVERIFY(lines.contains(QStringLiteral("%1 permit loopback").arg(layer)));
         }
-        QVERIFY(lines.contains("connect v4 permit udp from=68 port=67 by=Dhcp"));
-        QVERIFY(lines.contains("accept v4 permit udp from=68 port=67 by=Dhcp"));
-        QVERIFY(lines.contains("connect v6 permit udp from=546 port=547 by=Dhcp"));
-        QVERIFY(lines.contains("connect v6 permit icmpv6 to=ff02::/16 port=135"));
-        QVERIFY(lines.contains("accept v6 permit icmpv6 to=fe80::/10 port=134"));
+        QVERIFY(lines.contains("connect v4 permit udp local_port=68 remote_port=67 by=Dhcp"));
+        QVERIFY(lines.contains("accept v4 permit udp local_port=68 remote_port=67 by=Dhcp"));
+        QVERIFY(lines.contains("connect v6 permit udp local_port=546 remote_port=547 by=Dhcp"));
+        QVERIFY(lines.contains("connect v6 permit icmpv6 local_port=135 to=ff02::/16 remote_port=0"));
+        QVERIFY(lines.contains("accept v6 permit icmpv6 local_port=134 to=fe80::/10 remote_port=0"));
         // Nothing else, and no permit without a condition.
         QCOMPARE(lines.size(), 8 + 4 + 12);
         QVERIFY(!lines.filter(QRegularExpression("permit$")).size());
@@ -341,20 +361,20 @@ private slots:
         QTest::addColumn<QStringList>("added"); // beyond what is always there
         QTest::addRow("before the tunnel exists")
             << "" << "198.51.100.7:51820" << ""
-            << QStringList{"connect v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia",
-                           "accept v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia"};
+            << QStringList{"connect v4 permit udp to=198.51.100.7 remote_port=51820 by=WireGuardTunnel$Brontavia",
+                           "accept v4 permit udp to=198.51.100.7 remote_port=51820 by=WireGuardTunnel$Brontavia"};
         QTest::addRow("the tunnel up")
             << "2c000000000001" << "198.51.100.7:51820" << ""
             << QStringList{"connect v4 permit luid=2c000000000001", "connect v6 permit luid=2c000000000001",
                            "accept v4 permit luid=2c000000000001", "accept v6 permit luid=2c000000000001",
-                           "connect v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia",
-                           "accept v4 permit udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia"};
+                           "connect v4 permit udp to=198.51.100.7 remote_port=51820 by=WireGuardTunnel$Brontavia",
+                           "accept v4 permit udp to=198.51.100.7 remote_port=51820 by=WireGuardTunnel$Brontavia"};
         QTest::addRow("an IPv6 endpoint")
             << "" << "[2001:db8::7]:443" << ""
-            << QStringList{"connect v6 permit udp to=2001:db8::7 port=443 by=WireGuardTunnel$Brontavia",
-                           "accept v6 permit udp to=2001:db8::7 port=443 by=WireGuardTunnel$Brontavia"};
+            << QStringList{"connect v6 permit udp to=2001:db8::7 remote_port=443 by=WireGuardTunnel$Brontavia",
+                           "accept v6 permit udp to=2001:db8::7 remote_port=443 by=WireGuardTunnel$Brontavia"};
         QTest::addRow("a location change: the next agent alone")
-            << "" << "" << "203.0.113.5:5000" << QStringList{"connect v4 permit tcp to=203.0.113.5 port=5000"};
+            << "" << "" << "203.0.113.5:5000" << QStringList{"connect v4 permit tcp to=203.0.113.5 remote_port=5000"};
     }
     void windowsKillSwitchForTheTunnel()
     {
@@ -375,6 +395,64 @@ private slots:
         QCOMPARE(lines, added);
     }
 
+    // The fingerprint the service leaves on its filters: a service whose
+    // rules differ in anything the engine matches on must not take an
+    // earlier version's filters for its own (it would keep them, and with
+    // them whatever they got wrong). Each row changes one thing in one
+    // filter of the sample set.
+    void windowsKillSwitchFingerprint_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addRow("the ICMP type moved to the code") << 0;
+        QTest::addRow("another ICMP code") << 1;
+        QTest::addRow("a permit turned into a block") << 2;
+        QTest::addRow("another weight") << 3;
+        QTest::addRow("another layer") << 4;
+        QTest::addRow("another service account") << 5;
+        QTest::addRow("another prefix") << 6;
+        QTest::addRow("a filter fewer") << 7;
+        QTest::addRow("local and remote port swapped") << 8;
+    }
+    void windowsKillSwitchFingerprint()
+    {
+        QFETCH(int, change);
+        const std::vector<wfprules::Filter> rules = wfprules::killSwitchFilters({});
+        std::vector<wfprules::Filter> changed = rules;
+        bool found = change == 7;
+        const auto find = [&changed, &found](const char *what) -> wfprules::Filter & {
+            for (wfprules::Filter &filter : changed) {
+                if (describe(filter).contains(QLatin1String(what))) {
+                    found = true;
+                    return filter;
+                }
+            }
+            return changed.front();
+        };
+        QCOMPARE(wfprules::fingerprint(rules), wfprules::fingerprint(wfprules::killSwitchFilters({})));
+        switch (change) {
+        case 0: {
+            wfprules::Match &m = find("icmpv6 local_port=135").match;
+            std::swap(m.icmpType, m.icmpCode);
+            break;
+        }
+        case 1: find("icmpv6 local_port=135").match.icmpCode = 1; break;
+        case 2: find("permit loopback").action = wfprules::Action::block; break;
+        case 3: find("permit loopback").weight = 14; break;
+        case 4: find("connect v4 permit loopback").layer = wfprules::Layer::acceptV4; break;
+        case 5: find("by=Dhcp").match.service = "Dnscache"; break;
+        case 6: find("to=ff02::/16").match.remoteAddress = "ff02::/8"; break;
+        case 7: changed.pop_back(); break;
+        case 8: {
+            wfprules::Match &m = find("local_port=68 ").match;
+            std::swap(m.localPort, m.remotePort);
+            break;
+        }
+        }
+        QVERIFY2(found, "no filter of the sample set to change");
+        QVERIFY(changed != rules);
+        QVERIFY(wfprules::fingerprint(changed) != wfprules::fingerprint(rules));
+    }
+
     // What passes, connection by connection, as the engine weighs the
     // filters: the same table as the Linux rules' (ARCHITECTURE.md).
     void windowsKillSwitchVerdicts_data()
@@ -385,33 +463,47 @@ private slots:
         const auto row = [](const char *name, bool changing, const char *connection, bool passes) {
             QTest::addRow("%s", name) << changing << QString::fromLatin1(connection) << passes;
         };
-        row("loopback", false, "connect v4 loopback tcp to=127.0.0.1 port=8080", true);
-        row("any program through the tunnel", false, "connect v4 luid=2c tcp to=93.184.216.34 port=443", true);
-        row("IPv6 through the tunnel", false, "connect v6 luid=2c tcp to=2001:db8::80 port=443", true);
-        row("an answer through the tunnel", false, "accept v4 luid=2c tcp to=10.78.0.1 port=22", true);
-        row("a browser outside the tunnel", false, "connect v4 luid=7 tcp to=93.184.216.34 port=443", false);
-        row("DNS to the LAN's resolver", false, "connect v4 luid=7 udp to=192.168.1.1 port=53 by=Dnscache", false);
+        row("loopback", false, "connect v4 loopback tcp to=127.0.0.1 remote_port=8080", true);
+        row("any program through the tunnel", false, "connect v4 luid=2c tcp to=93.184.216.34 remote_port=443", true);
+        row("IPv6 through the tunnel", false, "connect v6 luid=2c tcp to=2001:db8::80 remote_port=443", true);
+        row("an answer through the tunnel", false, "accept v4 luid=2c tcp to=10.78.0.1 remote_port=22", true);
+        row("a browser outside the tunnel", false, "connect v4 luid=7 tcp to=93.184.216.34 remote_port=443", false);
+        row("DNS to the LAN's resolver", false, "connect v4 luid=7 udp to=192.168.1.1 remote_port=53 by=Dnscache", false);
         row("WireGuard to its endpoint", false,
-            "connect v4 luid=7 udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia", true);
-        row("another program to the endpoint", false, "connect v4 luid=7 udp to=198.51.100.7 port=51820", false);
+            "connect v4 luid=7 udp to=198.51.100.7 remote_port=51820 by=WireGuardTunnel$Brontavia", true);
+        row("another program to the endpoint", false, "connect v4 luid=7 udp to=198.51.100.7 remote_port=51820", false);
         row("WireGuard to another port of it", false,
-            "connect v4 luid=7 udp to=198.51.100.7 port=53 by=WireGuardTunnel$Brontavia", false);
-        row("DHCP from the DHCP client", false, "connect v4 luid=7 udp from=68 to=255.255.255.255 port=67 by=Dhcp",
+            "connect v4 luid=7 udp to=198.51.100.7 remote_port=53 by=WireGuardTunnel$Brontavia", false);
+        row("DHCP from the DHCP client", false, "connect v4 luid=7 udp local_port=68 to=255.255.255.255 remote_port=67 by=Dhcp",
             true);
-        row("DHCP's ports from another program", false, "connect v4 luid=7 udp from=68 to=192.168.1.1 port=67",
+        row("DHCP's ports from another program", false, "connect v4 luid=7 udp local_port=68 to=192.168.1.1 remote_port=67",
             false);
-        row("DHCPv6 from the DHCP client", false, "connect v6 luid=7 udp from=546 to=ff02::1:2 port=547 by=Dhcp",
+        row("DHCPv6 from the DHCP client", false, "connect v6 luid=7 udp local_port=546 to=ff02::1:2 remote_port=547 by=Dhcp",
             true);
-        row("neighbour solicitation to the link", false, "connect v6 luid=7 icmpv6 to=ff02::1:ff00:1 port=135", true);
-        row("router advertisement from the link", false, "accept v6 luid=7 icmpv6 to=fe80::1 port=134", true);
-        row("neighbour solicitation to a global address", false, "connect v6 luid=7 icmpv6 to=2001:db8::1 port=135",
+        // IPv6 discovery: an IPv6-only network keeps its router and
+        // neighbours only if these pass by their type.
+        row("router solicitation to the routers", false, "connect v6 luid=7 icmpv6 type=133 code=0 to=ff02::2", true);
+        row("router advertisement from the link", false, "accept v6 luid=7 icmpv6 type=134 code=0 to=fe80::1", true);
+        row("neighbour solicitation to the link", false,
+            "connect v6 luid=7 icmpv6 type=135 code=0 to=ff02::1:ff00:1", true);
+        row("neighbour advertisement to a neighbour", false, "connect v6 luid=7 icmpv6 type=136 code=0 to=fe80::1",
+            true);
+        row("neighbour solicitation from a neighbour", false, "accept v6 luid=7 icmpv6 type=135 code=0 to=fe80::1",
+            true);
+        row("neighbour solicitation to a global address", false,
+            "connect v6 luid=7 icmpv6 type=135 code=0 to=2001:db8::1", false);
+        row("router advertisement from a global address", false,
+            "accept v6 luid=7 icmpv6 type=134 code=0 to=2001:db8::1", false);
+        row("neighbour solicitation with a code other than 0", false,
+            "connect v6 luid=7 icmpv6 type=135 code=1 to=fe80::1", false);
+        row("an echo to the link", false, "connect v6 luid=7 icmpv6 type=128 code=0 to=fe80::1", false);
+        row("UDP to the link from port 135", false, "connect v6 luid=7 udp local_port=135 to=fe80::1 remote_port=0",
             false);
-        row("an echo to the link", false, "connect v6 luid=7 icmpv6 to=fe80::1 port=128", false);
-        row("a connection from the LAN", false, "accept v4 luid=7 tcp to=192.168.1.20 port=51000", false);
-        row("the next host's agent during a change", true, "connect v4 luid=7 tcp to=203.0.113.5 port=5000", true);
-        row("another port of the next host", true, "connect v4 luid=7 tcp to=203.0.113.5 port=443", false);
+        row("a connection from the LAN", false, "accept v4 luid=7 tcp to=192.168.1.20 remote_port=51000", false);
+        row("the next host's agent during a change", true, "connect v4 luid=7 tcp to=203.0.113.5 remote_port=5000", true);
+        row("another port of the next host", true, "connect v4 luid=7 tcp to=203.0.113.5 remote_port=443", false);
         row("the old endpoint during a change", true,
-            "connect v4 luid=7 udp to=198.51.100.7 port=51820 by=WireGuardTunnel$Brontavia", false);
+            "connect v4 luid=7 udp to=198.51.100.7 remote_port=51820 by=WireGuardTunnel$Brontavia", false);
     }
     void windowsKillSwitchVerdicts()
     {

@@ -10,7 +10,9 @@
 //   BRONTAVIA_SERVICE_CHECK=outside  the build's own copy: the service judges
 //       a caller by its account, not by where its program lies;
 //   BRONTAVIA_SERVICE_CHECK=impostor  the service stopped and another
-//       program serving a pipe of its name: the window sends it nothing.
+//       program serving a pipe of its name: the window sends it nothing,
+//       and the service, started meanwhile, waits for the name and serves
+//       it once the other program has let go.
 // Wine has one user, an administrator at the console, so who may act on
 // whose tunnel is checked on its own (tst_service_rules) and on a real
 // Windows machine (docs/windows-checks.md).
@@ -26,10 +28,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <windows.h>
@@ -85,6 +89,26 @@ QString folderAccess(const QString &folder)
     }
     LocalFree(descriptor);
     return sddl;
+}
+
+// BrontaviaTunnel's state in the service control manager, after starting it
+// when start is set; SERVICE_STOPPED when it cannot be read.
+DWORD serviceState(bool start = false)
+{
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager ? OpenServiceW(manager, wintunnel::kServiceName, SERVICE_START | SERVICE_QUERY_STATUS)
+                                : nullptr;
+    SERVICE_STATUS status{};
+    status.dwCurrentState = SERVICE_STOPPED;
+    if (service && start)
+        StartServiceW(service, 0, nullptr);
+    if (service)
+        QueryServiceStatus(service, &status);
+    if (service)
+        CloseServiceHandle(service);
+    if (manager)
+        CloseServiceHandle(manager);
+    return status.dwCurrentState;
 }
 
 QString serviceLog()
@@ -361,13 +385,16 @@ private slots:
         QCOMPARE(status->link, TunnelStatus::Link::absent);
     }
 
-    // With the service stopped, any program could serve a pipe of its name
-    // and read what the window sends (a configuration holds the private
-    // key). The window asks who serves it first, and sends nothing.
+    // With the service stopped, another administrator's program could serve
+    // a pipe of its name (Wine lets anyone: the suite runs as an
+    // administrator there) and read what the window sends (a configuration
+    // holds the private key). The window asks who serves it first, and
+    // sends nothing.
     void impostorPipeGetsNothing()
     {
         QLocalServer impostor;
-        QVERIFY(impostor.listen(QStringLiteral("BrontaviaTunnel")));
+        QVERIFY2(impostor.listen(QString::fromWCharArray(wintunnel::kServicePipe)),
+                 qPrintable(impostor.errorString()));
         QByteArray received;
         connect(&impostor, &QLocalServer::newConnection, &impostor, [&] {
             QLocalSocket *caller = impostor.nextPendingConnection();
@@ -378,6 +405,52 @@ private slots:
         QCOMPARE(up->error(), QStringLiteral("the tunnel pipe is not served by the Brontavia tunnel service"));
         settle(300);
         QVERIFY2(received.isEmpty(), received.constData());
+    }
+
+    // A service that finds its pipe's name held neither gives up nor stops
+    // (it would leave the kill switch to nobody): it says once who holds
+    // the name, runs after a while so that it can be stopped, and serves
+    // the pipe as soon as the name is free.
+    void impostorHoldsTheNameWhileTheServiceStarts()
+    {
+        QCOMPARE(serviceState(), DWORD(SERVICE_STOPPED));
+        // One instance at most: nobody else can make another. (Wine lets a
+        // second program make an instance of a name in use even when it
+        // asks to be the first; Windows refuses it.)
+        HANDLE impostor = CreateNamedPipeW(wintunnel::kServicePipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                           4096, 4096, 0, nullptr);
+        QVERIFY(impostor != INVALID_HANDLE_VALUE);
+        auto closeImpostor = qScopeGuard([&] { CloseHandle(impostor); });
+        serviceState(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (serviceState() != SERVICE_RUNNING && waited.elapsed() < 20000)
+            settle(200);
+        QCOMPARE(serviceState(), DWORD(SERVICE_RUNNING));
+        QVERIFY2(waited.elapsed() >= 8000, qPrintable(QString::number(waited.elapsed()) + serviceLog()));
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QVERIFY2(serviceLog().contains(QRegularExpression("cannot be made: .*" + QRegularExpression::escape(program)
+                                                          + ".* holds its name; trying again")),
+                 qPrintable(serviceLog()));
+        QCOMPARE(serviceLog().count(QStringLiteral("holds its name")), 1);
+        // An install over it now reports the failure: the service it started
+        // runs, but does not serve the pipe.
+        QProcess install;
+        install.start(QCoreApplication::applicationDirPath() + QStringLiteral("/brontavia-service.exe"),
+                      {QStringLiteral("/install")});
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 1);
+        QVERIFY2(install.readAllStandardError().contains("does not serve its pipe"), "no reason given");
+
+        closeImpostor.dismiss();
+        CloseHandle(impostor);
+        waited.restart();
+        while (!serviceLog().contains(QStringLiteral("is served now")) && waited.elapsed() < 5000)
+            settle(200);
+        QVERIFY2(serviceLog().contains(QStringLiteral("is served now")), qPrintable(serviceLog()));
+        const auto status = await(TunnelServiceClient().status(kName), 10000);
+        QVERIFY(status && *status);
+        QCOMPARE((*status)->link, TunnelStatus::Link::absent);
     }
 };
 

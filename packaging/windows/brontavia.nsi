@@ -11,6 +11,8 @@ Target amd64-unicode
 !include "MUI2.nsh"
 !include "nsDialogs.nsh"
 !include "LogicLib.nsh"
+!include "StrFunc.nsh"
+${StrStr}
 
 Name "Brontavia VPN"
 OutFile "${OUTFILE}"
@@ -56,23 +58,45 @@ Function WireGuardPage
   nsDialogs::Show
 FunctionEnd
 
+; An older version's service lets go of its files before they are replaced:
+; told to stop, then waited for until the service manager says STOPPED (or
+; knows no such service), for at most 30 s. A service that will not stop
+; fails the install rather than leave a mix of two versions.
+Function StopServiceAndWait
+  nsExec::ExecToLog '"$SYSDIR\sc.exe" stop ${SERVICE}'
+  Pop $0
+  StrCpy $1 0
+  ${Do}
+    nsExec::ExecToStack '"$SYSDIR\sc.exe" query ${SERVICE}'
+    Pop $0
+    Pop $2
+    ${If} $0 != 0
+      Return ; not registered (1060): nothing to wait for
+    ${EndIf}
+    ${StrStr} $3 $2 "STOPPED"
+    ${If} $3 != ""
+      Return
+    ${EndIf}
+    IntOp $1 $1 + 1
+    ${If} $1 > 60
+      DetailPrint "The tunnel service ${SERVICE} did not stop within 30 s"
+      SetErrorLevel 3
+      Abort "The tunnel service ${SERVICE} did not stop within 30 s"
+    ${EndIf}
+    Sleep 500
+  ${Loop}
+FunctionEnd
+
 Section "Brontavia VPN"
   SetShellVarContext all
   SetRegView 64
-  ; An older version's service lets go of its files first.
-  nsExec::ExecToLog '"$SYSDIR\sc.exe" stop ${SERVICE}'
-  Pop $0
-  Sleep 1000
+  Call StopServiceAndWait
   !insertmacro INSTALL_FILES
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\Brontavia VPN.lnk" "$INSTDIR\brontavia.exe"
   ; The service registers itself: created (or pointed here) and started.
   nsExec::ExecToLog '"$INSTDIR\brontavia-service.exe" /install'
-  Pop $0
-  ${If} $0 != 0
-    DetailPrint "The tunnel service could not be registered ($0)"
-    SetErrors
-  ${EndIf}
+  Pop $R0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Brontavia VPN"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Brontavia"
@@ -81,6 +105,14 @@ Section "Brontavia VPN"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Without its service the program connects to nothing: the install has
+  ; failed, and says so by its exit code too (silent installs included).
+  ; The files and the uninstall entry stay, so that it can be uninstalled.
+  ${If} $R0 != 0
+    DetailPrint "The tunnel service could not be registered (brontavia-service /install: $R0)"
+    SetErrorLevel 2
+    Abort "The tunnel service could not be registered (brontavia-service /install: $R0)"
+  ${EndIf}
 SectionEnd
 
 Section "Uninstall"

@@ -120,10 +120,21 @@ Done TunnelPolicy::takeDown(const std::string &name, const TunnelRecord &record)
 
 Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Rules &rules)
 {
-    if (const Done installed = m_host.installRules(name, rules); !installed)
-        return installed;
+    // Recorded first: rules that are in are always recorded, so their owner
+    // can lift them and a service that starts again puts them back. The
+    // firewall's change is one transaction; refused, the old rules hold.
+    const std::optional<Rules> before = record.guard;
     record.guard = rules;
-    return write(name, record);
+    if (const Done recorded = write(name, record); !recorded) {
+        record.guard = before;
+        return recorded;
+    }
+    if (const Done installed = m_host.installRules(name, rules); !installed) {
+        record.guard = before;
+        (void)write(name, record);
+        return installed;
+    }
+    return {};
 }
 
 Done TunnelPolicy::unguard(const std::string &name, TunnelRecord &record)

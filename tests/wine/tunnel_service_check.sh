@@ -68,6 +68,16 @@ rm -rf "$aside"
 grep -o "renamed .*" "$folder/Data/service.log"
 wine "$windows_service" /verify
 
+echo "== it starts after the filtering engine =="
+# The Base Filtering Engine and the network store interface, whichever
+# /install made it (new here, changed at an upgrade below).
+depends_on() {
+  wine reg query 'HKLM\System\CurrentControlSet\Services\BrontaviaTunnel' /v DependOnService 2>/dev/null \
+    | tr -d '\r' | grep DependOnService
+}
+depends_on | grep -q 'BFE\\0nsi' || fail "BrontaviaTunnel does not depend on BFE and nsi: $(depends_on)"
+depends_on
+
 echo "== a service whose folder others may write will not start =="
 wine sc stop BrontaviaTunnel >/dev/null
 service_state STOPPED || fail "BrontaviaTunnel did not stop"
@@ -92,6 +102,7 @@ service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
 ! wine sc query 'WireGuardTunnel$Brontavia' >/dev/null 2>&1 || fail "the earlier version's tunnel is still there"
 grep -q "took down the tunnel an earlier version raised" "$folder/Data/service.log" || fail "the log does not say so"
 echo "taken down, and the log says so"
+depends_on | grep -q 'BFE\\0nsi' || fail "the upgrade lost the dependencies: $(depends_on)"
 
 echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"

@@ -10,9 +10,11 @@
 
 namespace wintunnel {
 
-// The Brontavia tunnel service and its pipe.
+// The Brontavia tunnel service and its pipe. Only administrators and SYSTEM
+// can create a pipe under ProtectedPrefix\Administrators; the window still
+// checks that the one it opens is served by the service's own process.
 inline constexpr wchar_t kServiceName[] = L"BrontaviaTunnel";
-inline constexpr wchar_t kServicePipe[] = L"\\\\.\\pipe\\BrontaviaTunnel";
+inline constexpr wchar_t kServicePipe[] = L"\\\\.\\pipe\\ProtectedPrefix\\Administrators\\BrontaviaTunnel";
 
 // The window's end of the Brontavia tunnel service's pipe.
 enum class PipeOutcome { opened, busy, missing, impostor, failed };

@@ -82,6 +82,11 @@ std::string programOf(HANDLE pipe)
     ULONG pid = 0;
     if (!GetNamedPipeClientProcessId(pipe, &pid))
         return "an unknown program";
+    return programOfProcess(pid);
+}
+
+std::string programOfProcess(ULONG pid)
+{
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process)
         return "process " + std::to_string(pid);

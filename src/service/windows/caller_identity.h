@@ -22,5 +22,7 @@ Result<service::Caller, std::string> ofRequest(HANDLE pipe);
 
 // The caller's program, for the log: a fact, never a reason to trust it.
 std::string programOf(HANDLE pipe);
+// The program of a process, for the log.
+std::string programOfProcess(ULONG pid);
 
 } // namespace calleridentity

@@ -22,16 +22,35 @@ namespace {
 
 SERVICE_STATUS_HANDLE g_status = nullptr;
 HANDLE g_stop = nullptr;
+DWORD g_checkPoint = 0;
+
+// How long the service waits for the filtering engine at its start.
+constexpr unsigned long kEngineWaitMs = 30000;
+constexpr unsigned long kEngineWaitUnderWineMs = 0;
+// How long the service stays "starting" while another program holds its
+// pipe's name, and how often it tries again.
+constexpr ULONGLONG kPipeStartingMs = 10000;
+constexpr DWORD kPipeRetryMs = 1000;
 
 void report(DWORD state, DWORD exitCode = NO_ERROR)
 {
+    const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
     status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
     status.dwWin32ExitCode = exitCode;
-    status.dwWaitHint = state == SERVICE_RUNNING || state == SERVICE_STOPPED ? 0 : 30000;
+    // Each report of a pending state moves its check point on, so that a
+    // long but progressing start is not taken for a hung one.
+    status.dwCheckPoint = pending ? ++g_checkPoint : 0;
+    status.dwWaitHint = pending ? 30000 : 0;
     SetServiceStatus(g_status, &status);
+}
+
+// Wine has no filtering engine, and never will have one by waiting.
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
@@ -44,8 +63,10 @@ DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
     return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
-// The service says it runs only once its pipe exists; anything that keeps
-// it from serving stops it with the reason in the event log.
+// The service says it runs once its pipe exists, or once it has waited ten
+// seconds for another program to let go of the pipe's name; it keeps the
+// kill switch meanwhile. A folder it cannot trust stops it with the reason
+// in the event log.
 void WINAPI serviceMain(DWORD, wchar_t **)
 {
     g_status = RegisterServiceCtrlHandlerExW(serviceinstall::kName, onControl, nullptr);
@@ -65,19 +86,44 @@ void WINAPI serviceMain(DWORD, wchar_t **)
         report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
         return;
     }
-    WindowsHost host(**folder);
+    // At boot the Base Filtering Engine may not answer at once, even though
+    // the service depends on it.
+    WindowsHost host(**folder, {underWine() ? kEngineWaitUnderWineMs : kEngineWaitMs,
+                                [] { report(SERVICE_START_PENDING); }});
     service::TunnelPolicy policy(host);
-    // The rules of a service before this one went with its session: they
-    // are put back before anything else runs.
+    // The filters outlive the service, but someone may have removed them
+    // while it was stopped: they are put back before anything else runs.
     if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
         (*folder)->log(restored->line);
-    const auto first = pipeserver::createFirstInstance();
-    if (!first) {
-        (*folder)->log(first.error());
-        eventlog::problem("BrontaviaTunnel will not start: " + first.error());
-        report(SERVICE_STOPPED, ERROR_PIPE_BUSY);
-        return;
+    // The pipe. Should another program hold its name, the service waits
+    // for it as long as it takes, and goes on keeping the filters meanwhile:
+    // starting for the first seconds (an earlier instance of the service
+    // may still be going), then running, so that it can be told to stop.
+    auto first = pipeserver::createFirstInstance();
+    const ULONGLONG startedAt = GetTickCount64();
+    bool said = false;
+    bool running = false;
+    while (!first) {
+        if (!said) {
+            (*folder)->log(first.error() + "; trying again every second");
+            eventlog::problem("BrontaviaTunnel cannot serve its pipe yet: " + first.error());
+            said = true;
+        }
+        if (!running && GetTickCount64() - startedAt >= kPipeStartingMs) {
+            report(SERVICE_RUNNING);
+            running = true;
+        } else if (!running) {
+            report(SERVICE_START_PENDING);
+        }
+        // Told to stop: a stop asked for, not a failure to restart after.
+        if (WaitForSingleObject(g_stop, kPipeRetryMs) == WAIT_OBJECT_0) {
+            report(SERVICE_STOPPED);
+            return;
+        }
+        first = pipeserver::createFirstInstance();
     }
+    if (said)
+        (*folder)->log("the pipe " + servicefolder::narrow(pipeserver::kPipeName) + " is served now");
     report(SERVICE_RUNNING);
     pipeserver::serve(*first, g_stop, **folder, policy);
     report(SERVICE_STOPPED);

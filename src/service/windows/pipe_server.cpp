@@ -250,17 +250,24 @@ bool awaitCaller(HANDLE pipe, HANDLE stopEvent, HANDLE event, bool &connected)
 
 Result<HANDLE, std::string> createFirstInstance()
 {
-    for (int attempt = 0;; ++attempt) {
-        HANDLE pipe = createInstance(true);
-        if (pipe != INVALID_HANDLE_VALUE)
-            return pipe;
-        const DWORD error = GetLastError();
-        if (attempt == 20 || (error != ERROR_ACCESS_DENIED && error != ERROR_PIPE_BUSY))
-            return refusal(std::string("the pipe \\\\.\\pipe\\BrontaviaTunnel cannot be made")
-                           + (error == ERROR_ACCESS_DENIED ? ": another program holds its name"
-                                                           : ": error " + std::to_string(error)));
-        Sleep(500);
+    HANDLE pipe = createInstance(true);
+    if (pipe != INVALID_HANDLE_VALUE)
+        return pipe;
+    const DWORD error = GetLastError();
+    const std::string name = servicefolder::narrow(kPipeName);
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_PIPE_BUSY)
+        return refusal("the pipe " + name + " cannot be made: error " + std::to_string(error));
+    // Whoever holds the name serves it: its process is the pipe's server.
+    std::string holder = "another program";
+    HANDLE held = CreateFileW(kPipeName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, SECURITY_SQOS_PRESENT
+                              | SECURITY_ANONYMOUS, nullptr);
+    if (held != INVALID_HANDLE_VALUE) {
+        ULONG pid = 0;
+        if (GetNamedPipeServerProcessId(held, &pid))
+            holder = calleridentity::programOfProcess(pid) + " (process " + std::to_string(pid) + ")";
+        CloseHandle(held);
     }
+    return refusal("the pipe " + name + " cannot be made: " + holder + " holds its name");
 }
 
 void serve(HANDLE first, HANDLE stopEvent, servicefolder::Folder &folder, service::TunnelPolicy &policy)

@@ -6,9 +6,10 @@
 
 #include <windows.h>
 
-// The tunnel service's named pipe, \\.\pipe\BrontaviaTunnel: made before the
-// service says it runs and kept for its whole life, so no other program can
-// take the name; several instances, each caller served on a thread of its
+// The tunnel service's named pipe,
+// \\.\pipe\ProtectedPrefix\Administrators\BrontaviaTunnel: under that prefix
+// only administrators and SYSTEM can create a pipe, so no user's program can
+// serve one of its name first. It is kept for the service's whole life; several instances, each caller served on a thread of its
 // own, so one caller that stalls or loops on connecting holds only itself.
 //
 // Who may talk to it: the pipe's access list turns away network logons and
@@ -19,11 +20,11 @@
 // most every few seconds. Every read and write has a time limit.
 namespace pipeserver {
 
-inline constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\BrontaviaTunnel";
+inline constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\ProtectedPrefix\\Administrators\\BrontaviaTunnel";
 
-// The pipe's first instance. When another program holds the name (a stopped
-// service's window of time during an upgrade, say), it tries again for a
-// few seconds, then says who has it if it can.
+// The pipe's first instance, or why it cannot be made now; when another
+// program holds the name (an earlier instance of the service still going
+// during an upgrade, say), why names that program if it can.
 Result<HANDLE, std::string> createFirstInstance();
 
 // Serves on first (which it closes) until stopEvent is set, then waits for

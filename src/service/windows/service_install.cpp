@@ -8,7 +8,9 @@
 #include "service/tunnel_policy.h"
 #include "service/windows/windows_host.h"
 #include "service/windows/service_folder.h"
+#include "service/windows/pipe_server.h"
 #include "service/windows/wfp_kill_switch.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -22,6 +24,9 @@ namespace serviceinstall {
 namespace {
 
 wchar_t kDescription[] = L"Raises and takes down the Brontavia VPN tunnel for the Brontavia window.";
+// Started after the Base Filtering Engine (the kill switch's filters) and
+// the network store interface (the adapters' LUIDs), a double-NUL list.
+constexpr wchar_t kDependencies[] = L"BFE\0nsi\0";
 
 int complain(const char *what)
 {
@@ -63,8 +68,9 @@ void restartAfterFailures(SC_HANDLE service)
     ChangeServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrors);
 }
 
-// Started, and serving: StartService returns once the program runs; the
-// service reports running only once its pipe exists.
+// Started: StartService returns once the program runs; the service reports
+// running once its pipe exists, or once it has waited ten seconds for
+// another program to let go of the pipe's name (service.log says so).
 bool start(SC_HANDLE service)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -88,6 +94,57 @@ bool start(SC_HANDLE service)
         Sleep(100);
     }
     SetLastError(ERROR_SERVICE_REQUEST_TIMEOUT);
+    return false;
+}
+
+// The status, asked over the pipe as the window asks it, from the service's
+// own process: what start() cannot see, as the service also runs while
+// another program holds its pipe's name. It tries for a few seconds (an
+// earlier instance may still be letting go of the name).
+bool serving(SC_HANDLE service)
+{
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE *>(&status), sizeof status,
+                              &needed))
+        return false;
+    std::string last = "the pipe cannot be opened";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        HANDLE pipe = CreateFileW(pipeserver::kPipeName, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
+                                  SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) {
+            last = win32Failure("opening the pipe");
+            continue;
+        }
+        ULONG server = 0;
+        if (!GetNamedPipeServerProcessId(pipe, &server) || server != status.dwProcessId) {
+            CloseHandle(pipe);
+            last = "another program (process " + std::to_string(server) + ") serves the pipe";
+            continue;
+        }
+        tunnel::Request request;
+        request.name = tunnel::kWindowsTunnelName;
+        const std::string sent = tunnel::frame(tunnel::pipeRequest(request));
+        DWORD done = 0;
+        std::string data;
+        std::string payload;
+        tunnel::FrameState state = tunnel::FrameState::incomplete;
+        if (WriteFile(pipe, sent.data(), DWORD(sent.size()), &done, nullptr) && done == sent.size()) {
+            char buffer[1024];
+            while (state == tunnel::FrameState::incomplete && ReadFile(pipe, buffer, sizeof buffer, &done, nullptr)
+                   && done > 0) {
+                data.append(buffer, done);
+                state = tunnel::readFrame(data, tunnel::kMaxPipePayload, &payload);
+            }
+        }
+        CloseHandle(pipe);
+        if (state == tunnel::FrameState::complete && tunnel::readPipeReply(payload))
+            return true;
+        last = "the service gave no status";
+    }
+    std::fprintf(stderr, "BrontaviaTunnel runs but does not serve its pipe: %s; service.log says why\n", last.c_str());
     return false;
 }
 
@@ -169,19 +226,22 @@ int install()
         stopAndWait(service.handle);
         takeDownAnEarlierVersionsTunnel();
         if (!ChangeServiceConfigW(service.handle, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                  path.c_str(), nullptr, nullptr, nullptr, L"LocalSystem", nullptr, kDisplayName))
+                                  path.c_str(), nullptr, nullptr, kDependencies, L"LocalSystem", nullptr,
+                                  kDisplayName))
             return complain("ChangeServiceConfig");
     } else {
         service.handle = CreateServiceW(manager.handle, kName, kDisplayName, SERVICE_ALL_ACCESS,
                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                                        path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+                                        path.c_str(), nullptr, nullptr, kDependencies, nullptr, nullptr);
         if (!service.handle)
             return complain("CreateService");
     }
     SERVICE_DESCRIPTIONW description{kDescription};
     ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &description);
     restartAfterFailures(service.handle);
-    return start(service.handle) ? 0 : complain("StartService");
+    if (!start(service.handle))
+        return complain("StartService");
+    return serving(service.handle) ? 0 : 1;
 }
 
 int uninstall()
@@ -203,9 +263,9 @@ int uninstall()
     }
     if (!dataPath.empty())
         RemoveDirectoryW(dataPath.c_str());
-    // The kill switch's filters went with the service's session; our provider
-    // and sublayer, and anything a crashed session left, go now. A machine
-    // whose firewall engine cannot be opened has none of them.
+    // The kill switch's filters outlive the service: they, our provider and
+    // our sublayer go now. A machine whose firewall engine cannot be opened
+    // has none of them.
     if (auto removed = WfpKillSwitch::removeEverythingOurs(); !removed)
         std::fprintf(stderr, "the kill switch's filters: %s\n", removed.error().c_str());
     if (service.handle && !DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)

@@ -35,11 +35,28 @@ constexpr GUID kConditionRemotePort = {0xc35a604d, 0xd22b, 0x4e1a, {0x91, 0xb4, 
 constexpr GUID kConditionLocalPort = {0x0c1ba1af, 0x5765, 0x453f, {0xaf, 0x22, 0xa8, 0xf7, 0x91, 0xac, 0x77, 0x5b}};
 constexpr GUID kConditionUser = {0xaf043a0a, 0xb34d, 0x4f86, {0x97, 0x9c, 0xc9, 0x03, 0x71, 0xaf, 0x6e, 0x66}};
 
-constexpr UINT32 kSessionDynamic = 0x00000001;         // FWPM_SESSION_FLAG_DYNAMIC
+// The boot-time copies of the blocking filters have fixed keys: this one
+// with the last byte counting them, so that they can be deleted by key
+// whether or not the engine lists them among the run-time filters.
+constexpr GUID kBootFilterBase = {0x6b1f0a3e, 0x2d5c, 0x4a87, {0x9e, 0x41, 0x0b, 0x7a, 0x52, 0xc3, 0x12, 0x00}};
+constexpr unsigned kBootFilterKeys = 16;
+
+constexpr UINT32 kFilterPersistent = 0x00000001;       // FWPM_FILTER_FLAG_PERSISTENT
+constexpr UINT32 kFilterBootTime = 0x00000002;         // FWPM_FILTER_FLAG_BOOTTIME
+constexpr UINT32 kProviderPersistent = 0x00000001;     // FWPM_PROVIDER_FLAG_PERSISTENT
+constexpr UINT32 kSublayerPersistent = 0x00000001;     // FWPM_SUBLAYER_FLAG_PERSISTENT
 constexpr DWORD kAlreadyExists = 0x80320009;           // FWP_E_ALREADY_EXISTS
+constexpr DWORD kNoSuchFilter = 0x80320003;            // FWP_E_FILTER_NOT_FOUND
 constexpr DWORD kNoSuchProvider = 0x80320005;          // FWP_E_PROVIDER_NOT_FOUND
 constexpr DWORD kNoSuchSublayer = 0x80320007;          // FWP_E_SUBLAYER_NOT_FOUND
 constexpr DWORD kAuthenticationWindows = 10;           // RPC_C_AUTHN_WINNT
+
+GUID bootFilterKey(unsigned index)
+{
+    GUID key = kBootFilterBase;
+    key.Data4[7] = BYTE(index);
+    return key;
+}
 
 std::string failed(const char *call, DWORD code)
 {
@@ -142,58 +159,71 @@ Result<void, std::string> addRemoteAddress(Conditions &conditions, const std::st
 
 Result<void, std::string> conditionsOf(const wfprules::Match &match, Conditions &conditions)
 {
-    if (match.loopback) {
+    for (const wfprules::Condition &condition : wfprules::conditions(match)) {
         FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT32;
-        value.uint32 = FWP_CONDITION_FLAG_IS_LOOPBACK;
-        conditions.add(kConditionFlags, FWP_MATCH_FLAGS_ALL_SET, value);
-    }
-    if (match.interfaceLuid) {
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT64;
-        value.uint64 = &conditions.luids.emplace_back(*match.interfaceLuid);
-        conditions.add(kConditionInterface, FWP_MATCH_EQUAL, value);
-    }
-    if (match.protocol) {
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT8;
-        value.uint8 = *match.protocol;
-        conditions.add(kConditionProtocol, FWP_MATCH_EQUAL, value);
-    }
-    if (match.remoteAddress) {
-        if (auto added = addRemoteAddress(conditions, *match.remoteAddress); !added)
-            return added;
-    }
-    for (const auto &[field, port] : {std::pair{&kConditionRemotePort, match.remotePort},
-                                      std::pair{&kConditionLocalPort, match.localPort}}) {
-        if (!port)
-            continue;
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_UINT16;
-        value.uint16 = *port;
-        conditions.add(*field, FWP_MATCH_EQUAL, value);
-    }
-    if (match.service) {
-        auto descriptor = serviceDescriptor(*match.service);
-        if (!descriptor)
-            return refusal(descriptor.error());
-        std::vector<unsigned char> &bytes = conditions.descriptors.emplace_back(std::move(*descriptor));
-        FWP_BYTE_BLOB &blob = conditions.blobs.emplace_back(FWP_BYTE_BLOB{UINT32(bytes.size()), bytes.data()});
-        FWP_CONDITION_VALUE0 value{};
-        value.type = FWP_SECURITY_DESCRIPTOR_TYPE;
-        value.sd = &blob;
-        conditions.add(kConditionUser, FWP_MATCH_EQUAL, value);
+        switch (condition.field) {
+        case wfprules::Field::flags:
+            value.type = FWP_UINT32;
+            value.uint32 = UINT32(condition.number);
+            conditions.add(kConditionFlags, FWP_MATCH_FLAGS_ALL_SET, value);
+            break;
+        case wfprules::Field::ipLocalInterface:
+            value.type = FWP_UINT64;
+            value.uint64 = &conditions.luids.emplace_back(condition.number);
+            conditions.add(kConditionInterface, FWP_MATCH_EQUAL, value);
+            break;
+        case wfprules::Field::ipProtocol:
+            value.type = FWP_UINT8;
+            value.uint8 = UINT8(condition.number);
+            conditions.add(kConditionProtocol, FWP_MATCH_EQUAL, value);
+            break;
+        case wfprules::Field::ipLocalPort:
+        case wfprules::Field::ipRemotePort:
+            value.type = FWP_UINT16;
+            value.uint16 = UINT16(condition.number);
+            conditions.add(condition.field == wfprules::Field::ipLocalPort ? kConditionLocalPort
+                                                                           : kConditionRemotePort,
+                           FWP_MATCH_EQUAL, value);
+            break;
+        case wfprules::Field::ipRemoteAddress:
+            if (auto added = addRemoteAddress(conditions, condition.text); !added)
+                return added;
+            break;
+        case wfprules::Field::aleUserId: {
+            auto descriptor = serviceDescriptor(condition.text);
+            if (!descriptor)
+                return refusal(descriptor.error());
+            std::vector<unsigned char> &bytes = conditions.descriptors.emplace_back(std::move(*descriptor));
+            FWP_BYTE_BLOB &blob = conditions.blobs.emplace_back(FWP_BYTE_BLOB{UINT32(bytes.size()), bytes.data()});
+            value.type = FWP_SECURITY_DESCRIPTOR_TYPE;
+            value.sd = &blob;
+            conditions.add(kConditionUser, FWP_MATCH_EQUAL, value);
+            break;
+        }
+        }
     }
     return {};
 }
 
-// Every filter our provider owns, by id.
-Result<std::vector<UINT64>, std::string> ourFilters(HANDLE engine)
+struct Listed {
+    UINT64 id;
+    bool bootTime;
+    bool current; // made by these rules (their fingerprint is its provider data)
+};
+
+bool madeByTheseRules(const FWP_BYTE_BLOB &data)
+{
+    const std::uint64_t wanted = wfprules::rulesFingerprint();
+    return data.size == sizeof wanted && data.data && std::memcmp(data.data, &wanted, sizeof wanted) == 0;
+}
+
+// Every filter our provider owns, by id, whichever session added it.
+Result<std::vector<Listed>, std::string> ourFilters(HANDLE engine)
 {
     HANDLE listing = nullptr;
     if (const DWORD code = FwpmFilterCreateEnumHandle0(engine, nullptr, &listing); code != ERROR_SUCCESS)
         return refusal(failed("FwpmFilterCreateEnumHandle0", code));
-    std::vector<UINT64> ids;
+    std::vector<Listed> ids;
     for (;;) {
         FWPM_FILTER0 **page = nullptr;
         UINT32 count = 0;
@@ -203,7 +233,8 @@ Result<std::vector<UINT64>, std::string> ourFilters(HANDLE engine)
         }
         for (UINT32 i = 0; i < count; ++i) {
             if (page[i]->providerKey && IsEqualGUID(*page[i]->providerKey, kProvider))
-                ids.push_back(page[i]->filterId);
+                ids.push_back({page[i]->filterId, (page[i]->flags & kFilterBootTime) != 0,
+                               madeByTheseRules(page[i]->providerData)});
         }
         if (page)
             FwpmFreeMemory0(reinterpret_cast<void **>(&page));
@@ -216,14 +247,17 @@ Result<std::vector<UINT64>, std::string> ourFilters(HANDLE engine)
 
 Result<void, std::string> ensureProviderAndSublayer(HANDLE engine)
 {
+    // Persistent, as the filters that name them are.
     FWPM_PROVIDER0 provider{};
     provider.providerKey = kProvider;
+    provider.flags = kProviderPersistent;
     provider.displayData.name = const_cast<wchar_t *>(L"Brontavia VPN");
     provider.displayData.description = const_cast<wchar_t *>(L"The Brontavia VPN kill switch");
     if (const DWORD code = FwpmProviderAdd0(engine, &provider, nullptr); code != ERROR_SUCCESS && code != kAlreadyExists)
         return refusal(failed("FwpmProviderAdd0", code));
     FWPM_SUBLAYER0 sublayer{};
     sublayer.subLayerKey = kSublayer;
+    sublayer.flags = kSublayerPersistent;
     sublayer.displayData.name = const_cast<wchar_t *>(L"Brontavia VPN kill switch");
     sublayer.providerKey = const_cast<GUID *>(&kProvider);
     sublayer.weight = 0xffff; // looked at before the other sublayers
@@ -250,22 +284,65 @@ Result<void, std::string> inTransaction(HANDLE engine, Change change)
     return {};
 }
 
+// Every filter of ours goes, the boot-time copies too.
 Result<void, std::string> deleteOurs(HANDLE engine)
 {
-    const auto ids = ourFilters(engine);
-    if (!ids)
-        return refusal(ids.error());
-    for (const UINT64 id : *ids) {
-        if (const DWORD code = FwpmFilterDeleteById0(engine, id); code != ERROR_SUCCESS)
+    const auto listed = ourFilters(engine);
+    if (!listed)
+        return refusal(listed.error());
+    for (const Listed &filter : *listed) {
+        if (const DWORD code = FwpmFilterDeleteById0(engine, filter.id); code != ERROR_SUCCESS && code != kNoSuchFilter)
             return refusal(failed("FwpmFilterDeleteById0", code));
+    }
+    for (unsigned index = 0; index < kBootFilterKeys; ++index) {
+        const GUID key = bootFilterKey(index);
+        if (const DWORD code = FwpmFilterDeleteByKey0(engine, &key); code != ERROR_SUCCESS && code != kNoSuchFilter)
+            return refusal(failed("FwpmFilterDeleteByKey0", code));
     }
     return {};
 }
 
-Result<HANDLE, std::string> openEngine(UINT32 flags)
+// What holds from boot until the engine has put the persistent filters in
+// place: the blocks, and loopback past them. A permit that names an
+// endpoint or a service waits for the engine.
+bool heldFromBoot(const wfprules::Filter &filter)
+{
+    wfprules::Match loopback;
+    loopback.loopback = true;
+    return filter.action == wfprules::Action::block || filter.match == loopback;
+}
+
+Result<void, std::string> addFilter(HANDLE engine, const wfprules::Filter &rule, UINT32 flags, const GUID *key)
+{
+    Conditions conditions;
+    if (auto built = conditionsOf(rule.match, conditions); !built)
+        return refusal(rule.name + ": " + built.error());
+    const std::wstring name(rule.name.begin(), rule.name.end());
+    std::uint64_t made = wfprules::rulesFingerprint();
+    FWPM_FILTER0 filter{};
+    if (key)
+        filter.filterKey = *key;
+    filter.providerData = FWP_BYTE_BLOB{UINT32(sizeof made), reinterpret_cast<UINT8 *>(&made)};
+    filter.displayData.name = const_cast<wchar_t *>(name.c_str());
+    filter.flags = flags;
+    filter.providerKey = const_cast<GUID *>(&kProvider);
+    filter.layerKey = layerKey(rule.layer);
+    filter.subLayerKey = kSublayer;
+    filter.weight.type = FWP_UINT8;
+    filter.weight.uint8 = rule.weight;
+    filter.numFilterConditions = UINT32(conditions.list.size());
+    filter.filterCondition = conditions.list.empty() ? nullptr : conditions.list.data();
+    filter.action.type = rule.action == wfprules::Action::permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
+    UINT64 id = 0;
+    if (const DWORD code = FwpmFilterAdd0(engine, &filter, nullptr, &id); code != ERROR_SUCCESS)
+        return refusal(rule.name + ": " + failed("FwpmFilterAdd0", code));
+    return {};
+}
+
+// A standard session: what it adds stays when it closes or the process ends.
+Result<HANDLE, std::string> openEngine()
 {
     FWPM_SESSION0 session{};
-    session.flags = flags;
     session.displayData.name = const_cast<wchar_t *>(L"Brontavia VPN tunnel service");
     HANDLE engine = nullptr;
     if (const DWORD code = FwpmEngineOpen0(nullptr, kAuthenticationWindows, nullptr, &session, &engine);
@@ -278,7 +355,7 @@ Result<HANDLE, std::string> openEngine(UINT32 flags)
 
 Result<WfpKillSwitch, std::string> WfpKillSwitch::open()
 {
-    const auto engine = openEngine(kSessionDynamic);
+    const auto engine = openEngine();
     if (!engine)
         return refusal(engine.error());
     return WfpKillSwitch(*engine);
@@ -286,7 +363,7 @@ Result<WfpKillSwitch, std::string> WfpKillSwitch::open()
 
 Result<void, std::string> WfpKillSwitch::removeEverythingOurs()
 {
-    const auto opened = openEngine(0);
+    const auto opened = openEngine();
     if (!opened)
         return refusal(opened.error());
     HANDLE engine = *opened;
@@ -324,24 +401,19 @@ Result<void, std::string> WfpKillSwitch::apply(const std::vector<wfprules::Filte
             return made;
         if (auto removed = deleteOurs(engine); !removed)
             return removed;
+        unsigned bootIndex = 0;
         for (const wfprules::Filter &rule : filters) {
-            Conditions conditions;
-            if (auto built = conditionsOf(rule.match, conditions); !built)
-                return refusal(rule.name + ": " + built.error());
-            const std::wstring name(rule.name.begin(), rule.name.end());
-            FWPM_FILTER0 filter{};
-            filter.displayData.name = const_cast<wchar_t *>(name.c_str());
-            filter.providerKey = const_cast<GUID *>(&kProvider);
-            filter.layerKey = layerKey(rule.layer);
-            filter.subLayerKey = kSublayer;
-            filter.weight.type = FWP_UINT8;
-            filter.weight.uint8 = rule.weight;
-            filter.numFilterConditions = UINT32(conditions.list.size());
-            filter.filterCondition = conditions.list.empty() ? nullptr : conditions.list.data();
-            filter.action.type = rule.action == wfprules::Action::permit ? FWP_ACTION_PERMIT : FWP_ACTION_BLOCK;
-            UINT64 id = 0;
-            if (const DWORD code = FwpmFilterAdd0(engine, &filter, nullptr, &id); code != ERROR_SUCCESS)
-                return refusal(rule.name + ": " + failed("FwpmFilterAdd0", code));
+            if (auto added = addFilter(engine, rule, kFilterPersistent, nullptr); !added)
+                return added;
+            if (!heldFromBoot(rule))
+                continue;
+            // A filter cannot be both persistent and boot-time: the boot-time
+            // copy is an object of its own.
+            if (bootIndex == kBootFilterKeys)
+                return refusal(rule.name + ": more boot-time filters than keys for them");
+            const GUID key = bootFilterKey(bootIndex++);
+            if (auto added = addFilter(engine, rule, kFilterBootTime, &key); !added)
+                return added;
         }
         return {};
     });
@@ -355,8 +427,13 @@ Result<void, std::string> WfpKillSwitch::clear()
 
 Result<unsigned, std::string> WfpKillSwitch::installed() const
 {
-    const auto ids = ourFilters(m_engine);
-    if (!ids)
-        return refusal(ids.error());
-    return unsigned(ids->size());
+    const auto listed = ourFilters(m_engine);
+    if (!listed)
+        return refusal(listed.error());
+    // Filters of other rules (an earlier version's) do not count: the
+    // service replaces them at its start.
+    unsigned running = 0;
+    for (const Listed &filter : *listed)
+        running += !filter.bootTime && filter.current ? 1 : 0;
+    return running;
 }

@@ -8,10 +8,14 @@
 #include <vector>
 
 // The kill switch's filters in the Windows Filtering Platform, under a
-// provider and a sublayer of our own with fixed keys. The service holds one
-// dynamic session for its whole life: if the service dies, its filters go
-// with it rather than cut the machine off for good, and its failure actions
-// start it again to put them back.
+// provider and a sublayer of our own with fixed keys, all three persistent:
+// the switch holds while the service is stopped, killed or being upgraded,
+// and across a reboot. The blocks and loopback have boot-time copies too,
+// which hold from the network stack's start until the Base Filtering Engine
+// has put the persistent ones in place. The service's session is a standard
+// one; whichever session added a filter, ours are told by our provider, and
+// every change replaces all of them in one transaction. Only clear() (the
+// switch turned off) and the uninstaller take them away.
 class WfpKillSwitch
 {
 public:
@@ -24,9 +28,12 @@ public:
     // Our filters become exactly these, in one transaction: the old ones are
     // never gone before the new ones are in.
     Result<void, std::string> apply(const std::vector<wfprules::Filter> &filters);
-    // Removes every filter of ours.
+    // Removes every filter of ours, the boot-time copies too.
     Result<void, std::string> clear();
-    // How many filters of our provider the engine lists now.
+    // How many run-time filters of our provider the engine lists now,
+    // whichever session added them; only those made by these very rules
+    // (wfprules::rulesFingerprint) count, so that an upgrade that changed
+    // the rules puts its own in place of the ones it finds.
     Result<unsigned, std::string> installed() const;
 
     // For the uninstaller, once the service has stopped: every filter of

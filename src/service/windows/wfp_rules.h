@@ -25,6 +25,8 @@ enum class Action { block, permit };
 inline constexpr std::uint8_t kProtocolTcp = 6;
 inline constexpr std::uint8_t kProtocolUdp = 17;
 inline constexpr std::uint8_t kProtocolIcmpV6 = 58;
+// FWP_CONDITION_FLAG_IS_LOOPBACK, for the flags condition.
+inline constexpr std::uint32_t kFlagIsLoopback = 0x00000001;
 
 // WireGuard for Windows' tunnel service for our tunnel: its account
 // (NT SERVICE\WireGuardTunnel$Brontavia) sends the encrypted packets.
@@ -38,11 +40,32 @@ struct Match {
     std::optional<std::uint64_t> interfaceLuid; // the local interface
     std::optional<std::uint8_t> protocol;
     std::optional<std::string> remoteAddress; // an address, or a prefix "fe80::/10"
-    std::optional<std::uint16_t> remotePort;  // for ICMPv6, WFP's place for the type
-    std::optional<std::uint16_t> localPort;
+    std::optional<std::uint16_t> remotePort;  // TCP and UDP
+    std::optional<std::uint16_t> localPort;   // TCP and UDP
+    std::optional<std::uint8_t> icmpType;     // ICMP and ICMPv6
+    std::optional<std::uint8_t> icmpCode;
     std::optional<std::string> service;       // the sending process's service account
     bool operator==(const Match &) const = default;
 };
+
+// The engine's conditions, by the names fwpmu.h gives them
+// (FWPM_CONDITION_FLAGS, FWPM_CONDITION_IP_LOCAL_INTERFACE, ...).
+enum class Field { flags, ipLocalInterface, ipProtocol, ipLocalPort, ipRemoteAddress, ipRemotePort, aleUserId };
+
+// One condition as the engine is given it. A number for the flags, the
+// interface, the protocol and the ports; the text for an address or
+// prefix, and for the user condition the service whose account it admits.
+struct Condition {
+    Field field;
+    std::uint64_t number = 0;
+    std::string text;
+    bool operator==(const Condition &) const = default;
+};
+
+// A match as the engine's conditions. WFP has no ICMP fields: at the ALE
+// layers it carries an ICMP message's type where a port would be the local
+// port, and its code in the remote port.
+std::vector<Condition> conditions(const Match &match);
 
 struct Filter {
     std::string name; // says why it is there; WFP shows it
@@ -61,7 +84,17 @@ struct Inputs {
 
 std::vector<Filter> killSwitchFilters(const Inputs &inputs);
 
+// What the filters are made of, as one number: every filter's layer, action,
+// weight and conditions, for a sample tunnel with an endpoint of each family
+// and a location change. The engine keeps it with each filter of ours, so
+// that a service whose rules differ from the ones it finds (an upgrade that
+// changed them, filters an earlier version left) knows to replace them.
+std::uint64_t fingerprint(const std::vector<Filter> &filters);
+std::uint64_t rulesFingerprint();
+
 // "connect v4", "accept v6": for names and tests.
 std::string layerName(Layer layer);
+// "IP_LOCAL_PORT": the condition's name without FWPM_CONDITION_.
+std::string fieldName(Field field);
 
 } // namespace wfprules

@@ -22,6 +22,7 @@ namespace {
 
 constexpr unsigned long kInstallLimitMs = 30000;
 constexpr unsigned long kWgShowLimitMs = 3000;
+constexpr unsigned long kEngineRetryMs = 300;
 
 // WireGuard's tunnel service reads its file as it starts; once it runs, or
 // has given up, the file goes.
@@ -81,12 +82,25 @@ Done done(const Result<void, std::string> &result)
 
 } // namespace
 
-WindowsHost::WindowsHost(servicefolder::Folder &folder) : m_folder(folder)
+WindowsHost::WindowsHost(servicefolder::Folder &folder, const EngineWait &wait) : m_folder(folder)
 {
-    if (auto firewall = WfpKillSwitch::open())
-        m_firewall.emplace(std::move(*firewall));
-    else
+    const ULONGLONG until = GetTickCount64() + wait.limitMs;
+    for (;;) {
+        auto firewall = WfpKillSwitch::open();
+        if (firewall) {
+            m_firewall.emplace(std::move(*firewall));
+            return;
+        }
         m_firewallUnavailable = firewall.error();
+        if (GetTickCount64() + kEngineRetryMs > until)
+            break;
+        if (wait.waiting)
+            wait.waiting();
+        Sleep(kEngineRetryMs);
+    }
+    if (wait.limitMs > 0)
+        m_folder.log("the filtering engine did not open within " + std::to_string(wait.limitMs / 1000)
+                     + " s: " + m_firewallUnavailable);
 }
 
 std::optional<std::string> WindowsHost::readRecord(const std::string &name)

@@ -4,6 +4,7 @@
 #include "service/windows/service_folder.h"
 #include "service/windows/wfp_kill_switch.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,10 +20,19 @@
 // Platform (WfpKillSwitch), swapped in one transaction, reported as holding
 // only while the engine lists them. Where the engine cannot be used, a
 // guarded up fails with the reason and the status never says it holds.
+// How long the service waits for the filtering engine at its start: at boot
+// the Base Filtering Engine may not answer yet. waiting is called between
+// the tries (the service tells the service manager it is still starting).
+struct EngineWait {
+    unsigned long limitMs = 0;
+    std::function<void()> waiting;
+};
+
 class WindowsHost final : public service::Host
 {
 public:
-    explicit WindowsHost(servicefolder::Folder &folder);
+    // Without a wait, the engine is tried once (the uninstaller).
+    explicit WindowsHost(servicefolder::Folder &folder, const EngineWait &wait = {});
 
     std::string serviceName() const override { return "the Brontavia service"; }
     void lockCommands() override { m_commands.lock(); }
