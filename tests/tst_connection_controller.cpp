@@ -709,7 +709,7 @@ private slots:
         QTest::addColumn<bool>("suspected");
         QTest::addColumn<bool>("reconnects");
         QTest::addRow("idle tunnel") << "none" << false << false << false << false;
-        QTest::addRow("the system's own packet now and then") << "chatter" << false << false << false << false;
+        QTest::addRow("the system's own chatter") << "chatter" << false << false << false << false;
         QTest::addRow("traffic both ways") << "steady" << true << true << false << false;
         QTest::addRow("one-way traffic, the host answers the nudge") << "steady" << false << true << true << false;
         QTest::addRow("the host went silent") << "steady" << false << false << true << true;
@@ -741,8 +741,8 @@ private slots:
         connect(&traffic, &QTimer::timeout, this, [&] {
             ++tick;
             quint64 out = 0;
-            if (pattern == "chatter" && tick % 30 == 0 && m_fx.probe.counters->sent < 48)
-                out = 48; // a router solicitation, then a long while of nothing
+            if (pattern == "chatter" && tick % 6 == 0)
+                out = 48; // a router solicitation, on and on: never three within the wait
             else if (pattern == "steady")
                 out = 1200;
             else if (pattern == "bursts" && tick % 12 < 3)

@@ -208,7 +208,8 @@ private slots:
         connect(&sending, &QTimer::timeout, &traffic, [&] {
             if (tick++ % everyTicks >= burst)
                 return;
-            traffic.writeDatagram("still there?", QHostAddress(QStringLiteral("10.78.0.1")), 9);
+            // 84 bytes in the tunnel, as a ping is.
+            traffic.writeDatagram(QByteArray(56, 'x'), QHostAddress(QStringLiteral("10.78.0.1")), 9);
             if (outage.isValid() && !firstUnanswered.isValid())
                 firstUnanswered.start();
         });

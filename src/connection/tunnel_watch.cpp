@@ -65,6 +65,7 @@ void TunnelWatch::raised(const WireguardConfig &config)
     m_seen.reset();
     m_unansweredSince.reset();
     m_sentUnanswered = 0;
+    m_recentlySent.clear();
 }
 
 bool TunnelWatch::stale(const LastHandshake &handshake) const
@@ -100,6 +101,7 @@ QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
     if (answered) {
         m_unansweredSince.reset();
         m_sentUnanswered = 0;
+        m_recentlySent.clear();
         co_return false;
     }
     // The wait for an answer starts with the first packet after it (which
@@ -108,12 +110,19 @@ QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
         if (!m_unansweredSince)
             m_unansweredSince = lookedBefore;
         m_sentUnanswered += sent;
+        m_recentlySent.emplace_back(m_lastLook, sent);
     }
+    while (!m_recentlySent.empty() && m_lastLook - m_recentlySent.front().first > m_timing.suspectAfter)
+        m_recentlySent.pop_front();
+    quint64 recently = 0;
+    for (const auto &[when, bytes] : m_recentlySent)
+        recently += bytes;
     const auto waited =
         m_unansweredSince ? std::chrono::duration_cast<std::chrono::milliseconds>(m_lastLook - *m_unansweredSince)
                           : std::chrono::milliseconds(0);
-    // The system's one packet now and then is not the user's traffic.
-    if (!m_unansweredSince || waited < m_timing.suspectAfter || m_sentUnanswered <= tunnelwatch::kChatterBytes)
+    // What the system sends by itself, a packet now and then, is not the
+    // user's traffic: the user's is more, lately.
+    if (!m_unansweredSince || waited < m_timing.suspectAfter || recently <= tunnelwatch::kChatterBytes)
         co_return false;
     const qint64 seconds = qint64(waited.count() / 1000);
     const quint64 sentMeanwhile = m_sentUnanswered;
@@ -128,6 +137,7 @@ QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
         // The host is there: what went in before has its answer.
         m_unansweredSince.reset();
         m_sentUnanswered = 0;
+        m_recentlySent.clear();
         co_return false;
     }
     m_silenceReason = QStringLiteral("the host stopped answering: nothing came back for over %1 s while traffic went "

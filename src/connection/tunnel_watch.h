@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -32,13 +33,13 @@ inline constexpr std::chrono::seconds kHandshakeLimit = 180s;
 // wrong suspicion costs that one packet. After a raise the same wait tells
 // whether the new host answers; tries come at most longestPause apart, so a
 // host that answers again is back within about fifteen seconds.
-// What the system sends into the tunnel by itself now and then, one packet
-// at a time (an IPv6 router solicitation, 48 bytes, backing off to one an
-// hour): no more than this left unanswered is not the user's traffic, so a
-// tunnel the user does not use is not suspected for it. Two such packets
-// within the wait are: the nudge then finds the host there, at the cost of
-// one packet.
-inline constexpr quint64 kChatterBytes = 48;
+// What the system sends into the tunnel by itself (IPv6 router
+// solicitations, 48 bytes each, three in the first seconds of an interface
+// and then backing off to one an hour; an idle tunnel in the lab sent 96
+// bytes in two minutes): no more than this sent within the last
+// suspectAfter is not the user's traffic, so an idle tunnel is never
+// suspected, however long it stays idle. A ping every few seconds is more.
+inline constexpr quint64 kChatterBytes = 3 * 48;
 
 struct Timing {
     std::chrono::milliseconds checkEvery = 3s;     // the health check while up
@@ -116,6 +117,8 @@ private:
     std::chrono::steady_clock::time_point m_lastLook;
     std::optional<std::chrono::steady_clock::time_point> m_unansweredSince;
     quint64 m_sentUnanswered = 0;
+    // What each look saw sent since, over the last suspectAfter.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, quint64>> m_recentlySent;
     QString m_silenceReason;
     // Expires with the watch: a check that wakes up after it ends at once.
     std::shared_ptr<int> m_life = std::make_shared<int>();
