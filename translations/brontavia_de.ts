@@ -41,8 +41,12 @@
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <source>Show or hide the password</source>
-        <translation>Passwort ein- oder ausblenden</translation>
+        <source>Hide password</source>
+        <translation>Passwort ausblenden</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
     </message>
 </context>
 <context>

@@ -41,8 +41,12 @@
         <translation>Introduce tu contraseña</translation>
     </message>
     <message>
-        <source>Show or hide the password</source>
-        <translation>Mostrar u ocultar la contraseña</translation>
+        <source>Hide password</source>
+        <translation>Ocultar contraseña</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Mostrar contraseña</translation>
     </message>
 </context>
 <context>

@@ -41,8 +41,12 @@
         <translation>Saisissez votre mot de passe</translation>
     </message>
     <message>
-        <source>Show or hide the password</source>
-        <translation>Afficher ou masquer le mot de passe</translation>
+        <source>Hide password</source>
+        <translation>Masquer le mot de passe</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Afficher le mot de passe</translation>
     </message>
 </context>
 <context>

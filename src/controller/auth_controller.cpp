@@ -103,12 +103,6 @@ void AuthController::Loading::done()
         std::exchange(m_owner, nullptr)->setIsLoading(false);
 }
 
-void AuthController::toggleObscure()
-{
-    m_obscurePassword = !m_obscurePassword;
-    emit obscurePasswordChanged();
-}
-
 // --- login and logout -------------------------------------------------------------
 
 QCoro::Task<void> AuthController::loginUser()
