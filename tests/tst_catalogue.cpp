@@ -201,9 +201,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("result");
         QTest::addColumn<bool>("searching");
-        QTest::addRow("capitals match mixed case") << "FRA" << QStringList{"France", "Frankfurt Area"} << true;
+        // Germany by its city Frankfurt, the other two by their names.
+        QTest::addRow("capitals match mixed case") << "FRA" << QStringList{"Germany", "France", "Frankfurt Area"} << true;
         QTest::addRow("leading blank is part of the text") << " fra" << QStringList{} << true;
-        QTest::addRow("only location names") << "Paris" << QStringList{} << true;
+        QTest::addRow("the city a row shows") << "Paris" << QStringList{"France"} << true;
+        QTest::addRow("a further city, any case") << "lYON" << QStringList{"France"} << true;
+        QTest::addRow("a city in capitals") << "STOCKHOLM" << QStringList{"Sweden"} << true;
+        QTest::addRow("not what the row leaves out") << "paris, fr" << QStringList{} << true;
+        QTest::addRow("nothing matches") << "Atlantis" << QStringList{} << true;
         QTest::addRow("empty shows all") << "" << QStringList{"Germany", "France", "United States", "United Kingdom",
                                                         "Netherlands", "Japan", "Canada", "Singapore", "Sweden", "Frankfurt Area"} << false;
     }

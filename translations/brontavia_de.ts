@@ -350,6 +350,10 @@
         <source>Favorite Servers</source>
         <translation>Favoriten</translation>
     </message>
+    <message>
+        <source>No locations match</source>
+        <translation>Keine passenden Standorte</translation>
+    </message>
 </context>
 <context>
     <name>ServerBottomSheet</name>

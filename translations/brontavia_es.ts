@@ -350,6 +350,10 @@
         <source>Favorite Servers</source>
         <translation>Servidores favoritos</translation>
     </message>
+    <message>
+        <source>No locations match</source>
+        <translation>Ninguna ubicación coincide</translation>
+    </message>
 </context>
 <context>
     <name>ServerBottomSheet</name>

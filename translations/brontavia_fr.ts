@@ -350,6 +350,10 @@
         <source>Favorite Servers</source>
         <translation>Serveurs favoris</translation>
     </message>
+    <message>
+        <source>No locations match</source>
+        <translation>Aucun emplacement ne correspond</translation>
+    </message>
 </context>
 <context>
     <name>ServerBottomSheet</name>
