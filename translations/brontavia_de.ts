@@ -904,6 +904,10 @@ sowie ein Sonderzeichen wie #%!</translation>
         <source>Error sending server report</source>
         <translation>Fehler beim Senden des Serverberichts</translation>
     </message>
+    <message>
+        <source>Enter a valid email address</source>
+        <translation>Geben Sie eine gültige E-Mail-Adresse ein</translation>
+    </message>
 </context>
 <context>
     <name>_DeleteAccountDialog</name>

@@ -904,6 +904,10 @@ y un símbolo como #%!</translation>
         <source>Error sending server report</source>
         <translation>Error al enviar el informe del servidor</translation>
     </message>
+    <message>
+        <source>Enter a valid email address</source>
+        <translation>Introduce una dirección de correo electrónico válida</translation>
+    </message>
 </context>
 <context>
     <name>_DeleteAccountDialog</name>

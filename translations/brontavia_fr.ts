@@ -904,6 +904,10 @@ et un symbole comme #%!</translation>
         <source>Error sending server report</source>
         <translation>Erreur lors de l’envoi du signalement</translation>
     </message>
+    <message>
+        <source>Enter a valid email address</source>
+        <translation>Saisissez une adresse e-mail valide</translation>
+    </message>
 </context>
 <context>
     <name>_DeleteAccountDialog</name>
