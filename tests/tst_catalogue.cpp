@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using testing_support::await;
 using Kind = DevService::FaultKind;
 
@@ -121,6 +123,43 @@ private slots:
         QVERIFY2(QString::fromUtf8(log.readAll()).contains(logLine), qPrintable(logLine));
         testing_support::settle(kind == int(Kind::Slow) ? 2600 : 0); // the late answer is ignored
         QCOMPARE(int(m_vpn->catalogue().serverResponse().servers.size()), locations);
+    }
+
+    // The answer's line in the log: whole while small; a large catalogue
+    // (megabytes at thousands of locations) by its first 4 KiB and its size,
+    // so one fetch cannot fill the log's rotation.
+    void serverResponseLine_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged"); // after "Server response: "
+        const QByteArray small = R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])";
+        QTest::addRow("small answer whole") << small << QString::fromUtf8(small);
+        QByteArray large = "[";
+        for (int id = 1; id <= 400; ++id)
+            large += QByteArray(id > 1 ? "," : "") + "{\"id\":" + QByteArray::number(id) + ",\"name\":\"Location "
+                     + QByteArray::number(id) + "\"}";
+        large += "]";
+        QVERIFY(large.size() > 4096);
+        QTest::addRow("large answer cut")
+            << large << QString::fromUtf8(large.left(4096)) + QStringLiteral("\u2026 (%1 bytes in all)").arg(large.size());
+        large.insert(4095, "\xc3\xa9"); // an "é" across the cut stays whole or goes
+        QTest::addRow("no half character")
+            << large << QString::fromUtf8(large.left(4095)) + QStringLiteral("\u2026 (%1 bytes in all)").arg(large.size());
+    }
+
+    void serverResponseLine()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
+        m_service.setFault("/v1/servers", {Kind::Body, 200, 0, body});
+        await(m_vpn->catalogue().getServers());
+        QFile log(m_dir->filePath("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+        const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                       [](const QString &l) { return l.contains(QLatin1String("Server response: ")); });
+        QVERIFY(line != lines.cend());
+        QVERIFY2(line->endsWith(QStringLiteral(" info brontavia.catalogue: Server response: ") + logged), qPrintable(line->right(200)));
     }
 
     void documents_data()

@@ -62,7 +62,8 @@ QCoro::Task<void> ServerCatalogue::getServers()
         setIsLoadingServers(false);
         co_return;
     }
-    devlog::write(lcCatalogue(), QStringLiteral("Server response: ") + QString::fromUtf8(response.body));
+    // A large catalogue is megabytes: its start says enough.
+    devlog::write(lcCatalogue(), QStringLiteral("Server response: ") + devlog::excerpt(response.body));
     // An error answer (a 401 after the token expired, a 500 with a JSON
     // body) is no catalogue: the one shown and its cache stay.
     if (!response.succeeded()) {
