@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using testing_support::await;
 using Kind = DevService::FaultKind;
 
@@ -123,6 +125,43 @@ private slots:
         QCOMPARE(int(m_vpn->catalogue().serverResponse().servers.size()), locations);
     }
 
+    // The answer's line in the log: whole while small; a large catalogue
+    // (megabytes at thousands of locations) by its first 4 KiB and its size,
+    // so one fetch cannot fill the log's rotation.
+    void serverResponseLine_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged"); // after "Server response: "
+        const QByteArray small = R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])";
+        QTest::addRow("small answer whole") << small << QString::fromUtf8(small);
+        QByteArray large = "[";
+        for (int id = 1; id <= 400; ++id)
+            large += QByteArray(id > 1 ? "," : "") + "{\"id\":" + QByteArray::number(id) + ",\"name\":\"Location "
+                     + QByteArray::number(id) + "\"}";
+        large += "]";
+        QVERIFY(large.size() > 4096);
+        QTest::addRow("large answer cut")
+            << large << QString::fromUtf8(large.left(4096)) + QStringLiteral("\u2026 (%1 bytes in all)").arg(large.size());
+        large.insert(4095, "\xc3\xa9"); // an "é" across the cut stays whole or goes
+        QTest::addRow("no half character")
+            << large << QString::fromUtf8(large.left(4095)) + QStringLiteral("\u2026 (%1 bytes in all)").arg(large.size());
+    }
+
+    void serverResponseLine()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
+        m_service.setFault("/v1/servers", {Kind::Body, 200, 0, body});
+        await(m_vpn->catalogue().getServers());
+        QFile log(m_dir->filePath("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+        const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                       [](const QString &l) { return l.contains(QLatin1String("Server response: ")); });
+        QVERIFY(line != lines.cend());
+        QVERIFY2(line->endsWith(QStringLiteral(" info brontavia.catalogue: Server response: ") + logged), qPrintable(line->right(200)));
+    }
+
     void documents_data()
     {
         QTest::addColumn<int>("kind");
@@ -201,9 +240,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("result");
         QTest::addColumn<bool>("searching");
-        QTest::addRow("capitals match mixed case") << "FRA" << QStringList{"France", "Frankfurt Area"} << true;
+        // Germany by its city Frankfurt, the other two by their names.
+        QTest::addRow("capitals match mixed case") << "FRA" << QStringList{"Germany", "France", "Frankfurt Area"} << true;
         QTest::addRow("leading blank is part of the text") << " fra" << QStringList{} << true;
-        QTest::addRow("only location names") << "Paris" << QStringList{} << true;
+        QTest::addRow("the city a row shows") << "Paris" << QStringList{"France"} << true;
+        QTest::addRow("a further city, any case") << "lYON" << QStringList{"France"} << true;
+        QTest::addRow("a city in capitals") << "STOCKHOLM" << QStringList{"Sweden"} << true;
+        QTest::addRow("not what the row leaves out") << "paris, fr" << QStringList{} << true;
+        QTest::addRow("nothing matches") << "Atlantis" << QStringList{} << true;
         QTest::addRow("empty shows all") << "" << QStringList{"Germany", "France", "United States", "United Kingdom",
                                                         "Netherlands", "Japan", "Canada", "Singapore", "Sweden", "Frankfurt Area"} << false;
     }

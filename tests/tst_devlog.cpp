@@ -130,6 +130,30 @@ private slots:
         QVERIFY2(lines[1].endsWith(" warning brontavia.tunnel: Error connecting WireGuard: x"), qPrintable(lines[1]));
     }
 
+    // A body cut for its line never keeps the start of a secret that runs
+    // past the cut, a pattern's or a known one.
+    void excerptCutsAfterTakingSecretsOut_data()
+    {
+        QTest::addColumn<QString>("secretField");
+        QTest::addColumn<QString>("secret");
+        QTest::addRow("password field") << R"("password":"%1")" << "hunter2-across-the-cut";
+        QTest::addRow("private key line") << "PrivateKey = %1" << "yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=";
+        QTest::addRow("known secret") << R"("note":"%1")" << "known-secret-across-the-cut";
+    }
+    void excerptCutsAfterTakingSecretsOut()
+    {
+        QFETCH(QString, secretField);
+        QFETCH(QString, secret);
+        devlog::addSecret(QStringLiteral("known-secret-across-the-cut"));
+        const QByteArray field = secretField.arg(secret).toUtf8();
+        // The secret starts 8 bytes before the cut.
+        const QByteArray body = QByteArray(100 - (field.indexOf(secret.toUtf8()) + 8), 'x') + field + QByteArray(500, 'z');
+        const QString out = devlog::excerpt(body, 100);
+        QVERIFY2(!out.contains(secret.left(8)), qPrintable(out));
+        QVERIFY2(out.endsWith(QStringLiteral("\u2026 (%1 bytes in all)").arg(body.size())), qPrintable(out));
+        QVERIFY(out.size() <= 100 + 30);
+    }
+
     void fileIsBounded()
     {
         QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // The sign-in screens and their shared controls: inputs shared through
-// AuthController, the password field's eye, the one spinner of every submit
-// button, the screen flow, Enter to submit, Tab order and accessible names.
+// AuthController, each password field's own eye, the one spinner of every
+// submit button, the screen flow, Enter to submit, Tab order and accessible
+// names.
 #include "support/screen_fixture.h"
 #include "core/notifications.h"
 #include "ui/screens/forget.h"
@@ -44,21 +45,61 @@ private slots:
         QCOMPARE(login->emailField()->input()->text(), QString());
     }
 
-    void eyeButtonRevealsAndHidesWithTheSameIcon()
+    // The eye offers what a press does, in its picture and its name.
+    void eyeButtonSaysWhatItWillDo()
     {
         auto *login = f.show<Login>("Login");
         QLineEdit *password = login->passwordField()->input();
+        QToolButton *eye = login->passwordField()->eyeButton();
         QTest::keyClicks(password, QStringLiteral("Secret-1"));
         QCOMPARE(f.auth->passwordText(), QStringLiteral("Secret-1"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        const QImage iconBefore = login->passwordField()->eyeButton()->icon().pixmap(18).toImage();
-        login->passwordField()->eyeButton()->click();
-        QVERIFY(!f.auth->obscurePassword());
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Show password"));
+        const QImage hiddenIcon = eye->icon().pixmap(18).toImage();
+        eye->click();
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
-        QCOMPARE(login->passwordField()->eyeButton()->icon().pixmap(18).toImage(), iconBefore);
-        login->passwordField()->eyeButton()->click();
+        QCOMPARE(password->displayText(), QStringLiteral("Secret-1"));
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Hide password"));
+        QVERIFY(eye->icon().pixmap(18).toImage() != hiddenIcon);
+        eye->click();
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(password->displayText(), QString(8, QChar(0x2022)));
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Show password"));
+        QCOMPARE(eye->icon().pixmap(18).toImage(), hiddenIcon);
+    }
+
+    // A password revealed on one screen is hidden on the next one, on the
+    // same screen when it is shown again, and after a logout.
+    void aRevealedPasswordStaysOnItsScreen()
+    {
+        const auto hidden = [](CustomTextfiled1 *field) {
+            return field->input()->echoMode() == QLineEdit::Password
+                   && field->eyeButton()->accessibleName() == QLatin1String("Show password");
+        };
+        await(f.store->write(QString(keys::userConsent), true));
+        auto *login = f.show<Login>("Login");
+        login->passwordField()->eyeButton()->click();
+        QVERIFY(!hidden(login->passwordField()));
+
+        QTest::mouseClick(f.visibleWithText<QAbstractButton>(QStringLiteral("Sign Up")), Qt::LeftButton);
+        QCOMPARE(f.current(), QStringLiteral("Signup"));
+        auto *signupField = f.navigation->currentScreen()->findChild<CustomTextfiled1 *>();
+        QVERIFY(hidden(signupField));
+        signupField->eyeButton()->click();
+        QVERIFY(!hidden(signupField));
+
+        f.navigation->back();
+        QCOMPARE(f.current(), QStringLiteral("Login"));
+        QVERIFY(hidden(login->passwordField()));
+
+        login->passwordField()->eyeButton()->click();
+        f.logInToDemo();
+        QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("Bottomnav"), 5000);
+        await(f.auth->logout());
+        QCOMPARE(f.current(), QStringLiteral("Login"));
+        QVERIFY(hidden(qobject_cast<Login *>(f.navigation->currentScreen())->passwordField()));
+        QTest::mouseClick(f.visibleWithText<QAbstractButton>(QStringLiteral("Sign Up")), Qt::LeftButton);
+        QVERIFY(hidden(f.navigation->currentScreen()->findChild<CustomTextfiled1 *>()));
     }
 
     void everySubmitButtonSpinsWhileALoginRuns()

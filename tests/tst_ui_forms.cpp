@@ -230,14 +230,25 @@ private slots:
 
     void feedbackKeepsTheTextWhenItFails_data()
     {
+        QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<bool>("serviceFails");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty subject") << "" << false << "Error / All fields are required";
-        QTest::newRow("service error page") << "s" << true << "Error / Failed to send feedback";
+        QTest::newRow("empty subject") << "a@b.test" << "" << false << "Error / All fields are required";
+        QTest::newRow("service error page") << "a@b.test" << "s" << true << "Error / Failed to send feedback";
+        // An address that cannot be one is turned away before it is sent.
+        const QString invalid = QStringLiteral("Error / Enter a valid email address");
+        QTest::newRow("no at sign") << "not-an-email" << "s" << false << invalid;
+        QTest::newRow("nothing before the at sign") << "@b.test" << "s" << false << invalid;
+        QTest::newRow("no domain") << "a@" << "s" << false << invalid;
+        QTest::newRow("domain without a dot") << "a@localhost" << "s" << false << invalid;
+        QTest::newRow("empty domain label") << "a@b..test" << "s" << false << invalid;
+        QTest::newRow("two at signs") << "a@b@c.test" << "s" << false << invalid;
+        QTest::newRow("a blank inside") << "a b@c.test" << "s" << false << invalid;
     }
     void feedbackKeepsTheTextWhenItFails()
     {
+        QFETCH(QString, email);
         QFETCH(QString, subject);
         QFETCH(bool, serviceFails);
         QFETCH(QString, message);
@@ -245,14 +256,15 @@ private slots:
             f.service->setFault("/v1/feedback/store", {Kind::Html, 500, 0, {}});
         f.show("FeedbackScreen");
         auto *screen = qobject_cast<FeedbackScreen *>(f.navigation->currentScreen());
-        QTest::keyClicks(screen->emailInput(), QStringLiteral("a@b.test"));
+        QTest::keyClicks(screen->emailInput(), email);
         QTest::keyClicks(screen->subjectInput(), subject);
         QTest::keyClicks(screen->messageInput(), QStringLiteral(" "));
         QTest::keyClick(screen->emailInput(), Qt::Key_Return); // Enter submits
         QTRY_COMPARE(f.snackBar(), message);
         QCOMPARE(screen->messageInput()->toPlainText(), QStringLiteral(" "));
-        QCOMPARE(screen->emailInput()->text(), QStringLiteral("a@b.test"));
+        QCOMPARE(screen->emailInput()->text(), email);
         QVERIFY(!screen->submitButton()->showsSpinner());
+        QCOMPARE(f.service->requestsTo("/v1/feedback/store").size(), serviceFails ? 1 : 0);
     }
 
     // ---- legal documents

@@ -384,6 +384,47 @@ private slots:
         QCOMPARE(server->model()->rowCount(), 3);
     }
 
+    // What a row shows is what finds it; a search that finds nothing says
+    // so instead of leaving the list blank.
+    void searchFindsCitiesAndSaysWhenNothingDoes()
+    {
+        f.setCatalogue(12);
+        auto *server = showServer();
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("<none>"));
+        QTest::mouseClick(server->findChild<QPushButton *>("searchButton"), Qt::LeftButton);
+        QTest::keyClicks(server->searchField(), QStringLiteral("SUB 301")); // the city on Location 3's row
+        QCOMPARE(server->model()->rowCount(), 1);
+        QCOMPARE(server->model()->location(0)->name, QStringLiteral("Location 3"));
+        QVERIFY(server->list()->isVisible());
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("<none>"));
+
+        QTest::keyClicks(server->searchField(), QStringLiteral("9"));
+        QCOMPARE(server->model()->rowCount(), 0);
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("No locations match"));
+        QVERIFY(!server->list()->isVisible());
+        // The favourites tab is never searched.
+        server->setSelectedTab(1);
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("<none>"));
+        server->setSelectedTab(0);
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("No locations match"));
+
+        // Emptying the field brings the whole list back.
+        server->searchField()->selectAll();
+        QTest::keyClick(server->searchField(), Qt::Key_Backspace);
+        QCOMPARE(server->model()->rowCount(), 12);
+        QVERIFY(server->list()->isVisible());
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("<none>"));
+
+        // So does closing a search that found nothing.
+        QTest::mouseClick(server->findChild<QPushButton *>("searchButton"), Qt::LeftButton);
+        QTest::keyClicks(server->searchField(), QStringLiteral("Atlantis"));
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("No locations match"));
+        QTest::mouseClick(server->findChild<QPushButton *>("closeSearchButton"), Qt::LeftButton);
+        QCOMPARE(server->model()->rowCount(), 12);
+        QVERIFY(server->list()->isVisible());
+        QCOMPARE(visibleLabel("noMatch"), QStringLiteral("<none>"));
+    }
+
     void selectionGoesByIdNotByPosition_data()
     {
         QTest::addColumn<QString>("list"); // "search", "favorites"

@@ -41,8 +41,12 @@
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <source>Show or hide the password</source>
-        <translation>Passwort ein- oder ausblenden</translation>
+        <source>Hide password</source>
+        <translation>Passwort ausblenden</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Passwort anzeigen</translation>
     </message>
 </context>
 <context>
@@ -345,6 +349,10 @@
     <message>
         <source>Favorite Servers</source>
         <translation>Favoriten</translation>
+    </message>
+    <message>
+        <source>No locations match</source>
+        <translation>Keine passenden Standorte</translation>
     </message>
 </context>
 <context>
@@ -895,6 +903,10 @@ sowie ein Sonderzeichen wie #%!</translation>
     <message>
         <source>Error sending server report</source>
         <translation>Fehler beim Senden des Serverberichts</translation>
+    </message>
+    <message>
+        <source>Enter a valid email address</source>
+        <translation>Geben Sie eine gültige E-Mail-Adresse ein</translation>
     </message>
 </context>
 <context>

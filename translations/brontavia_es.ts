@@ -41,8 +41,12 @@
         <translation>Introduce tu contraseña</translation>
     </message>
     <message>
-        <source>Show or hide the password</source>
-        <translation>Mostrar u ocultar la contraseña</translation>
+        <source>Hide password</source>
+        <translation>Ocultar contraseña</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Mostrar contraseña</translation>
     </message>
 </context>
 <context>
@@ -345,6 +349,10 @@
     <message>
         <source>Favorite Servers</source>
         <translation>Servidores favoritos</translation>
+    </message>
+    <message>
+        <source>No locations match</source>
+        <translation>Ninguna ubicación coincide</translation>
     </message>
 </context>
 <context>
@@ -895,6 +903,10 @@ y un símbolo como #%!</translation>
     <message>
         <source>Error sending server report</source>
         <translation>Error al enviar el informe del servidor</translation>
+    </message>
+    <message>
+        <source>Enter a valid email address</source>
+        <translation>Introduce una dirección de correo electrónico válida</translation>
     </message>
 </context>
 <context>

@@ -41,8 +41,12 @@
         <translation>Saisissez votre mot de passe</translation>
     </message>
     <message>
-        <source>Show or hide the password</source>
-        <translation>Afficher ou masquer le mot de passe</translation>
+        <source>Hide password</source>
+        <translation>Masquer le mot de passe</translation>
+    </message>
+    <message>
+        <source>Show password</source>
+        <translation>Afficher le mot de passe</translation>
     </message>
 </context>
 <context>
@@ -345,6 +349,10 @@
     <message>
         <source>Favorite Servers</source>
         <translation>Serveurs favoris</translation>
+    </message>
+    <message>
+        <source>No locations match</source>
+        <translation>Aucun emplacement ne correspond</translation>
     </message>
 </context>
 <context>
@@ -895,6 +903,10 @@ et un symbole comme #%!</translation>
     <message>
         <source>Error sending server report</source>
         <translation>Erreur lors de l’envoi du signalement</translation>
+    </message>
+    <message>
+        <source>Enter a valid email address</source>
+        <translation>Saisissez une adresse e-mail valide</translation>
     </message>
 </context>
 <context>

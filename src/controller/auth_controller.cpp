@@ -4,6 +4,7 @@
 #include "controller/vpn_controller.h"
 #include "core/detached.h"
 #include "core/devlog.h"
+#include "core/email_address.h"
 #include "core/json_read.h"
 #include "core/navigation.h"
 #include "core/observable.h"
@@ -101,12 +102,6 @@ void AuthController::Loading::done()
 {
     if (m_owner)
         std::exchange(m_owner, nullptr)->setIsLoading(false);
-}
-
-void AuthController::toggleObscure()
-{
-    m_obscurePassword = !m_obscurePassword;
-    emit obscurePasswordChanged();
 }
 
 // --- login and logout -------------------------------------------------------------
@@ -336,6 +331,13 @@ QCoro::Task<void> AuthController::sendFeedback()
     if (m_subjectText.isEmpty() || m_emailText.isEmpty() || m_messageText.isEmpty()) {
         loading.done();
         show(usermessage::allFieldsRequired());
+        co_return;
+    }
+    // The service stores feedback under any text and answers success, but
+    // no reply could reach an address that cannot be one.
+    if (!looksLikeEmailAddress(m_emailText)) {
+        loading.done();
+        show(usermessage::invalidEmail());
         co_return;
     }
     const HttpResponse response =

@@ -25,7 +25,6 @@ class AuthController : public QObject
     Q_PROPERTY(QString subjectText READ subjectText WRITE setSubjectText NOTIFY subjectTextChanged)
     Q_PROPERTY(QString messageText READ messageText WRITE setMessageText NOTIFY messageTextChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
 public:
     // vpn: the process's connection controller (the registered one), which
     // login starts and logout resets.
@@ -45,8 +44,6 @@ public:
     void setMessageText(const QString &text);
 
     bool isLoading() const { return m_isLoading; }
-    bool obscurePassword() const { return m_obscurePassword; }
-    void toggleObscure();
 
     QCoro::Task<void> loginUser();
     QCoro::Task<void> logout();
@@ -71,7 +68,6 @@ signals:
     void subjectTextChanged();
     void messageTextChanged();
     void isLoadingChanged();
-    void obscurePasswordChanged();
 
 private:
     // The account busy flag for one request: set while the guard lives, or
@@ -107,5 +103,4 @@ private:
     QString m_subjectText;
     QString m_messageText;
     bool m_isLoading = false;
-    bool m_obscurePassword = true;
 };

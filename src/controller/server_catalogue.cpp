@@ -10,6 +10,7 @@
 #include "tunnel_protocol/strict_values.h"
 #include "models/catalogue_reply.h"
 
+#include <algorithm>
 #include <random>
 
 ServerCatalogue::ServerCatalogue(Store &store, ServiceApi &api, QObject *parent)
@@ -29,8 +30,12 @@ void ServerCatalogue::setCatalogue(ServerResponse response)
     // Lower-cased once here rather than on every keystroke.
     m_searchableNames.clear();
     m_searchableNames.reserve(m_serverResponse.servers.size());
-    for (const MainServerPtr &location : std::as_const(m_serverResponse.servers))
-        m_searchableNames.append(location->name.toLower());
+    for (const MainServerPtr &location : std::as_const(m_serverResponse.servers)) {
+        QStringList names{location->name.toLower()};
+        for (const SubServer &sub : location->subServers)
+            names.append(sub.displayName().toLower());
+        m_searchableNames.append(std::move(names));
+    }
     emit serverResponseChanged();
     emit filteredServersChanged();
 }
@@ -57,7 +62,8 @@ QCoro::Task<void> ServerCatalogue::getServers()
         setIsLoadingServers(false);
         co_return;
     }
-    devlog::write(lcCatalogue(), QStringLiteral("Server response: ") + QString::fromUtf8(response.body));
+    // A large catalogue is megabytes: its start says enough.
+    devlog::write(lcCatalogue(), QStringLiteral("Server response: ") + devlog::excerpt(response.body));
     // An error answer (a 401 after the token expired, a 500 with a JSON
     // body) is no catalogue: the one shown and its cache stay.
     if (!response.succeeded()) {
@@ -182,7 +188,8 @@ void ServerCatalogue::filterServers()
         MainServerList matches;
         const MainServerList &all = m_serverResponse.servers;
         for (qsizetype i = 0; i < all.size(); ++i) {
-            if (m_searchableNames.at(i).contains(needle))
+            const QStringList &names = m_searchableNames.at(i);
+            if (std::any_of(names.cbegin(), names.cend(), [&needle](const QString &name) { return name.contains(needle); }))
                 matches.append(all.at(i));
         }
         m_filteredServers = std::move(matches);

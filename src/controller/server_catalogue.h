@@ -15,7 +15,7 @@ class ServiceApi;
 class Store;
 
 // The server catalogue: fetched from the service and cached in the store,
-// searched by name, with the user's favourites and the latency of one host
+// searched by what a row shows (the location's name and its cities), with the user's favourites and the latency of one host
 // per sub-location. Vpncontroller shows it; its signals reach the screens
 // through Vpncontroller's. The connection asks it for hosts as its
 // HostSource.
@@ -87,7 +87,9 @@ private:
     ServiceApi &m_api;
     ServerResponse m_serverResponse;
     MainServerList m_filteredServers;
-    QStringList m_searchableNames; // lower-cased names, in catalogue order
+    // Per location, in catalogue order: its name and the names its
+    // sub-locations show ("Paris"), lower-cased.
+    QList<QStringList> m_searchableNames;
     MainServerList m_favoriteServers;
     bool m_isLoadingServers = false;
     QString m_searchText;

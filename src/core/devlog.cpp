@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -196,6 +197,23 @@ void setEchoToStderr(bool echo)
 {
     QMutexLocker lock(&sink().mutex);
     sink().echo = echo;
+}
+
+QString excerpt(const QByteArray &body, qsizetype keepBytes)
+{
+    if (body.size() <= keepBytes)
+        return QString::fromUtf8(body);
+    QStringList secrets;
+    {
+        QMutexLocker lock(&sink().mutex);
+        secrets = sink().secrets;
+    }
+    const QByteArray redacted = redactSecrets(QString::fromUtf8(body), secrets).toUtf8();
+    qsizetype cut = std::min(keepBytes, redacted.size());
+    // Not inside a character: back over its continuation bytes.
+    while (cut > 0 && cut < redacted.size() && (quint8(redacted.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromUtf8(redacted.left(cut)) + QStringLiteral("\u2026 (%1 bytes in all)").arg(body.size());
 }
 
 void addSecret(const QString &value)

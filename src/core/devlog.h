@@ -40,6 +40,12 @@ QString filePath();
 // When false, lines are not echoed to stderr (benchmarks, noisy tests).
 void setEchoToStderr(bool echo);
 
+// A peer's body for a line of its own: whole up to keepBytes of UTF-8,
+// else its first keepBytes (back to a whole character) and its size, as
+// "<first bytes>… (17301234 bytes in all)". Secrets are taken out of the
+// whole body before the cut, so none is left half behind.
+QString excerpt(const QByteArray &body, qsizetype keepBytes = 4096);
+
 // Known secret values (the stored password and token, the agent token).
 // Any occurrence of them in a line is replaced before the line is written.
 void addSecret(const QString &value);

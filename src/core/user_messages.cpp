@@ -24,6 +24,7 @@ QString serverReport() { return UserMessageTexts::tr("Server Report"); }
 
 UserMessage emailAndPasswordRequired() { return error(UserMessageTexts::tr("Email and password are required")); }
 UserMessage allFieldsRequired() { return error(UserMessageTexts::tr("All fields are required")); }
+UserMessage invalidEmail() { return error(UserMessageTexts::tr("Enter a valid email address")); }
 UserMessage requestFailed(const QString &description)
 {
     if (description.startsWith(QLatin1String("TimeoutException")))

@@ -17,6 +17,8 @@ namespace usermessage {
 // The account forms.
 UserMessage emailAndPasswordRequired();
 UserMessage allFieldsRequired();
+// An e-mail address that cannot be one ("not-an-email").
+UserMessage invalidEmail();
 // A sign-in, sign-up or reset that got no answer it could use: a plain
 // sentence of what to do, chosen by the failure's kind (no answer in time,
 // an answer that is not the service's, no answer at all). The failure's own

@@ -55,7 +55,10 @@ Badge badgeFor(ConnectionStatus status)
 
 Server::Server(Vpncontroller &vpn, QWidget *parent)
     : QWidget(parent), m_vpn(vpn), m_header(new QStackedWidget), m_searchField(new QLineEdit),
-      m_listTitle(new QLabel), m_list(new QListView), m_model(new ServerListModel(this))
+      m_listTitle(new QLabel), m_list(new QListView),
+      m_noMatch(makeLabel(tr("No locations match"), theme::poppins(10), theme::styled(QStringLiteral("color: @muted;")),
+                          QStringLiteral("noMatch"))),
+      m_model(new ServerListModel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 0);
@@ -75,6 +78,10 @@ Server::Server(Vpncontroller &vpn, QWidget *parent)
 
     setUpList();
     layout->addWidget(m_list, 1);
+    // In the list's place while a search finds nothing.
+    m_noMatch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noMatch->hide();
+    layout->addWidget(m_noMatch, 1);
 
     followController();
 
@@ -291,6 +298,9 @@ void Server::refreshList()
         m_model->setLocations(m_vpn.catalogue().filteredServers());
     else
         m_model->setLocations(m_vpn.catalogue().serverResponse().servers);
+    const bool nothingFound = m_selectedTab == 0 && m_vpn.catalogue().isSearching() && m_model->rowCount() == 0;
+    m_list->setVisible(!nothingFound);
+    m_noMatch->setVisible(nothingFound);
 }
 
 void Server::selectLocation(int row)

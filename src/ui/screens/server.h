@@ -12,7 +12,7 @@ class ServerListModel;
 class Vpncontroller;
 
 // The second tab: the current location and status, all locations or the
-// favourites, search by name, favourite toggles and the choice of location.
+// favourites, search by name or city, favourite toggles and the choice of location.
 class Server : public QWidget
 {
     Q_OBJECT
@@ -53,5 +53,6 @@ private:
     QPushButton *m_tabs[2];
     QLabel *m_listTitle;
     QListView *m_list;
+    QLabel *m_noMatch;
     ServerListModel *m_model;
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,15 +64,12 @@ CustomTextfield::CustomTextfield(const QString &label, const QString &hint, cons
 
 CustomTextfiled1::CustomTextfiled1(AuthController &auth, QWidget *parent)
     : CustomTextfield(tr("Password"), tr("Enter your password"), QStringLiteral("lock"), parent),
-      m_auth(auth), m_eye(new QToolButton(m_input))
+      m_eye(new QToolButton(m_input))
 {
     bindText(m_input, &auth, &AuthController::passwordText, &AuthController::setPasswordText,
              &AuthController::passwordTextChanged);
-    // The same eye-off icon in both states.
-    m_eye->setIcon(theme::icon(QStringLiteral("visibility_off"), iconTint));
     m_eye->setIconSize({18, 18});
     m_eye->setCursor(Qt::PointingHandCursor);
-    m_eye->setAccessibleName(tr("Show or hide the password"));
     m_eye->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_eye->setFocusPolicy(Qt::TabFocus);
     auto *inner = new QHBoxLayout(m_input);
@@ -79,13 +77,31 @@ CustomTextfiled1::CustomTextfiled1(AuthController &auth, QWidget *parent)
     inner->addStretch();
     inner->addWidget(m_eye);
     m_input->setTextMargins(0, 0, 28, 0);
-    connect(m_eye, &QToolButton::clicked, &auth, &AuthController::toggleObscure);
-    connect(&auth, &AuthController::obscurePasswordChanged, this, &CustomTextfiled1::applyObscure);
-    applyObscure();
+    connect(m_eye, &QToolButton::clicked, this, [this] { setRevealed(!m_revealed); });
+    applyRevealed();
 }
 
-void CustomTextfiled1::applyObscure()
+void CustomTextfiled1::setRevealed(bool revealed)
+{
+    if (revealed == m_revealed)
+        return;
+    m_revealed = revealed;
+    applyRevealed();
+}
+
+void CustomTextfiled1::showEvent(QShowEvent *event)
+{
+    // A screen coming (back) into view; a window restored from the taskbar
+    // is the same screen still in use.
+    if (!event->spontaneous())
+        setRevealed(false);
+    CustomTextfield::showEvent(event);
+}
+
+void CustomTextfiled1::applyRevealed()
 {
     // Qt shows the password character set by the style sheet ("•").
-    m_input->setEchoMode(m_auth.obscurePassword() ? QLineEdit::Password : QLineEdit::Normal);
+    m_input->setEchoMode(m_revealed ? QLineEdit::Normal : QLineEdit::Password);
+    m_eye->setIcon(theme::icon(m_revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), iconTint));
+    m_eye->setAccessibleName(m_revealed ? tr("Hide password") : tr("Show password"));
 }

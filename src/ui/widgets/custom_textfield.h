@@ -22,8 +22,11 @@ protected:
     QLineEdit *m_input;
 };
 
-// The password input, bound to AuthController's passwordText and
-// obscurePassword; the eye button toggles the latter.
+// The password input, bound to AuthController's passwordText. The eye
+// button reveals and hides the password of this field alone; each time its
+// screen is shown the password starts hidden again. The button offers what
+// a press does: the eye and "Show password" while hidden, the struck-out
+// eye and "Hide password" while shown.
 class CustomTextfiled1 : public CustomTextfield
 {
     Q_OBJECT
@@ -31,10 +34,15 @@ public:
     explicit CustomTextfiled1(AuthController &auth, QWidget *parent = nullptr);
 
     QToolButton *eyeButton() const { return m_eye; }
+    bool isRevealed() const { return m_revealed; }
+    void setRevealed(bool revealed);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void applyObscure();
+    void applyRevealed();
 
-    AuthController &m_auth;
     QToolButton *m_eye;
+    bool m_revealed = false;
 };
