@@ -104,25 +104,27 @@ QCoro::Task<bool> TunnelWatch::silentByTraffic(TrafficCounters now)
         m_recentlySent.clear();
         co_return false;
     }
-    // The wait for an answer starts with the first packet after it (which
-    // went in after the last look) and runs on through the user's pauses.
+    // What went in since the last look (after lookedBefore), over the last
+    // suspectAfter.
     if (sent > 0) {
-        if (!m_unansweredSince)
-            m_unansweredSince = lookedBefore;
         m_sentUnanswered += sent;
-        m_recentlySent.emplace_back(m_lastLook, sent);
+        m_recentlySent.emplace_back(lookedBefore, sent);
     }
     while (!m_recentlySent.empty() && m_lastLook - m_recentlySent.front().first > m_timing.suspectAfter)
         m_recentlySent.pop_front();
     quint64 recently = 0;
-    for (const auto &[when, bytes] : m_recentlySent)
+    for (const auto &[after, bytes] : m_recentlySent)
         recently += bytes;
+    // The wait for an answer starts with the user's first packet left
+    // unanswered, and runs on through the pauses real traffic takes. What
+    // the system sends by itself, a packet now and then, is not the user's
+    // traffic and starts nothing: the user's is more, lately.
+    if (!m_unansweredSince && recently > tunnelwatch::kChatterBytes)
+        m_unansweredSince = m_recentlySent.front().first;
     const auto waited =
         m_unansweredSince ? std::chrono::duration_cast<std::chrono::milliseconds>(m_lastLook - *m_unansweredSince)
                           : std::chrono::milliseconds(0);
-    // What the system sends by itself, a packet now and then, is not the
-    // user's traffic: the user's is more, lately.
-    if (!m_unansweredSince || waited < m_timing.suspectAfter || recently <= tunnelwatch::kChatterBytes)
+    if (!m_unansweredSince || waited < m_timing.suspectAfter)
         co_return false;
     const qint64 seconds = qint64(waited.count() / 1000);
     const quint64 sentMeanwhile = m_sentUnanswered;

@@ -117,7 +117,8 @@ private:
     std::chrono::steady_clock::time_point m_lastLook;
     std::optional<std::chrono::steady_clock::time_point> m_unansweredSince;
     quint64 m_sentUnanswered = 0;
-    // What each look saw sent since, over the last suspectAfter.
+    // What each look saw sent since the look before it (and when that was),
+    // over the last suspectAfter.
     std::deque<std::pair<std::chrono::steady_clock::time_point, quint64>> m_recentlySent;
     QString m_silenceReason;
     // Expires with the watch: a check that wakes up after it ends at once.
