@@ -47,9 +47,12 @@ version="$(scripts/project-version.sh)"
 grep -aq "name=\"Brontavia.VPN\" version=\"$version.0\"" "$program_files/brontavia.exe" \
   || fail "brontavia.exe's manifest does not carry the version $version"
 for file in "$program_files/brontavia.exe" "$setup"; do
-  strings -el "$file" | grep -q "^Copyright (C) [0-9]* Brontavia. All rights reserved.$" \
+  # The texts read whole first: grep -q stops at its match, and strings,
+  # cut off with the rest still to write, would fail the pipeline.
+  texts="$(strings -el "$file")"
+  grep -q "^Copyright (C) [0-9]* Brontavia. All rights reserved.$" <<<"$texts" \
     || fail "$(basename "$file") has no LegalCopyright"
-  strings -el "$file" | grep -qx "$version" || fail "$(basename "$file") does not carry the version $version"
+  grep -qx "$version" <<<"$texts" || fail "$(basename "$file") does not carry the version $version"
 done
 for licence in README.txt LGPL-3.txt GPL-3.txt LICENSE-Poppins.txt LICENSE-Inter.txt LICENSE-material-icons.txt \
                Qt-copyright.txt QtKeychain-copyright.txt QCoro-copyright.txt nlohmann-json-copyright.txt \
