@@ -57,12 +57,12 @@ struct Rules {
     // "Always require VPN": TCP to these (the service API, the public-IP
     // lookup, the catalogue's agents), and name lookups from the service's
     // own socket alone.
-    std::vector<AddressPort> services;
+    std::vector<AddressPort> services{};
     bool serviceLookups = false;
     // "Allow local network": the prefixes of the links the machine is on
     // ("192.168.1.0/24", "fe80::/64"), their broadcast and local discovery.
     bool localNetwork = false;
-    std::vector<std::string> localPrefixes;
+    std::vector<std::string> localPrefixes{};
     bool operator==(const Rules &other) const
     {
         return endpoints == other.endpoints && traffic.sameMarks(other.traffic) && agents == other.agents

@@ -44,10 +44,10 @@ struct Row {
     Verdict verdict = Verdict::pass;
     Family family = Family::both;
     Protocol protocol = Protocol::any;
-    std::vector<std::string> to;    // addresses or prefixes ("fe80::/10"), one family; empty: anywhere
-    std::vector<unsigned> toPorts;  // TCP or UDP destination ports; empty: any
-    std::optional<unsigned> fromPort; // TCP or UDP source port
-    std::vector<unsigned> icmpTypes;  // ICMPv6 types; empty: any
+    std::vector<std::string> to{};  // addresses or prefixes ("fe80::/10"), one family; empty: anywhere
+    std::vector<unsigned> toPorts{}; // TCP or UDP destination ports; empty: any
+    std::optional<unsigned> fromPort{}; // TCP or UDP source port
+    std::vector<unsigned> icmpTypes{}; // ICMPv6 types; empty: any
     Sender sender = Sender::anyone;
     bool inbound = false; // also let in from there (where the firewall weighs what comes in)
     bool operator==(const Row &) const = default;

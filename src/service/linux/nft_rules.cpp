@@ -157,15 +157,15 @@ std::string destination(const Row &row)
 
 std::string transport(const Row &row)
 {
-    const char *protocol = row.protocol == whatpasses::Protocol::tcp ? "tcp" : "udp";
-    std::string text;
+    const std::string protocol = row.protocol == whatpasses::Protocol::tcp ? "tcp" : "udp";
+    std::ostringstream text;
     if (row.fromPort)
-        text += std::string(" ") + protocol + " sport " + std::to_string(*row.fromPort);
+        text << ' ' << protocol << " sport " << *row.fromPort;
     if (!row.toPorts.empty())
-        text += std::string(" ") + protocol + " dport " + numbers(row.toPorts);
+        text << ' ' << protocol << " dport " << numbers(row.toPorts);
     else if (row.protocol == whatpasses::Protocol::tcp || row.protocol == whatpasses::Protocol::udp)
-        text += std::string(" meta l4proto ") + protocol;
-    return text;
+        text << " meta l4proto " << protocol;
+    return text.str();
 }
 
 std::string line(const Row &row, const std::string &interfaceName, const TunnelTraffic &traffic,
