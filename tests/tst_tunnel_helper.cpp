@@ -1216,7 +1216,12 @@ private slots:
     // turn it off nor use its exceptions for anything else.
     void alwaysRequireVpn()
     {
-        QVERIFY(m_vpn->connectionStatus() == ConnectionStatus::disconnected);
+        // Whatever the rows before left: nothing of ours, the window idle.
+        runHelper({"cleanup", "Brontavia"});
+        if (m_vpn->connectionStatus() == ConnectionStatus::connected)
+            QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 15000);
+        QVERIFY(!m_vpn->connection().killSwitchEnabled());
         const auto responder = respond();
         QVERIFY(responder);
         QVERIFY(answers({"tcp", m_lab.serverAddress, "9999"}));
@@ -1237,6 +1242,8 @@ private slots:
         QByteArray status;
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
         QVERIFY2(status.contains("\"blocking\":true,\"alwaysRequireVpn\":true,\"localNetwork\":false"), status);
+        // The window reads it from the service: Home's "Blocked" and the tray's.
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().blocked() && m_vpn->connection().alwaysRequireVpn(), 5000);
 
         // Another user: the exceptions' addresses and ports alone, and the
         // setting is not theirs to lift.
@@ -1254,10 +1261,12 @@ private slots:
         QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
         QVERIFY2(!status.contains("blocking"), status);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_vpn->connection().blocked(), 5000);
         QVERIFY(await(m_vpn->toggleVpn(), 60000));
         QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
         QVERIFY(!echoes(m_lab.serverAddress));
         QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().blocked(), 5000);
 
         // The "reboot": nothing holds until the boot unit runs, which puts
         // the rules back before the window (or the service) is there.
@@ -1277,7 +1286,11 @@ private slots:
             QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
             QVERIFY(tcpOpens(m_lab.serverAddress, 5000));
         }
-        QCOMPARE(askService({"lockdown", "off", "Brontavia"}, {}, nullptr, 4321), 0);
+        // Turned off from Settings (this window runs as root, who may).
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().alwaysRequireVpn(), 5000);
+        QVERIFY(await(m_vpn->connection().toggleAlwaysRequireVpn(), 30000));
+        QVERIFY(!m_vpn->connection().alwaysRequireVpn() && !m_vpn->connection().blocked());
+        QVERIFY(m_service.commands().last().endsWith(": lockdown off Brontavia -> 0"));
         QVERIFY(echoes(m_lab.serverAddress));
         QVERIFY(answers({"tcp", m_lab.serverAddress, "9999"}));
     }
