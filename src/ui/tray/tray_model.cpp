@@ -91,7 +91,7 @@ QString TrayModel::locationText() const
 
 QString TrayModel::toggleText() const
 {
-    return icon() == Icon::disconnected ? tr("Connect") : tr("Disconnect");
+    return icon() == Icon::disconnected || icon() == Icon::blocked ? tr("Connect") : tr("Disconnect");
 }
 
 QString TrayModel::toolTip() const
