@@ -32,9 +32,9 @@ QPushButton *roundIconButton(const QString &icon, const QString &name)
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"
-                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"))
-                                         + theme::disabledButtonRule(true));
+    button->setProperty("focusRadius", 22);
+    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"))
+                          + theme::disabledButtonRule(true));
     return button;
 }
 
@@ -118,6 +118,7 @@ QWidget *Server::buildHeader()
     m_searchField->setAccessibleName(tr("Search servers"));
     m_searchField->setFixedHeight(46);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 23px; }"));
+    m_searchField->setProperty("focusRadius", 23);
     m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138)),
                              QLineEdit::LeadingPosition);
     m_searchField->setText(m_vpn.catalogue().searchInput());
@@ -224,6 +225,7 @@ QWidget *Server::_buildTabButton(const QString &label, int index)
     pill->setCursor(Qt::PointingHandCursor);
     pill->setFocusPolicy(Qt::TabFocus);
     pill->setFixedHeight(40);
+    pill->setProperty("focusRadius", 20);
     pill->setCheckable(true);
     // The selected tab decides which pill is checked. toggled, not clicked:
     // a screen reader's toggle action checks a pill without a click.
@@ -282,8 +284,7 @@ void Server::refreshTabs()
         const bool on = index == m_selectedTab;
         m_tabs[index]->setChecked(on);
         const QString look = on ? theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 20px; }"))
-                                : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"
-                                                 "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"));
+                                : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"));
         m_tabs[index]->setStyleSheet(look + theme::disabledButtonRule(true));
         m_tabs[index]->setFont(theme::poppins(10, on ? QFont::DemiBold : QFont::Normal));
     }

@@ -34,9 +34,9 @@ ServerBottomSheet::ServerBottomSheet(const MainServerList &locations, QWidget *p
     close->setFixedSize(36, 36);
     close->setAccessibleName(tr("Close"));
     close->setFocusPolicy(Qt::TabFocus);
-    close->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 18px; }"
-                                        "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"))
-                                         + theme::disabledButtonRule(true));
+    close->setProperty("focusRadius", 18);
+    close->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 18px; }"))
+                         + theme::disabledButtonRule(true));
     connect(close, &QPushButton::clicked, this, &ServerBottomSheet::closeRequested);
     top->addWidget(close);
     layout->addLayout(top);

@@ -21,15 +21,14 @@ QPushButton *textButton(const QString &text)
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
-                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; border-radius: 10px; }"))
-                                         + theme::disabledButtonRule(false));
+    button->setProperty("focusRadius", 10);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }")
+                          + theme::disabledButtonRule(false));
     return button;
 }
 
 const QString redButtonStyle = theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 10px; padding: 8px 16px; }"
-    "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"
-    "QPushButton[keyboardFocus=\"true\"] { border: 1px solid white; }"));
+    "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"));
 
 } // namespace
 
@@ -51,6 +50,7 @@ ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
     logout->setStyleSheet(redButtonStyle);
     logout->setFont(theme::poppins(10, QFont::DemiBold));
     logout->setFocusPolicy(Qt::TabFocus);
+    logout->setProperty("focusRadius", 10);
     logout->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(logout);
@@ -89,6 +89,7 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
     m_delete->setStyleSheet(redButtonStyle);
     m_delete->setFont(theme::poppins(10, QFont::DemiBold));
     m_delete->setFocusPolicy(Qt::TabFocus);
+    m_delete->setProperty("focusRadius", 10);
     m_delete->setEnabled(false);
     buttons->addWidget(cancel);
     buttons->addWidget(m_delete);
@@ -150,8 +151,8 @@ ModalOverlay *showLanguageDialog(QWidget *anchor, Store &store)
         option->setStyleSheet(theme::styled(QStringLiteral(
             "QPushButton { background: transparent; border: none; border-radius: 10px; color: white;"
             " padding: 10px 12px; text-align: left; }"
-            "QPushButton:hover { background: rgba(255,255,255,12); }"
-            "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
+            "QPushButton:hover { background: rgba(255,255,255,12); }")));
+        option->setProperty("focusRadius", 10);
         layout->addWidget(option);
         options.append({option, choice.code});
     }
