@@ -47,6 +47,21 @@ FocusFrame *FocusFrame::current()
     return shown;
 }
 
+void FocusFrame::setRadius(QWidget &control, qreal radius)
+{
+    control.setProperty(kRadius, radius);
+}
+
+void FocusFrame::setInset(QWidget &control, int pixels)
+{
+    control.setProperty(kInset, pixels);
+}
+
+void FocusFrame::setRowHeight(QAbstractItemView &list, int height)
+{
+    list.setProperty(kRowHeight, height);
+}
+
 // Gone with its window: the window's last focus changes, sent while it is
 // taken apart, find no frame.
 FocusFrame::~FocusFrame()

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractItemView;
+
 // The one focus frame of the client: a ring around the control that has
 // the keyboard, kept a small gap outside it so that it shows on red
 // buttons, fields and dark cards alike. It lies over the window rather
@@ -13,11 +15,10 @@
 // In a list, the ring goes round the current row, which is where the
 // keyboard acts. Controls draw no focus marks of their own.
 //
-// A control that is not a rounded rectangle of the theme's radius says so
-// with the property focusRadius (a circle: half its height); one whose
-// shape lies inside its box (a glow around it) with focusInset, in pixels
-// from each side. A list gives focusRowHeight when its rows' cards are
-// lower than the rows (a gap under each).
+// A control that is not a rounded rectangle of the theme's corner radius
+// says so with setRadius (a circle: half its height); one whose shape lies
+// inside its box (a glow round it) with setInset. A list whose rows' cards
+// are lower than the rows (a gap under each) gives the cards' height.
 class FocusFrame : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,11 @@ public:
     static void frame(QWidget *control);
     // The frame shown now, if any.
     static FocusFrame *current();
+
+    // The shape of a control, as the frame follows it.
+    static void setRadius(QWidget &control, qreal radius);
+    static void setInset(QWidget &control, int pixels);
+    static void setRowHeight(QAbstractItemView &list, int height);
 
     ~FocusFrame() override;
 

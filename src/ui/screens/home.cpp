@@ -1,5 +1,6 @@
 #include "ui/screens/home.h"
 
+#include "ui/focus_frame.h"
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
 #include "core/detached.h"
@@ -134,7 +135,7 @@ QWidget *Home::buildServerCard()
         fastest->setCursor(Qt::PointingHandCursor);
         fastest->setFocusPolicy(Qt::TabFocus);
         fastest->setMinimumHeight(66);
-        fastest->setProperty("focusRadius", 16);
+        FocusFrame::setRadius(*fastest, 16);
         fastest->setStyleSheet(theme::styled(QStringLiteral("#fastestServerCard { background: @glass; border-radius: 16px; border: none; }")));
         auto *row = new QHBoxLayout(fastest);
         row->setContentsMargins(14, 10, 14, 10);

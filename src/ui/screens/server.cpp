@@ -1,5 +1,6 @@
 #include "ui/screens/server.h"
 
+#include "ui/focus_frame.h"
 #include "controller/vpn_controller.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
@@ -32,7 +33,7 @@ QPushButton *roundIconButton(const QString &icon, const QString &name)
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setProperty("focusRadius", 22);
+    FocusFrame::setRadius(*button, 22);
     button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"))
                           + theme::disabledButtonRule(true));
     return button;
@@ -118,7 +119,7 @@ QWidget *Server::buildHeader()
     m_searchField->setAccessibleName(tr("Search servers"));
     m_searchField->setFixedHeight(46);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 23px; }"));
-    m_searchField->setProperty("focusRadius", 23);
+    FocusFrame::setRadius(*m_searchField, 23);
     m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138)),
                              QLineEdit::LeadingPosition);
     m_searchField->setText(m_vpn.catalogue().searchInput());
@@ -225,7 +226,7 @@ QWidget *Server::_buildTabButton(const QString &label, int index)
     pill->setCursor(Qt::PointingHandCursor);
     pill->setFocusPolicy(Qt::TabFocus);
     pill->setFixedHeight(40);
-    pill->setProperty("focusRadius", 20);
+    FocusFrame::setRadius(*pill, 20);
     pill->setCheckable(true);
     // The selected tab decides which pill is checked. toggled, not clicked:
     // a screen reader's toggle action checks a pill without a click.

@@ -1,5 +1,6 @@
 #include "ui/widgets/favorite_card.h"
 
+#include "ui/focus_frame.h"
 #include "models/server_model.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
@@ -30,7 +31,7 @@ FavoriteCard::FavoriteCard(const MainServer &location, QWidget *parent) : QPushB
     setObjectName(QStringLiteral("favoriteCard"));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setProperty("focusRadius", 14);
+    FocusFrame::setRadius(*this, 14);
     setStyleSheet(theme::styled(QStringLiteral("#favoriteCard { background: @surface; border-radius: 14px; border: none; }")));
     const QString place = location.subServers.empty() ? ServerListModel::noPlaceText() : location.subServers.front().displayName();
     setAccessibleName(location.name);

@@ -1,5 +1,6 @@
 #include "ui/widgets/power_button.h"
 
+#include "ui/focus_frame.h"
 #include "ui/theme.h"
 #include "ui/widgets/connection_timer.h"
 #include "ui/widgets/status_style.h"
@@ -22,8 +23,8 @@ PowerButton::PowerButton(Store &store, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
     // The focus frame goes round the ring, not the glow around it.
-    setProperty("focusInset", (sizeHint().width() - kRing) / 2);
-    setProperty("focusRadius", kRing / 2);
+    FocusFrame::setInset(*this, (sizeHint().width() - kRing) / 2);
+    FocusFrame::setRadius(*this, kRing / 2);
     m_fixedTime->setFont(theme::poppins(12, QFont::Bold));
     m_fixedTime->setAlignment(Qt::AlignCenter);
     m_fixedTime->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,5 +1,6 @@
 #include "ui/widgets/server_item_delegate.h"
 
+#include "ui/focus_frame.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
 #include "ui/widgets/server_image.h"
@@ -37,8 +38,8 @@ ServerItemDelegate::ServerItemDelegate(int imageSize, bool withFavoriteToggle, Q
     // A keyboard user's focus frame goes round the current row's card, not
     // the gap under it.
     if (auto *view = qobject_cast<QAbstractItemView *>(parent)) {
-        view->setProperty("focusRowHeight", kRowHeight);
-        view->setProperty("focusRadius", 14);
+        FocusFrame::setRowHeight(*view, kRowHeight);
+        FocusFrame::setRadius(*view, 14);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/settings_tile.h"
 
+#include "ui/focus_frame.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
     setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
-    setProperty("focusRadius", 14);
+    FocusFrame::setRadius(*this, 14);
     setMinimumHeight(72);
     // A button is one line high by default; a tile grows by the lines its
     // subtitle wraps to.

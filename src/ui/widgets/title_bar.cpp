@@ -1,5 +1,6 @@
 #include "ui/widgets/title_bar.h"
 
+#include "ui/focus_frame.h"
 #include "core/navigation.h"
 #include "ui/theme.h"
 
@@ -18,7 +19,7 @@ TitleBar::TitleBar(const QString &title, QWidget *parent) : QWidget(parent), m_b
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(tr("Back"));
     m_back->setFocusPolicy(Qt::TabFocus);
-    m_back->setProperty("focusRadius", 20);
+    FocusFrame::setRadius(*m_back, 20);
     m_back->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 20px; }")));
     connect(m_back, &QPushButton::clicked, this, [] { navigator().back(); });
     auto *label = new QLabel(title, this);

@@ -1,5 +1,6 @@
 #include "ui/widgets/toggle_switch.h"
 
+#include "ui/focus_frame.h"
 #include "ui/theme.h"
 
 #include <QPainter>
@@ -10,7 +11,7 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
-    setProperty("focusRadius", height() / 2);
+    FocusFrame::setRadius(*this, height() / 2);
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
