@@ -157,6 +157,25 @@ private slots:
         }
     }
 
+    // Shift+Tab walks the same order backwards, round from the first stop
+    // to the last (on Home: from the power button to the bottom bar).
+    void shiftTabWalksBack()
+    {
+        f.signIn();
+        f.setCatalogue(2);
+        f.vpn->catalogue().toggleFavorite(f.vpn->catalogue().serverResponse().servers.at(1));
+        f.show(QStringLiteral("Bottomnav"));
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QStringList names;
+        for (int press = 0; press < 6; ++press) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : f.window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+            names << nameOf(QApplication::focusWidget());
+        }
+        QCOMPARE(names, (QStringList{"Settings", "Server", "Home", "Location 2", "Fastest Server", "Connect"}));
+    }
+
     // A click after Tab leaves the control as a click alone would: no frame,
     // and no mark of the style's own.
     void aClickLeavesNoFrame_data()
