@@ -13,7 +13,7 @@ packages=(
   dnsmasq-base udhcpc
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
-  dpkg-dev lintian appstream desktop-file-utils
+  dpkg-dev lintian appstream desktop-file-utils rpm rpmlint
 )
 if [ "${1:-}" = "--windows" ]; then
   packages+=(wine wine64 nsis xz-utils zip unzip imagemagick)
