@@ -16,7 +16,7 @@ packages=(
   dpkg-dev lintian appstream desktop-file-utils rpm rpmlint
 )
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(wine wine64 nsis xz-utils zip unzip imagemagick)
+  packages+=(wine wine64 nsis osslsigncode openssl xz-utils zip unzip imagemagick)
 fi
 
 missing=()

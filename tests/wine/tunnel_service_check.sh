@@ -5,7 +5,10 @@
 # there as BrontaviaTunnel (by its own /install, as the installer does), and
 # a stand-in wireguard.exe and wg.exe where WireGuard for Windows installs.
 # Before the suite: a Data folder somebody made first is set aside, and a
-# folder others may write is refused. Then tst_tunnel_service runs from
+# folder others may write is refused. WireGuard's programs are judged as the
+# service judges them before it runs one (and refused from a folder others
+# may write; Wine cannot verify their signatures, and /verify says so).
+# Then tst_tunnel_service runs from
 # inside the install folder (as the window would) and from the build folder,
 # and once more with the service stopped and the suite serving a pipe of the
 # service's name itself (an impostor the window must not talk to). The
@@ -103,6 +106,22 @@ service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
 grep -q "took down the tunnel an earlier version raised" "$folder/Data/service.log" || fail "the log does not say so"
 echo "taken down, and the log says so"
 depends_on | grep -q 'BFE\\0nsi' || fail "the upgrade lost the dependencies: $(depends_on)"
+
+echo "== WireGuard's programs, as the service checks them before it runs one =="
+# Wine cannot verify a signature: /verify says so rather than claim one.
+wine "$windows_service" /verify >"$WINEPREFIX/verify.txt"
+grep -q "WireGuard\\\\wireguard.exe: in a folder only administrators can change; the signature of .* is not checked: Wine cannot verify one" "$WINEPREFIX/verify.txt" \
+  || fail "/verify did not judge wireguard.exe: $(cat "$WINEPREFIX/verify.txt")"
+grep -q "WireGuard\\\\wg.exe: in a folder only administrators can change;" "$WINEPREFIX/verify.txt" \
+  || fail "/verify did not judge wg.exe: $(cat "$WINEPREFIX/verify.txt")"
+grep "WireGuard" "$WINEPREFIX/verify.txt"
+chmod o+w "$wireguard"
+if wine "$windows_service" /verify >"$WINEPREFIX/verify.txt"; then fail "/verify passed a WireGuard folder others may write"; fi
+grep -q "refused: refused to run .*wireguard.exe: .* may be changed by S-1-1-0" "$WINEPREFIX/verify.txt" \
+  || fail "/verify did not say why: $(cat "$WINEPREFIX/verify.txt")"
+tail -1 "$WINEPREFIX/verify.txt"
+BRONTAVIA_SERVICE_CHECK=untrusted "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+chmod o-w "$wireguard"
 
 echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
