@@ -90,7 +90,7 @@ Result<Trusted, std::string> check(const std::wstring &program)
         trusted.note = "the revocation of the certificate that signed " + what + " could not be asked";
     }
     if (const auto verdict = signaturerules::judge(status, what); !verdict)
-        return refusal("refused to run " + verdict.error());
+        return refusal("refused to run " + what + ": " + verdict.error());
     if (stamped && trusted.note.empty()) {
         const std::lock_guard lock(g_verifiedLock);
         g_verified[program] = stamp;
