@@ -72,8 +72,6 @@ Result<Trusted, std::string> check(const std::wstring &program)
     if (const auto trusted = filesecurity::installFolderTrusted(folder); !trusted)
         return refusal("refused to run " + servicefolder::narrow(program) + ": " + trusted.error());
     const std::string what = servicefolder::narrow(program);
-    if (underWine())
-        return Trusted{false, "the signature of " + what + " is not checked: Wine cannot verify one"};
 
     Stamp stamp;
     const bool stamped = stampOf(program, &stamp);
@@ -84,14 +82,22 @@ Result<Trusted, std::string> check(const std::wstring &program)
             return Trusted{};
     }
     Trusted trusted;
+    // Wine's WinVerifyTrust finds a missing or broken signature, but takes
+    // any certificate for a trusted one, a self-made CA's included: there a
+    // signature that verifies says nothing about who signed.
+    if (underWine()) {
+        trusted.signatureChecked = false;
+        trusted.note = "Wine cannot tell who signed " + what;
+    }
     auto status = static_cast<std::uint32_t>(verifyTrust(program, true));
     if (signaturerules::needsRetryWithoutRevocation(status)) {
         status = static_cast<std::uint32_t>(verifyTrust(program, false));
-        trusted.note = "the revocation of the certificate that signed " + what + " could not be asked";
+        trusted.note += std::string(trusted.note.empty() ? "" : "; ") + "the revocation of the certificate that signed "
+            + what + " could not be asked";
     }
     if (const auto verdict = signaturerules::judge(status, what); !verdict)
         return refusal("refused to run " + what + ": " + verdict.error());
-    if (stamped && trusted.note.empty()) {
+    if (stamped && trusted.signatureChecked && trusted.note.empty()) {
         const std::lock_guard lock(g_verifiedLock);
         g_verified[program] = stamp;
     }

@@ -8,12 +8,13 @@
 // the program's folder, and every file directly in it, can be changed by the
 // administrators alone (the rules the service holds its own install folder
 // to), and its Authenticode signature verifies (WinVerifyTrust, the whole
-// chain's revocation asked for but the root's). Wine cannot verify a
-// signature: there the answer says the signature was not checked.
+// chain's revocation asked for but the root's). Wine's WinVerifyTrust finds
+// a missing or altered signature but trusts any issuer: there the answer
+// says that who signed was not checked.
 namespace programtrust {
 
 struct Trusted {
-    bool signatureChecked = true;
+    bool signatureChecked = true; // false under Wine: the issuer is not judged
     std::string note; // what was not checked, and why; empty when all was
 };
 

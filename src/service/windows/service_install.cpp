@@ -225,9 +225,8 @@ int verify()
             std::printf("refused: %s\n", trusted.error().c_str());
             return 1;
         }
-        std::printf("%s: %s\n", servicefolder::narrow(program).c_str(),
-                    trusted->note.empty() ? "in a folder only administrators can change, and its signature verifies"
-                                          : ("in a folder only administrators can change; " + trusted->note).c_str());
+        std::printf("%s: in a folder only administrators can change, and its signature verifies%s\n",
+                    servicefolder::narrow(program).c_str(), trusted->note.empty() ? "" : ("; " + trusted->note).c_str());
     }
     return 0;
 }
