@@ -173,6 +173,10 @@
         <source>No Location</source>
         <translation>Kein Standort</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Gesperrt: verbinden Sie sich, um online zu gehen</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -558,6 +562,22 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>Always require VPN</source>
+        <translation>VPN immer erforderlich</translation>
+    </message>
+    <message>
+        <source>Block internet whenever the VPN is not connected</source>
+        <translation>Internet sperren, solange das VPN nicht verbunden ist</translation>
+    </message>
+    <message>
+        <source>Allow local network</source>
+        <translation>Lokales Netzwerk erlauben</translation>
+    </message>
+    <message>
+        <source>Reach printers and devices on your own network</source>
+        <translation>Drucker und Geräte im eigenen Netzwerk erreichen</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -717,6 +737,10 @@ sowie ein Sonderzeichen wie #%!</translation>
     <message>
         <source>Disconnect</source>
         <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Gesperrt: verbinden Sie sich, um online zu gehen</translation>
     </message>
 </context>
 <context>

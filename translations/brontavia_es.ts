@@ -173,6 +173,10 @@
         <source>No Location</source>
         <translation>Sin ubicación</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqueado: conéctese para tener internet</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -558,6 +562,22 @@
         <source>Version %1</source>
         <translation>Versión %1</translation>
     </message>
+    <message>
+        <source>Always require VPN</source>
+        <translation>Exigir siempre la VPN</translation>
+    </message>
+    <message>
+        <source>Block internet whenever the VPN is not connected</source>
+        <translation>Bloquear internet mientras la VPN no esté conectada</translation>
+    </message>
+    <message>
+        <source>Allow local network</source>
+        <translation>Permitir la red local</translation>
+    </message>
+    <message>
+        <source>Reach printers and devices on your own network</source>
+        <translation>Acceder a impresoras y dispositivos de su propia red</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -717,6 +737,10 @@ y un símbolo como #%!</translation>
     <message>
         <source>Disconnect</source>
         <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqueado: conéctese para tener internet</translation>
     </message>
 </context>
 <context>

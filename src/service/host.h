@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the tunnel service's one policy (tunnel_policy.h) asks of the system
 // it runs on. Each platform implements it once: linux/linux_host (wg-quick,
@@ -84,6 +85,22 @@ public:
     // for a full tunnel on Linux), put back when someone removed it; what it
     // put back, for the log, or nothing.
     virtual std::optional<std::string> keepTunnelFirewall(const std::string &) { return std::nullopt; }
+
+    // The settings that hold beside the tunnel (Intents, tunnel_record.h),
+    // kept where only the service may read or change them and where they
+    // outlive a reboot. A host that cannot keep them says so when asked to.
+    virtual std::optional<std::string> readIntents() { return std::nullopt; }
+    virtual Done writeIntents(const std::string &)
+    {
+        return problem("this system cannot keep the settings", tunnel::Outcome::firewallUnavailable);
+    }
+    // The prefixes of every link that is up and not the tunnel nor loopback,
+    // as "192.168.1.0/24" and "fe80::/64", in a stable order.
+    virtual std::vector<std::string> localPrefixes(const std::string &) { return {}; }
+    // The service API's and the public-IP lookup's addresses and ports, the
+    // names looked up by the service's own socket; nothing when none
+    // resolves now.
+    virtual std::vector<AddressPort> serviceAddresses() { return {}; }
 };
 
 } // namespace service

@@ -6,8 +6,12 @@
 #include "service/linux/routing_rules.h"
 #include "service/linux/state_folder.h"
 #include "service/linux/system_command.h"
+#include "service/linux/local_links.h"
+#include "service/linux/marked_lookup.h"
+#include "service/service_urls.h"
 #include "service/name_resolver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -130,6 +134,60 @@ std::optional<std::string> LinuxHost::readRecord(const std::string &name)
     // says whose the tunnel was and what the switch holds.
     const std::optional<std::string> kept = statePath(name);
     return kept ? readFile(*kept) : std::nullopt;
+}
+
+std::optional<std::string> LinuxHost::readIntents()
+{
+    const auto run = folder();
+    if (!run)
+        return std::nullopt;
+    // The state folder's copy is the one that outlives a reboot.
+    if (m_state) {
+        if (const auto opened = statefolder::open(*m_state))
+            return readFile(*opened + "/settings");
+        return std::nullopt;
+    }
+    return readFile(run->intentsPath());
+}
+
+Done LinuxHost::writeIntents(const std::string &text)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    if (m_state) {
+        const auto opened = statefolder::open(*m_state);
+        if (!opened)
+            return problem("cannot keep the settings in " + *m_state + ": " + opened.error());
+        return written(run->writePrivate(*opened + "/settings", text));
+    }
+    return written(run->writePrivate(run->intentsPath(), text));
+}
+
+std::vector<std::string> LinuxHost::localPrefixes(const std::string &name)
+{
+    return locallinks::prefixes(name);
+}
+
+std::vector<tunnel::AddressPort> LinuxHost::serviceAddresses()
+{
+    std::vector<tunnel::AddressPort> found;
+    for (const std::string &url : m_serviceUrls) {
+        const std::optional<serviceurls::HostPort> where = serviceurls::hostOf(url);
+        if (!where)
+            continue;
+        std::vector<std::string> addresses;
+        if (const auto literal = tunnel::parseAddressPort(serviceurls::literalText(*where)))
+            addresses.push_back(literal->address);
+        else
+            addresses = markedlookup::addresses(where->host, killswitch::kServiceMark);
+        for (const std::string &address : addresses) {
+            const tunnel::AddressPort item{address, address.find(':') != std::string::npos, where->port};
+            if (std::find(found.begin(), found.end(), item) == found.end())
+                found.push_back(item);
+        }
+    }
+    return found;
 }
 
 Done LinuxHost::writeRecord(const std::string &name, const std::string &text)
@@ -339,8 +397,8 @@ Done LinuxHost::installRules(const std::string &name, const service::Rules &rule
     const auto run = folder();
     if (!run)
         return Failure<Problem>{run.error()};
-    const std::string script = killswitch::ruleset(
-        name, rules.endpoints, {rules.traffic.fwmark, rules.traffic.listenPort}, rules.agents);
+    const std::string script =
+        killswitch::ruleset(name, whatpasses::describe(rules), {rules.traffic.fwmark, rules.traffic.listenPort});
     if (const Done installed = runNft(script); !installed)
         return installed;
     if (const Done kept = written(run->writePrivate(run->killMarkPath(name), script)); !kept)

@@ -62,6 +62,16 @@ public:
     bool rulesHold(const std::string &name) override;
     std::optional<std::string> keepTunnelFirewall(const std::string &name) override;
 
+    std::optional<std::string> readIntents() override;
+    service::Done writeIntents(const std::string &text) override;
+    std::vector<std::string> localPrefixes(const std::string &name) override;
+    std::vector<tunnel::AddressPort> serviceAddresses() override;
+
+    // The service API's and the public-IP lookup's addresses
+    // ("https://api.example/v1/"), whose hosts "Always require VPN" lets
+    // the window reach.
+    void setServiceUrls(std::vector<std::string> urls) { m_serviceUrls = std::move(urls); }
+
 private:
     // The run folder of the namespace the service runs in, made when it is
     // missing (and the folders of namespaces that are gone removed).
@@ -71,6 +81,7 @@ private:
     std::optional<std::string> statePath(const std::string &name);
 
     std::optional<std::string> m_state;
+    std::vector<std::string> m_serviceUrls;
     std::mutex m_commands;
     std::optional<RunLock> m_lock;
     std::mutex m_folderLock; // the run folder is made, and stale ones removed, by one thread at a time

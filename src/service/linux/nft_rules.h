@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/what_passes.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <optional>
@@ -60,6 +61,17 @@ std::optional<WgDump> parseWgDump(const std::string &output);
 // dhcpcd). A user who may bind the client port (a lowered
 // ip_unprivileged_port_start) sends nothing out that way.
 std::vector<unsigned> dhcpClientAccounts();
+
+// The mark the tunnel service gives its own sockets (its name lookups under
+// "Always require VPN"): setting a mark needs CAP_NET_ADMIN, so no user's
+// program can give its packets this one.
+inline constexpr unsigned kServiceMark = 0x62726e; // "brn"
+
+// An nft script that replaces our table in one transaction with the rows of
+// what passes (service/what_passes.h), in their order; everything else is
+// dropped.
+std::string ruleset(const std::string &interfaceName, const std::vector<whatpasses::Row> &rows,
+                    const TunnelTraffic &traffic, const std::vector<unsigned> &dhcpAccounts = dhcpClientAccounts());
 
 // An nft script that replaces our table in one transaction. With traffic
 // not known (zero), anything may reach an endpoint's port: the rules a

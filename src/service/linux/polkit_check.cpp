@@ -4,8 +4,9 @@
 
 namespace {
 
-// The action the package's polkit file declares.
-constexpr char kAction[] = "org.brontavia.vpn.tunnel";
+// The actions the package's polkit file declares.
+constexpr char kTunnelAction[] = "org.brontavia.vpn.tunnel";
+constexpr char kSettingsAction[] = "org.brontavia.vpn.settings";
 constexpr int kLimitSeconds = 10;
 // pkcheck's exit codes: 0 authorised; 1 not, 2 a challenge, 3 dismissed;
 // anything else (127) an error on the way.
@@ -14,7 +15,20 @@ constexpr int kDismissed = 3;
 
 } // namespace
 
-PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why)
+const char *polkitAction(tunnel::Command command)
+{
+    switch (command) {
+    case tunnel::Command::lockdownOn:
+    case tunnel::Command::lockdownOff:
+    case tunnel::Command::localNetworkOn:
+    case tunnel::Command::localNetworkOff:
+        return kSettingsAction;
+    default:
+        return kTunnelAction;
+    }
+}
+
+PolkitVerdict polkitAllows(const PeerIdentity &caller, const char *action, std::string *why)
 {
     const std::string uid = std::to_string(caller.uid());
     if (!caller.stillTheCaller()) {
@@ -28,7 +42,7 @@ PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why)
     }
     const std::string process =
         std::to_string(caller.pid()) + ',' + std::to_string(caller.startTime()) + ',' + uid;
-    const ProgramResult answer = runProgram({pkcheck, "--action-id", kAction, "--process", process}, {}, kLimitSeconds);
+    const ProgramResult answer = runProgram({pkcheck, "--action-id", action, "--process", process}, {}, kLimitSeconds);
     if (!answer.ran) {
         *why = "polkit could not be asked: no answer within " + std::to_string(kLimitSeconds) + " s";
         return PolkitVerdict::unreachable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/linux/peer_identity.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 #include <string>
 
@@ -15,4 +16,8 @@ enum class PolkitVerdict {
     unreachable, // polkit could not be asked (not installed, no answer in time, an error)
 };
 
-PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why);
+// The action a command needs: the settings' own for "Always require VPN"
+// and "Allow local network", the tunnel's for everything else.
+const char *polkitAction(tunnel::Command command);
+
+PolkitVerdict polkitAllows(const PeerIdentity &caller, const char *action, std::string *why);

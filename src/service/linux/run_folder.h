@@ -33,6 +33,8 @@ public:
     std::string rulesListingPath(const std::string &name) const { return m_path + '/' + name + ".rules"; }
     std::string raisedMarkPath(const std::string &name) const { return m_path + '/' + name + ".raised"; }
     std::string routingPath(const std::string &name) const { return m_path + '/' + name + ".routing"; }
+    // The settings that hold beside the tunnel ("Always require VPN", "Allow local network").
+    std::string intentsPath() const { return m_path + "/settings"; }
     // family: "ip" or "ip6".
     std::string tunnelTablePath(const std::string &name, const std::string &family) const
     {

@@ -174,7 +174,7 @@ private:
         // for the very process that connected.
         if (request->command != tunnel::Command::status && !root) {
             std::string why;
-            switch (polkitAllows(who, &why)) {
+            switch (polkitAllows(who, polkitAction(request->command), &why)) {
             case PolkitVerdict::allowed:
                 break;
             case PolkitVerdict::refused:
@@ -311,6 +311,7 @@ int serve(const Options &options)
     // Accepted in bursts until none is waiting: the loop never blocks on it.
     ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
     static LinuxHost host(options.state);
+    host.setServiceUrls(options.serviceUrls);
     static service::TunnelPolicy policy(host);
     // Rules a service before this one kept are looked at first, then after
     // every change anyone makes to the ruleset.
@@ -318,7 +319,7 @@ int serve(const Options &options)
             if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
                 note(restored->line);
         }))
-        note("nftables does not report changes here; the kill switch is checked every 30 s");
+        note("nftables or the links do not report changes here; the kill switch is checked every 30 s");
     note("The tunnel service is ready");
     Server(listening, policy).run();
 }

@@ -129,6 +129,7 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
         m_switch->setChecked(connection.killSwitchEnabled());
         detached(&connection, &Connection::toggleKillSwitchState);
     });
+    addProtectionTiles(column);
 
     SettingsTile *protocol =
         addTile(column, QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
