@@ -31,6 +31,7 @@
 #include "ui/screens/serverreport.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/screens/user_consent_screen.h"
+#include "ui/tray/desktop_notifications.h"
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_icons.h"
 #include "ui/tray/tray_model.h"
@@ -330,14 +331,16 @@ int main(int argc, char *argv[])
 
     // The tray: its three icons and its menu, beside each other.
     TrayModel trayModel(*vpn);
-    SystemTray tray(trayModel, window);
+    DesktopNotifications notifications;
+    SystemTray tray(trayModel, window, notifications);
     tray.menu()->adjustSize();
     const QPixmap menu = tray.menu()->grab();
-    QPixmap trayShot(3 * 80 + menu.width() + 40, qMax(120, menu.height() + 40));
+    QPixmap trayShot(4 * 80 + menu.width() + 40, qMax(120, menu.height() + 40));
     trayShot.fill(theme::screenBackground);
     QPainter painter(&trayShot);
     int x = 20;
-    for (const TrayModel::Icon state : {TrayModel::Icon::disconnected, TrayModel::Icon::connecting, TrayModel::Icon::connected}) {
+    for (const TrayModel::Icon state : {TrayModel::Icon::disconnected, TrayModel::Icon::connecting,
+                                        TrayModel::Icon::reconnecting, TrayModel::Icon::connected}) {
         painter.drawPixmap(x, 20, trayPixmap(state, 64));
         x += 80;
     }

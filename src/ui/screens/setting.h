@@ -20,6 +20,8 @@ public:
     QLabel *accountLine() const { return m_account; }
     QAbstractButton *killSwitch() const { return m_switch; }
     SettingsTile *tile(const QString &title) const;
+    // What the protocol tile says: the protocol this platform's client uses.
+    static QString protocolNote();
 
 private:
     SettingsTile *addTile(QVBoxLayout *column, const QString &icon, const QColor &color, const QString &title,
@@ -29,6 +31,7 @@ private:
                        const QString &subtitle, const QString &screen);
     QWidget *buildAccountCard();
     void addConnectionTiles(QVBoxLayout *column);
+    void addStartTiles(QVBoxLayout *column);
     void addLanguageTile(QVBoxLayout *column);
     QWidget *buildVersionBox();
     Vpncontroller &m_vpn;

@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The tray's three pictures, drawn here: the shield of the logo with a
-// power mark, grey while disconnected, amber while connecting, green while
-// connected.
+// The tray's pictures, drawn here: the shield of the logo, grey while
+// disconnected, amber while connecting, green while connected, with the
+// power mark; amber with a turning arrow while the tunnel is raised again.
 QPixmap trayPixmap(TrayModel::Icon state, int size);
 QIcon trayIcon(TrayModel::Icon state);
