@@ -110,14 +110,6 @@
         <translation>Sécurisez votre connexion</translation>
     </message>
     <message>
-        <source>Your connection is secure</source>
-        <translation>Votre connexion est sécurisée</translation>
-    </message>
-    <message>
-        <source>Your connection is not secure</source>
-        <translation>Votre connexion n’est pas sécurisée</translation>
-    </message>
-    <message>
         <source>Fastest Server</source>
         <translation>Serveur le plus rapide</translation>
     </message>
@@ -243,21 +235,6 @@
     </message>
 </context>
 <context>
-    <name>PowerButton</name>
-    <message>
-        <source>Disconnect</source>
-        <translation>Déconnecter</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Connexion…</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Connecter</translation>
-    </message>
-</context>
-<context>
     <name>QObject</name>
     <message>
         <source>Settings are not saved</source>
@@ -290,18 +267,6 @@
     <message>
         <source>Language</source>
         <translation>Langue</translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation>Connecté</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Connexion…</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Déconnecté</translation>
     </message>
 </context>
 <context>
@@ -558,6 +523,26 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>WireGuard is the default protocol for Linux.</source>
+        <translation>WireGuard est le protocole par défaut pour Linux.</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Lancer à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>Start Brontavia when you sign in</source>
+        <translation>Démarrer Brontavia à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>Connect on start</source>
+        <translation>Connecter au démarrage</translation>
+    </message>
+    <message>
+        <source>Connect to your location when Brontavia starts</source>
+        <translation>Se connecter à votre emplacement au démarrage de Brontavia</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -623,11 +608,50 @@ et un symbole comme #%!</translation>
     </message>
 </context>
 <context>
-    <name>SystemTray</name>
+    <name>StateLookTexts</name>
     <message>
-        <source>Reconnecting</source>
+        <source>Your connection is not secure</source>
+        <translation>Votre connexion n’est pas sécurisée</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
         <translation>Reconnexion…</translation>
     </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+    <message>
+        <source>Your connection is secure</source>
+        <translation>Votre connexion est sécurisée</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connexion…</translation>
+    </message>
+    <message>
+        <source>Not protected until the VPN is back</source>
+        <translation>Non protégé jusqu’au retour du VPN</translation>
+    </message>
+    <message>
+        <source>Blocked until the VPN is back</source>
+        <translation>Bloqué jusqu’au retour du VPN</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connecter</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
     <message>
         <source>Connection lost</source>
         <translation>Connexion perdue</translation>
@@ -680,6 +704,10 @@ et un symbole comme #%!</translation>
         <source>The VPN stays connected. Use the tray icon to open Brontavia or to quit.</source>
         <translation>Le VPN reste connecté. Utilisez l’icône de la zone de notification pour ouvrir ou quitter Brontavia.</translation>
     </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Reconnexion…</translation>
+    </message>
 </context>
 <context>
     <name>TitleBar</name>
@@ -690,22 +718,6 @@ et un symbole comme #%!</translation>
 </context>
 <context>
     <name>TrayModel</name>
-    <message>
-        <source>Connected</source>
-        <translation>Connecté</translation>
-    </message>
-    <message>
-        <source>Reconnecting</source>
-        <translation>Reconnexion…</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Connexion…</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Déconnecté</translation>
-    </message>
     <message>
         <source>No location selected</source>
         <translation>Aucun emplacement choisi</translation>

@@ -11,27 +11,28 @@ class StateLookTexts
 
 StateLook lookOf(ShownState state)
 {
-    using T = StateLookTexts;
-    const QString notSecure = T::tr("Your connection is not secure");
+    const QString notSecure = StateLookTexts::tr("Your connection is not secure");
+    const QString reconnecting = StateLookTexts::tr("Reconnecting…");
     switch (state) {
     case ShownState::connected:
-        return {T::tr("Connected"), T::tr("Disconnect"), T::tr("Your connection is secure"),
-                theme::green, Qt::white, theme::green, false, StatusIcon::connected};
+        return {StateLookTexts::tr("Connected"), StateLookTexts::tr("Disconnect"),
+                StateLookTexts::tr("Your connection is secure"), theme::green, Qt::white, theme::green, false,
+                StatusIcon::connected};
     case ShownState::connecting:
-        return {T::tr("Connecting"), T::tr("Connecting"), notSecure,
-                theme::yellow, Qt::black, theme::red, false, StatusIcon::connecting};
+        return {StateLookTexts::tr("Connecting"), StateLookTexts::tr("Connecting"), notSecure, theme::yellow,
+                Qt::black, theme::red, false, StatusIcon::connecting};
     case ShownState::reconnecting:
         // The tunnel is gone or silent, and nothing holds the traffic back.
-        return {T::tr("Reconnecting…"), T::tr("Reconnecting…"), T::tr("Not protected until the VPN is back"),
-                theme::yellow, Qt::black, theme::red, true, StatusIcon::reconnecting};
+        return {reconnecting, reconnecting, StateLookTexts::tr("Not protected until the VPN is back"), theme::yellow,
+                Qt::black, theme::red, true, StatusIcon::reconnecting};
     case ShownState::reconnectingHeld:
         // The kill switch's rules let nothing out but the tunnel's own.
-        return {T::tr("Reconnecting…"), T::tr("Reconnecting…"), T::tr("Blocked until the VPN is back"),
-                theme::yellow, Qt::black, theme::yellow, true, StatusIcon::reconnecting};
+        return {reconnecting, reconnecting, StateLookTexts::tr("Blocked until the VPN is back"), theme::yellow,
+                Qt::black, theme::yellow, true, StatusIcon::reconnecting};
     case ShownState::disconnecting:
     case ShownState::disconnected:
         break;
     }
-    return {T::tr("Disconnected"), T::tr("Connect"), notSecure,
-            theme::red, Qt::white, theme::red, false, StatusIcon::disconnected};
+    return {StateLookTexts::tr("Disconnected"), StateLookTexts::tr("Connect"), notSecure, theme::red, Qt::white,
+            theme::red, false, StatusIcon::disconnected};
 }
