@@ -244,7 +244,8 @@ private slots:
         emit m_model->protectionLost(QStringLiteral("<b>Oslo</b>"), true);
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 5000);
         QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::window);
-        checkTheWindowTells(QStringLiteral("Reconnecting…"), QStringLiteral("The VPN connection to <b>Oslo</b> was lost."));
+        checkTheWindowTells(m_notifications->toast(), QStringLiteral("Reconnecting…"),
+                            QStringLiteral("The VPN connection to <b>Oslo</b> was lost."));
     }
 #endif
 
@@ -280,18 +281,32 @@ private slots:
         }
     }
 
-    // Where the system has no notifications of its own (Windows here has no
-    // tray under the offscreen platform), the window of ours tells it.
+    // Where the system has notifications of its own, the tray icon's
+    // message on Windows; where it has none, the window of ours tells it.
     void theWindowOfOursWhereTheSystemHasNone()
     {
-#ifndef Q_OS_WIN
+        QSignalSpy shown(m_notifications.get(), &DesktopNotifications::shown);
+        const QString title = QStringLiteral("Brontavia is still running");
+        const QString body = QStringLiteral("The VPN stays connected. Use the tray icon to open Brontavia or to quit.");
+#ifdef Q_OS_WIN
+        if (SystemTray::available()) {
+            m_tray->tellStillRunning();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::trayIcon);
+            // The window of ours, as the system without a tray would get it.
+            NotificationToast toast;
+            toast.present(title, body, false);
+            checkTheWindowTells(&toast, title, body);
+            return;
+        }
+#else
         if (StandInNotifications::anyoneThere())
             QSKIP("a notification service answers on this session bus");
 #endif
         m_tray->tellStillRunning();
-        QTRY_VERIFY(m_notifications->toast());
-        checkTheWindowTells(QStringLiteral("Brontavia is still running"),
-                            QStringLiteral("The VPN stays connected. Use the tray icon to open Brontavia or to quit."));
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::window);
+        checkTheWindowTells(m_notifications->toast(), title, body);
         // A click closes it; otherwise it goes by itself.
         QTest::mouseClick(m_notifications->toast(), Qt::LeftButton);
         QVERIFY(!m_notifications->toast()->isVisible());
@@ -439,9 +454,8 @@ private slots:
 private:
     // The fallback window is up with these texts, as plain text, and each
     // line stands out from the card by at least 4.5:1.
-    void checkTheWindowTells(const QString &title, const QString &body)
+    static void checkTheWindowTells(NotificationToast *toast, const QString &title, const QString &body)
     {
-        NotificationToast *toast = m_notifications->toast();
         QVERIFY(toast);
         QVERIFY(toast->isVisible());
         QCOMPARE(toast->titleLabel()->text(), title);
