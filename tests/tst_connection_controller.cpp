@@ -14,6 +14,8 @@
 
 using namespace testing_support;
 
+Q_DECLARE_METATYPE(ShownState)
+
 namespace {
 const QString kAgent = QStringLiteral("127.0.73.1");
 const QString kPassword = QStringLiteral("ctl-Pass-77");
@@ -612,7 +614,51 @@ private slots:
         const QString expected = first.address == kAgent ? otherHost : kAgent;
         QCOMPARE(m_fx.vpn->connection().currentHost().address, expected);
         QCOMPARE(m_fx.vpn->connection().currentHost().locationName, QStringLiteral("Location 1"));
+        // The place shown is that host's city, whatever the selection says.
+        QCOMPARE(m_fx.vpn->shownPlace().location, 0);
+        QCOMPARE(m_fx.vpn->shownPlace().subLocation, expected == kAgent ? 0 : 1);
+        m_fx.vpn->setSelectedSubServerIndex(expected == kAgent ? 1 : 0);
+        QCOMPARE(m_fx.vpn->shownPlace().subLocation, expected == kAgent ? 0 : 1);
         await(m_fx.vpn->toggleVpn());
+        QCOMPARE(m_fx.vpn->shownPlace().subLocation, m_fx.vpn->selectedSubServerIndex());
+    }
+
+    // What the user is told through a reconnect: "reconnecting", held back
+    // by the kill switch or not, from the moment the tunnel goes until it
+    // is up again; the switch changed meanwhile changes what is told.
+    void theShownStateFollowsAReconnect_data()
+    {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<ShownState>("whileDown");
+        QTest::addRow("behind the kill switch") << true << ShownState::reconnectingHeld;
+        QTest::addRow("without it") << false << ShownState::reconnecting;
+    }
+    void theShownStateFollowsAReconnect()
+    {
+        QFETCH(bool, killSwitch);
+        QFETCH(ShownState, whileDown);
+        Connection &connection = m_fx.vpn->connection();
+        if (killSwitch)
+            await(connection.toggleKillSwitchState());
+        connection.setReconnectTiming(fastTiming());
+        QCOMPARE(connection.shownState(), ShownState::disconnected);
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(connection.shownState(), ShownState::connected);
+        QList<ShownState> told;
+        connect(&connection, &Connection::shownStateChanged, this, [&] { told << connection.shownState(); });
+
+        m_fx.probe.failStart = true;
+        setStage(WireguardStage::disconnected);
+        QCOMPARE(connection.shownState(), whileDown);
+        await(connection.toggleKillSwitchState());
+        const ShownState other = killSwitch ? ShownState::reconnecting : ShownState::reconnectingHeld;
+        QCOMPARE(connection.shownState(), other);
+        m_fx.probe.failStart = false;
+        QTRY_COMPARE_WITH_TIMEOUT(connection.shownState(), ShownState::connected, 3000);
+        QCOMPARE(told, (QList<ShownState>{whileDown, other, ShownState::connected}));
+
+        await(m_fx.vpn->toggleVpn());
+        QCOMPARE(connection.shownState(), ShownState::disconnected);
     }
 
     void reconnectPausesGrowToTheLimitAndTheUserStopsThem()

@@ -9,6 +9,7 @@
 #include "ui/language.h"
 #include "ui/screens/bottomnav.h"
 #include "ui/screens/serverreport.h"
+#include "ui/tray/desktop_notifications.h"
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_model.h"
 #include "ui/widgets/modal_overlay.h"
@@ -108,7 +109,8 @@ private slots:
     void theTrayAndTheMessagesFollow()
     {
         TrayModel model(*f.vpn);
-        SystemTray tray(model, *f.window);
+        DesktopNotifications notifications;
+        SystemTray tray(model, *f.window, notifications);
         QCOMPARE(tray.quitAction()->text(), QStringLiteral("Quit"));
         QCOMPARE(tray.toggleAction()->text(), QStringLiteral("Connect"));
         language::apply(QStringLiteral("fr"));

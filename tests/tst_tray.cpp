@@ -1,8 +1,9 @@
 // The tray: its menu and icon follow the controller (with recording tunnel
 // backends), its actions drive it, Quit disconnects first, protection lost
-// and back is told, closing the window keeps the client only while a tunnel
-// is up and a tray is there, and a second start raises the first (two real
-// processes).
+// and back is told through the desktop's notifications (a stand-in service
+// on the session bus) or, without any, in a window of ours that can be
+// read, closing the window keeps the client only while a tunnel is up and a
+// tray is there, and a second start raises the first (two real processes).
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "core/instance_address.h"
@@ -10,13 +11,16 @@
 #include "support/files.h"
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
-#include "ui/tray/system_tray.h"
 #include "ui/theme.h"
+#include "ui/tray/desktop_notifications.h"
+#include "ui/tray/notification_toast.h"
+#include "ui/tray/system_tray.h"
 #include "ui/tray/tray_icons.h"
 #include "ui/tray/tray_model.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
@@ -26,6 +30,8 @@
 #include <QWidget>
 
 #ifndef Q_OS_WIN
+#include "support/stand_in_notifications.h"
+
 #include <unistd.h>
 #endif
 
@@ -33,7 +39,29 @@ using namespace testing_support;
 
 namespace {
 const QString kAgent = QStringLiteral("127.0.76.1");
+
+// The contrast ratio of two opaque colours, as the accessibility
+// guidelines weigh it (4.5:1 is their least for body text).
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// A label's text colour as drawn over what lies behind it.
+QColor textOver(const QLabel *label, const QColor &behind)
+{
+    const QColor text = label->palette().color(QPalette::WindowText);
+    const double a = text.alphaF();
+    return QColor::fromRgbF(text.redF() * a + behind.redF() * (1 - a), text.greenF() * a + behind.greenF() * (1 - a),
+                            text.blueF() * a + behind.blueF() * (1 - a));
+}
+} // namespace
 
 class TestTray : public QObject
 {
@@ -48,11 +76,14 @@ private slots:
         m_fx.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{kAgent}}), makeLocation(2, {{kAgent}})}));
         await(m_fx.vpn->connection().initWireguard());
         m_model = std::make_unique<TrayModel>(*m_fx.vpn);
-        m_tray = std::make_unique<SystemTray>(*m_model, m_window);
+        m_notifications = std::make_unique<DesktopNotifications>();
+        SystemTray::tellConnectionNews(*m_model, *m_notifications);
+        m_tray = std::make_unique<SystemTray>(*m_model, m_window, *m_notifications);
     }
     void cleanup()
     {
         m_tray.reset();
+        m_notifications.reset();
         m_model.reset();
         m_fx.finish();
     }
@@ -101,7 +132,7 @@ private slots:
         QCOMPARE(m_fx.probe.calls.size(), calls);
     }
 
-    // A tunnel that drops underneath is told ("Reconnecting" while the
+    // A tunnel that drops underneath is told ("Reconnecting…" while the
     // client raises it again), and so is its return; the user's own
     // disconnect is not "lost".
     void protectionLostAndBack()
@@ -115,7 +146,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
         QCOMPARE(lost.first().at(0).toString(), m_model->locationText());
         QVERIFY(lost.first().at(1).toBool()); // the client is reconnecting
-        QCOMPARE(m_model->statusText(), QStringLiteral("Reconnecting"));
+        QCOMPARE(m_model->statusText(), QStringLiteral("Reconnecting…"));
+        QCOMPARE(m_model->icon(), TrayModel::Icon::reconnecting);
         QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 3000);
         QCOMPARE(m_model->statusText(), QStringLiteral("Connected"));
         m_fx.probe.startDelayMs = 0;
@@ -143,28 +175,79 @@ private slots:
         QVERIFY(m_model->locationText().startsWith(QStringLiteral("Location 1")));
     }
 
-    // A location named like markup reaches a notification as text.
-    void locationNamesInNotifications_data()
+#ifndef Q_OS_WIN
+    // Through the desktop's notification service: the texts as given, the
+    // body escaped only for a service that reads markup in it (so a name
+    // is never taken for formatting or a link), each one replacing the one
+    // before.
+    void notificationsGoThroughTheDesktopsService_data()
     {
+        QTest::addColumn<bool>("readsMarkup");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("escaped"); // what a freedesktop server gets
-        QTest::addRow("plain") << "Germany, Frankfurt" << "Germany, Frankfurt";
-        QTest::addRow("markup") << "<b>Zürich</b>" << "&lt;b&gt;Zürich&lt;/b&gt;";
-        QTest::addRow("a link") << "<a href=\"http://x.test\">Oslo</a>"
-                                << "&lt;a href=&quot;http://x.test&quot;&gt;Oslo&lt;/a&gt;";
-        QTest::addRow("ampersand") << "Trinidad & Tobago" << "Trinidad &amp; Tobago";
+        QTest::addColumn<QString>("body"); // what the service gets
+        QTest::addRow("plain") << true << "Germany, Frankfurt" << "Connected to Germany, Frankfurt again.";
+        QTest::addRow("markup") << true << "<b>Zürich</b>" << "Connected to &lt;b&gt;Zürich&lt;/b&gt; again.";
+        QTest::addRow("a link") << true << "<a href=\"http://x.test\">Oslo</a>"
+                                << "Connected to &lt;a href=&quot;http://x.test&quot;&gt;Oslo&lt;/a&gt; again.";
+        QTest::addRow("ampersand") << true << "Trinidad & Tobago" << "Connected to Trinidad &amp; Tobago again.";
+        QTest::addRow("a service that reads none")
+            << false << "<b>Zürich</b> & more" << "Connected to <b>Zürich</b> & more again.";
     }
-    void locationNamesInNotifications()
+    void notificationsGoThroughTheDesktopsService()
     {
+        QFETCH(bool, readsMarkup);
         QFETCH(QString, name);
-        QFETCH(QString, escaped);
-#ifdef Q_OS_WIN
-        Q_UNUSED(escaped);
-        QCOMPARE(notificationSafe(name), name); // Windows shows plain text
-#else
-        QCOMPARE(notificationSafe(name), escaped);
-#endif
+        QFETCH(QString, body);
+        StandInNotifications service({.readsMarkup = readsMarkup});
+        QVERIFY2(service.owned(), "the stand-in could not take the service's name on the session bus");
+        QSignalSpy shown(m_notifications.get(), &DesktopNotifications::shown);
+        emit m_model->protectionRestored(name);
+        QTRY_COMPARE(service.received().size(), 1);
+        const StandInNotifications::Notification &first = service.received().first();
+        QCOMPARE(first.app, QStringLiteral("Brontavia"));
+        QCOMPARE(first.summary, QStringLiteral("Connection restored"));
+        QCOMPARE(first.body, body);
+        QCOMPARE(first.replaces, 0u);
+        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.brontavia.Brontavia"));
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::service);
+
+        m_tray->tellStillRunning();
+        m_tray->tellStillRunning(); // said once
+        QTRY_COMPARE(service.received().size(), 2);
+        settle(100);
+        QCOMPARE(service.received().size(), 2);
+        QCOMPARE(service.received().last().summary, QStringLiteral("Brontavia is still running"));
+        QCOMPARE(service.received().last().replaces, 41u); // the stand-in's number for the first
+        QVERIFY(!m_notifications->toast());
     }
+
+    // No service on the bus, or one that refuses: the window of ours tells
+    // it, in the theme's colours, readable.
+    void withoutAServiceAWindowOfOursTellsIt_data()
+    {
+        QTest::addColumn<bool>("serviceThere");
+        QTest::addRow("no service") << false;
+        QTest::addRow("a service that refuses") << true;
+    }
+    void withoutAServiceAWindowOfOursTellsIt()
+    {
+        QFETCH(bool, serviceThere);
+        if (!serviceThere && StandInNotifications::anyoneThere())
+            QSKIP("a notification service answers on this session bus");
+        std::unique_ptr<StandInNotifications> service;
+        if (serviceThere) {
+            service = std::make_unique<StandInNotifications>(StandInNotifications::Options{.refuses = true});
+            QVERIFY(service->owned());
+        }
+        QSignalSpy shown(m_notifications.get(), &DesktopNotifications::shown);
+        emit m_model->protectionLost(QStringLiteral("<b>Oslo</b>"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 5000);
+        QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::window);
+        checkTheWindowTells(m_notifications->toast(), QStringLiteral("Reconnecting…"),
+                            QStringLiteral("The VPN connection to <b>Oslo</b> was lost."));
+    }
+#endif
 
     void closingTheWindow_data()
     {
@@ -206,7 +289,7 @@ private slots:
         m_fx.probe.protection.alwaysRequireVpn = m_fx.probe.protection.blocking = true;
         await(m_fx.vpn->connection().readProtection());
         QCOMPARE(m_model->icon(), TrayModel::Icon::blocked);
-        QCOMPARE(m_model->toolTip(), QStringLiteral("Brontavia: Blocked: connect to go online\n") + location);
+        QCOMPARE(m_model->toolTip(), QStringLiteral("Brontavia: Blocked\nBlocked: connect to go online\n") + location);
         QCOMPARE(m_tray->toggleAction()->text(), QStringLiteral("Connect"));
         m_tray->toggleAction()->trigger();
         QTRY_COMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
@@ -218,14 +301,47 @@ private slots:
         QCOMPARE(m_model->icon(), TrayModel::Icon::disconnected);
     }
 
+    // Where the system has notifications of its own, the tray icon's
+    // message on Windows; where it has none, the window of ours tells it.
+    void theWindowOfOursWhereTheSystemHasNone()
+    {
+        QSignalSpy shown(m_notifications.get(), &DesktopNotifications::shown);
+        const QString title = QStringLiteral("Brontavia is still running");
+        const QString body = QStringLiteral("The VPN stays connected. Use the tray icon to open Brontavia or to quit.");
+#ifdef Q_OS_WIN
+        if (SystemTray::available()) {
+            m_tray->tellStillRunning();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::trayIcon);
+            // The window of ours, as the system without a tray would get it.
+            NotificationToast toast;
+            toast.present(title, body, false);
+            checkTheWindowTells(&toast, title, body);
+            return;
+        }
+#else
+        if (StandInNotifications::anyoneThere())
+            QSKIP("a notification service answers on this session bus");
+#endif
+        m_tray->tellStillRunning();
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().at(0).value<DesktopNotifications::Way>(), DesktopNotifications::Way::window);
+        checkTheWindowTells(m_notifications->toast(), title, body);
+        // A click closes it; otherwise it goes by itself.
+        QTest::mouseClick(m_notifications->toast(), Qt::LeftButton);
+        QVERIFY(!m_notifications->toast()->isVisible());
+    }
+
     void iconsDiffer()
     {
         const QImage off = trayPixmap(TrayModel::Icon::disconnected, 32).toImage();
         const QImage busy = trayPixmap(TrayModel::Icon::connecting, 32).toImage();
+        const QImage again = trayPixmap(TrayModel::Icon::reconnecting, 32).toImage();
         const QImage on = trayPixmap(TrayModel::Icon::connected, 32).toImage();
         const QImage blocked = trayPixmap(TrayModel::Icon::blocked, 32).toImage();
         QVERIFY(off != busy && busy != on && on != off);
         QVERIFY(blocked != off && blocked != busy && blocked != on);
+        QVERIFY(again != busy && again != off && again != on);
         QCOMPARE(on.pixelColor(16, 52 * 32 / 64).rgb(), theme::green.rgb());
     }
 
@@ -358,6 +474,24 @@ private slots:
 #endif
 
 private:
+    // The fallback window is up with these texts, as plain text, and each
+    // line stands out from the card by at least 4.5:1.
+    static void checkTheWindowTells(NotificationToast *toast, const QString &title, const QString &body)
+    {
+        QVERIFY(toast);
+        QVERIFY(toast->isVisible());
+        QCOMPARE(toast->titleLabel()->text(), title);
+        QCOMPARE(toast->bodyLabel()->text(), body);
+        QCOMPARE(toast->bodyLabel()->textFormat(), Qt::PlainText);
+        const QImage drawn = toast->grab().toImage();
+        const QColor card = drawn.pixelColor(drawn.width() / 2, drawn.height() - 4);
+        QCOMPARE(card.rgb(), theme::surface.rgb());
+        for (const QLabel *label : {toast->titleLabel(), toast->bodyLabel()}) {
+            const double ratio = contrast(textOver(label, card), card);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(label->objectName()).arg(ratio)));
+        }
+    }
+
     QAction *actionNamed(const QString &text) const
     {
         for (QAction *action : m_tray->menu()->actions()) {
@@ -370,6 +504,7 @@ private:
     ConnectionFixture m_fx{kAgent};
     QWidget m_window;
     std::unique_ptr<TrayModel> m_model;
+    std::unique_ptr<DesktopNotifications> m_notifications;
     std::unique_ptr<SystemTray> m_tray;
 };
 

@@ -10,6 +10,9 @@
 #include "ui/screens/setting.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/theme.h"
+#include "ui/tray/desktop_notifications.h"
+#include "ui/tray/system_tray.h"
+#include "ui/tray/tray_model.h"
 #include "ui/widgets/connection_timer.h"
 #include "ui/widgets/favorite_card.h"
 #include "ui/widgets/modal_overlay.h"
@@ -18,10 +21,14 @@
 #include "ui/widgets/settings_tile.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -210,6 +217,91 @@ private slots:
         f.vpn->connection().setCurrentHost({1, 0, QStringLiteral("Location 2"), QStringLiteral("h2.test"), QStringLiteral("10.0.9.9")});
         QTRY_COMPARE(shown("serverIpCard"), QStringLiteral("10.0.9.9"));
         QCOMPARE(shown("serverLocationCard"), QStringLiteral("Location 2"));
+    }
+
+    // The tunnel died and is raised again: Home says so, with what holds
+    // meanwhile, and the tray's words and picture say the same.
+    void homeAndTheTrayWhileReconnecting_data()
+    {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QColor>("securityColor");
+        QTest::newRow("behind the kill switch") << true << "Blocked until the VPN is back" << theme::yellow;
+        QTest::newRow("without the kill switch") << false << "Not protected until the VPN is back" << theme::red;
+    }
+    void homeAndTheTrayWhileReconnecting()
+    {
+        QFETCH(bool, killSwitch);
+        QFETCH(QString, security);
+        QFETCH(QColor, securityColor);
+        f.setCatalogue(2);
+        if (killSwitch)
+            await(f.vpn->connection().toggleKillSwitchState());
+        TrayModel tray(*f.vpn);
+        auto *home = showHomeIn(ConnectionStatus::connected);
+        QVERIFY(f.vpn->connection().handle(ConnectionEvent::hostLost));
+        QCOMPARE(f.vpn->connectionStatus(), ConnectionStatus::connecting);
+
+        const QString reconnecting = QStringLiteral("Reconnecting…");
+        QCOMPARE(home->powerButton()->label(), reconnecting);
+        QCOMPARE(home->powerButton()->targetRingColor(), theme::yellow);
+        QTRY_COMPARE(visibleLabel("statusPill"), reconnecting);
+        QCOMPARE(visibleLabel("securityLine"), security);
+        QVERIFY(visibleNamed<QLabel>("securityLine").first()->styleSheet().contains(securityColor.name()));
+        QVERIFY(!f.showsText(QStringLiteral("Your connection is not secure")));
+        QCOMPARE(tray.statusText(), reconnecting);
+        QCOMPARE(tray.icon(), TrayModel::Icon::reconnecting);
+        QCOMPARE(tray.toolTip(), QStringLiteral("Brontavia: Reconnecting…\n") + security
+                                     + QStringLiteral("\nLocation 1, Sub 101"));
+
+        // The switch turned off meanwhile: what holds changes, and so do both.
+        await(f.vpn->connection().toggleKillSwitchState());
+        const QString now = killSwitch ? QStringLiteral("Not protected until the VPN is back")
+                                       : QStringLiteral("Blocked until the VPN is back");
+        QTRY_COMPARE(visibleLabel("securityLine"), now);
+        QVERIFY(tray.toolTip().contains(now));
+
+        // Back up: the ordinary words again.
+        QVERIFY(f.vpn->connection().handle(ConnectionEvent::raised));
+        QTRY_COMPARE(visibleLabel("statusPill"), QStringLiteral("Connected"));
+        QCOMPARE(visibleLabel("securityLine"), QStringLiteral("Your connection is secure"));
+        QCOMPARE(tray.toolTip(), QStringLiteral("Brontavia: Connected\nLocation 1, Sub 101"));
+        QCOMPARE(tray.icon(), TrayModel::Icon::connected);
+    }
+
+    // The tunnel went to another place than the selection (a failover to
+    // another city, or a change still under way): Home's card and the
+    // tray name the host in use; once down, both name the selection again.
+    void homeAndTheTrayNameTheHostInUse_data()
+    {
+        QTest::addColumn<int>("location");
+        QTest::addColumn<int>("subLocation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("another city") << 0 << 1 << "Location 1" << "Sub 102";
+        QTest::newRow("another location") << 1 << 0 << "Location 2" << "Sub 201";
+    }
+    void homeAndTheTrayNameTheHostInUse()
+    {
+        QFETCH(int, location);
+        QFETCH(int, subLocation);
+        QFETCH(QString, name);
+        QFETCH(QString, place);
+        f.vpn->catalogue().setCatalogue(makeCatalogue({makeLocation(1, {{QStringLiteral("10.0.0.2")}, {QStringLiteral("10.0.0.3")}}),
+                                                       makeLocation(2, {{QStringLiteral("10.0.0.4")}})}));
+        TrayModel tray(*f.vpn);
+        showHomeIn(ConnectionStatus::connected);
+        QCOMPARE(visibleLabel("subServerName"), QStringLiteral("Sub 101"));
+        f.vpn->connection().setCurrentHost({location, subLocation, name, QStringLiteral("h.test"), QStringLiteral("10.0.0.9")});
+        QTRY_COMPARE(visibleLabel("serverName"), name);
+        QCOMPARE(visibleLabel("subServerName"), place);
+        QCOMPARE(tray.locationText(), name + QStringLiteral(", ") + place);
+        QCOMPARE(f.vpn->selectedServerIndex(), 0);
+        QCOMPARE(f.vpn->selectedSubServerIndex(), 0);
+
+        await(setStatus(ConnectionStatus::disconnected));
+        QCOMPARE(tray.locationText(), QStringLiteral("Location 1, Sub 101"));
+        QTRY_VERIFY(visible("fastestServerCard"));
     }
 
     void homeBottomSectionWhenDisconnected_data()
@@ -618,6 +710,52 @@ private slots:
         QVERIFY(!settings->alwaysRequireVpn()->isChecked() && !settings->localNetwork()->isChecked());
     }
 
+    // The start options: one setting behind Settings' switches and the
+    // tray's menu, whichever changes it and however it is operated.
+    void startOptionsInSettingsAndTheTray_data() { killSwitchFollowsTheController_data(); }
+    void startOptionsInSettingsAndTheTray()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir config; // the user's config folder, for the autostart entry
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", saved); });
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        TrayModel model(*f.vpn);
+        DesktopNotifications notifications;
+        SystemTray tray(model, *f.window, notifications);
+        const auto menuItem = [&tray](const QString &text) -> QAction * {
+            for (QAction *action : tray.menu()->actions())
+                if (action->text() == text)
+                    return action;
+            return nullptr;
+        };
+        QAction *trayAtLogin = menuItem(QStringLiteral("Start at login"));
+        QAction *trayOnStart = menuItem(QStringLiteral("Connect on start"));
+        QVERIFY(trayAtLogin && trayOnStart);
+
+        auto *settings = showSettings();
+        auto *atLogin = settings->findChild<QAbstractButton *>("startAtLoginSwitch");
+        auto *onStart = settings->findChild<QAbstractButton *>("connectOnStartSwitch");
+        QVERIFY(atLogin && onStart);
+        QVERIFY(!atLogin->isChecked() && !onStart->isChecked());
+        QVERIFY(settings->tile(QStringLiteral("Start at login")) && settings->tile(QStringLiteral("Connect on start")));
+
+        operate(atLogin, how);
+        QVERIFY(f.vpn->startsAtLogin());
+        QVERIFY(atLogin->isChecked() && trayAtLogin->isChecked());
+        operate(onStart, how);
+        QTRY_VERIFY(f.store->read(QString(keys::autoConnect)) == Json(true));
+        QVERIFY(onStart->isChecked() && trayOnStart->isChecked());
+
+        // From the tray, Settings follows.
+        trayAtLogin->toggle();
+        QVERIFY(!f.vpn->startsAtLogin());
+        QVERIFY(!atLogin->isChecked());
+        trayOnStart->toggle();
+        QTRY_VERIFY(f.store->read(QString(keys::autoConnect)) == Json(false));
+        QVERIFY(!onStart->isChecked());
+    }
+
     // Where the tunnel service cannot hold a kill switch (Windows without a
     // usable firewall engine), the switch cannot be turned on and its line
     // says why; once it can, both come back.
@@ -655,12 +793,17 @@ private slots:
             QCOMPARE((pill == all ? favorites : all)->isChecked(), false);
         }
     }
+    // Its message names the platform it runs on.
     void protocolTileOnlyShowsItsMessage()
     {
         f.vpn->setProtocol(Protocol::openVPN);
         auto *settings = showSettings();
         QTest::mouseClick(settings->tile(QStringLiteral("Protocol")), Qt::LeftButton);
+#ifdef Q_OS_WIN
         QCOMPARE(f.plainMessage(), QStringLiteral("Protocol Fixed / WireGuard is the default protocol for Windows."));
+#else
+        QCOMPARE(f.plainMessage(), QStringLiteral("Protocol Fixed / WireGuard is the default protocol for Linux."));
+#endif
         QVERIFY(f.navigation->currentPlainMessage()->atBottom());
         QCOMPARE(f.vpn->protocol(), Protocol::openVPN);
         QCOMPARE(f.current(), QStringLiteral("Bottomnav"));

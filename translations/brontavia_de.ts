@@ -110,14 +110,6 @@
         <translation>Sichern Sie Ihre Verbindung</translation>
     </message>
     <message>
-        <source>Your connection is secure</source>
-        <translation>Ihre Verbindung ist sicher</translation>
-    </message>
-    <message>
-        <source>Your connection is not secure</source>
-        <translation>Ihre Verbindung ist nicht sicher</translation>
-    </message>
-    <message>
         <source>Fastest Server</source>
         <translation>Schnellster Server</translation>
     </message>
@@ -247,21 +239,6 @@
     </message>
 </context>
 <context>
-    <name>PowerButton</name>
-    <message>
-        <source>Disconnect</source>
-        <translation>Trennen</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Wird verbunden</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Verbinden</translation>
-    </message>
-</context>
-<context>
     <name>QObject</name>
     <message>
         <source>Settings are not saved</source>
@@ -294,18 +271,6 @@
     <message>
         <source>Language</source>
         <translation>Sprache</translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation>Verbunden</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Wird verbunden</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Getrennt</translation>
     </message>
 </context>
 <context>
@@ -578,6 +543,26 @@
         <source>Reach printers and devices on your own network</source>
         <translation>Drucker und Geräte im eigenen Netzwerk erreichen</translation>
     </message>
+    <message>
+        <source>WireGuard is the default protocol for Linux.</source>
+        <translation>WireGuard ist das Standardprotokoll für Linux.</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Start Brontavia when you sign in</source>
+        <translation>Brontavia bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Connect on start</source>
+        <translation>Beim Start verbinden</translation>
+    </message>
+    <message>
+        <source>Connect to your location when Brontavia starts</source>
+        <translation>Beim Start von Brontavia mit Ihrem Standort verbinden</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -643,11 +628,58 @@ sowie ein Sonderzeichen wie #%!</translation>
     </message>
 </context>
 <context>
-    <name>SystemTray</name>
+    <name>StateLookTexts</name>
     <message>
-        <source>Reconnecting</source>
-        <translation>Wird neu verbunden</translation>
+        <source>Blocked</source>
+        <translation>Gesperrt</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Gesperrt: verbinden Sie sich, um online zu gehen</translation>
+    </message>
+    <message>
+        <source>Your connection is not secure</source>
+        <translation>Ihre Verbindung ist nicht sicher</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Wird neu verbunden…</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Your connection is secure</source>
+        <translation>Ihre Verbindung ist sicher</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Wird verbunden</translation>
+    </message>
+    <message>
+        <source>Not protected until the VPN is back</source>
+        <translation>Ungeschützt, bis das VPN zurück ist</translation>
+    </message>
+    <message>
+        <source>Blocked until the VPN is back</source>
+        <translation>Gesperrt, bis das VPN zurück ist</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Verbinden</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
     <message>
         <source>Connection lost</source>
         <translation>Verbindung verloren</translation>
@@ -700,6 +732,10 @@ sowie ein Sonderzeichen wie #%!</translation>
         <source>The VPN stays connected. Use the tray icon to open Brontavia or to quit.</source>
         <translation>Das VPN bleibt verbunden. Über das Symbol im Infobereich öffnen oder beenden Sie Brontavia.</translation>
     </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Wird neu verbunden…</translation>
+    </message>
 </context>
 <context>
     <name>TitleBar</name>
@@ -710,22 +746,6 @@ sowie ein Sonderzeichen wie #%!</translation>
 </context>
 <context>
     <name>TrayModel</name>
-    <message>
-        <source>Connected</source>
-        <translation>Verbunden</translation>
-    </message>
-    <message>
-        <source>Reconnecting</source>
-        <translation>Wird neu verbunden</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Wird verbunden</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Getrennt</translation>
-    </message>
     <message>
         <source>No location selected</source>
         <translation>Kein Standort gewählt</translation>

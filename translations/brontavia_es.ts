@@ -110,14 +110,6 @@
         <translation>Protege tu conexión</translation>
     </message>
     <message>
-        <source>Your connection is secure</source>
-        <translation>Tu conexión es segura</translation>
-    </message>
-    <message>
-        <source>Your connection is not secure</source>
-        <translation>Tu conexión no es segura</translation>
-    </message>
-    <message>
         <source>Fastest Server</source>
         <translation>Servidor más rápido</translation>
     </message>
@@ -247,21 +239,6 @@
     </message>
 </context>
 <context>
-    <name>PowerButton</name>
-    <message>
-        <source>Disconnect</source>
-        <translation>Desconectar</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Conectando</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Conectar</translation>
-    </message>
-</context>
-<context>
     <name>QObject</name>
     <message>
         <source>Settings are not saved</source>
@@ -294,18 +271,6 @@
     <message>
         <source>Language</source>
         <translation>Idioma</translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation>Conectado</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Conectando</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Desconectado</translation>
     </message>
 </context>
 <context>
@@ -578,6 +543,26 @@
         <source>Reach printers and devices on your own network</source>
         <translation>Acceder a impresoras y dispositivos de su propia red</translation>
     </message>
+    <message>
+        <source>WireGuard is the default protocol for Linux.</source>
+        <translation>WireGuard es el protocolo predeterminado para Linux.</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Iniciar al abrir sesión</translation>
+    </message>
+    <message>
+        <source>Start Brontavia when you sign in</source>
+        <translation>Iniciar Brontavia al iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Connect on start</source>
+        <translation>Conectar al iniciar</translation>
+    </message>
+    <message>
+        <source>Connect to your location when Brontavia starts</source>
+        <translation>Conectar a tu ubicación cuando Brontavia se inicie</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -643,11 +628,58 @@ y un símbolo como #%!</translation>
     </message>
 </context>
 <context>
-    <name>SystemTray</name>
+    <name>StateLookTexts</name>
     <message>
-        <source>Reconnecting</source>
-        <translation>Reconectando</translation>
+        <source>Blocked</source>
+        <translation>Bloqueado</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqueado: conéctese para tener internet</translation>
+    </message>
+    <message>
+        <source>Your connection is not secure</source>
+        <translation>Tu conexión no es segura</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Reconectando…</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Conectado</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>Your connection is secure</source>
+        <translation>Tu conexión es segura</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Conectando</translation>
+    </message>
+    <message>
+        <source>Not protected until the VPN is back</source>
+        <translation>Sin protección hasta que vuelva la VPN</translation>
+    </message>
+    <message>
+        <source>Blocked until the VPN is back</source>
+        <translation>Bloqueado hasta que vuelva la VPN</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Desconectado</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Conectar</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
     <message>
         <source>Connection lost</source>
         <translation>Conexión perdida</translation>
@@ -700,6 +732,10 @@ y un símbolo como #%!</translation>
         <source>The VPN stays connected. Use the tray icon to open Brontavia or to quit.</source>
         <translation>La VPN sigue conectada. Usa el icono de la bandeja para abrir Brontavia o salir.</translation>
     </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Reconectando…</translation>
+    </message>
 </context>
 <context>
     <name>TitleBar</name>
@@ -710,22 +746,6 @@ y un símbolo como #%!</translation>
 </context>
 <context>
     <name>TrayModel</name>
-    <message>
-        <source>Connected</source>
-        <translation>Conectado</translation>
-    </message>
-    <message>
-        <source>Reconnecting</source>
-        <translation>Reconectando</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Conectando</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Desconectado</translation>
-    </message>
     <message>
         <source>No location selected</source>
         <translation>Ninguna ubicación elegida</translation>

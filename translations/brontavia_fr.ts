@@ -110,14 +110,6 @@
         <translation>Sécurisez votre connexion</translation>
     </message>
     <message>
-        <source>Your connection is secure</source>
-        <translation>Votre connexion est sécurisée</translation>
-    </message>
-    <message>
-        <source>Your connection is not secure</source>
-        <translation>Votre connexion n’est pas sécurisée</translation>
-    </message>
-    <message>
         <source>Fastest Server</source>
         <translation>Serveur le plus rapide</translation>
     </message>
@@ -247,21 +239,6 @@
     </message>
 </context>
 <context>
-    <name>PowerButton</name>
-    <message>
-        <source>Disconnect</source>
-        <translation>Déconnecter</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Connexion…</translation>
-    </message>
-    <message>
-        <source>Connect</source>
-        <translation>Connecter</translation>
-    </message>
-</context>
-<context>
     <name>QObject</name>
     <message>
         <source>Settings are not saved</source>
@@ -294,18 +271,6 @@
     <message>
         <source>Language</source>
         <translation>Langue</translation>
-    </message>
-    <message>
-        <source>Connected</source>
-        <translation>Connecté</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Connexion…</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Déconnecté</translation>
     </message>
 </context>
 <context>
@@ -578,6 +543,26 @@
         <source>Reach printers and devices on your own network</source>
         <translation>Accéder aux imprimantes et appareils de votre réseau</translation>
     </message>
+    <message>
+        <source>WireGuard is the default protocol for Linux.</source>
+        <translation>WireGuard est le protocole par défaut pour Linux.</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Lancer à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>Start Brontavia when you sign in</source>
+        <translation>Démarrer Brontavia à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>Connect on start</source>
+        <translation>Connecter au démarrage</translation>
+    </message>
+    <message>
+        <source>Connect to your location when Brontavia starts</source>
+        <translation>Se connecter à votre emplacement au démarrage de Brontavia</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -643,11 +628,58 @@ et un symbole comme #%!</translation>
     </message>
 </context>
 <context>
-    <name>SystemTray</name>
+    <name>StateLookTexts</name>
     <message>
-        <source>Reconnecting</source>
+        <source>Blocked</source>
+        <translation>Bloqué</translation>
+    </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqué : connectez-vous pour accéder à Internet</translation>
+    </message>
+    <message>
+        <source>Your connection is not secure</source>
+        <translation>Votre connexion n’est pas sécurisée</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
         <translation>Reconnexion…</translation>
     </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+    <message>
+        <source>Your connection is secure</source>
+        <translation>Votre connexion est sécurisée</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connexion…</translation>
+    </message>
+    <message>
+        <source>Not protected until the VPN is back</source>
+        <translation>Non protégé jusqu’au retour du VPN</translation>
+    </message>
+    <message>
+        <source>Blocked until the VPN is back</source>
+        <translation>Bloqué jusqu’au retour du VPN</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connecter</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
     <message>
         <source>Connection lost</source>
         <translation>Connexion perdue</translation>
@@ -700,6 +732,10 @@ et un symbole comme #%!</translation>
         <source>The VPN stays connected. Use the tray icon to open Brontavia or to quit.</source>
         <translation>Le VPN reste connecté. Utilisez l’icône de la zone de notification pour ouvrir ou quitter Brontavia.</translation>
     </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Reconnexion…</translation>
+    </message>
 </context>
 <context>
     <name>TitleBar</name>
@@ -710,22 +746,6 @@ et un symbole comme #%!</translation>
 </context>
 <context>
     <name>TrayModel</name>
-    <message>
-        <source>Connected</source>
-        <translation>Connecté</translation>
-    </message>
-    <message>
-        <source>Reconnecting</source>
-        <translation>Reconnexion…</translation>
-    </message>
-    <message>
-        <source>Connecting</source>
-        <translation>Connexion…</translation>
-    </message>
-    <message>
-        <source>Disconnected</source>
-        <translation>Déconnecté</translation>
-    </message>
     <message>
         <source>No location selected</source>
         <translation>Aucun emplacement choisi</translation>

@@ -18,6 +18,7 @@
 #include "core/store_keys.h"
 #include "ui/language.h"
 #include "ui/theme.h"
+#include "ui/tray/desktop_notifications.h"
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_model.h"
 
@@ -53,14 +54,17 @@ AppRuntime::~AppRuntime() = default;
 namespace {
 
 // The tray, where the desktop has one: closing the window while a tunnel is
-// up keeps the client there; Quit disconnects first.
+// up keeps the client there; Quit disconnects first. The news of a lost
+// and restored connection reaches the desktop's notifications either way.
 void startTray(AppRuntime &runtime, Vpncontroller &vpn)
 {
     runtime.tray = std::make_unique<TrayModel>(vpn);
     QObject::connect(runtime.tray.get(), &TrayModel::quitReady, qApp, &QCoreApplication::quit);
+    runtime.notifications = std::make_unique<DesktopNotifications>();
+    SystemTray::tellConnectionNews(*runtime.tray, *runtime.notifications);
     if (!SystemTray::available())
         return;
-    runtime.systemTray = std::make_unique<SystemTray>(*runtime.tray, *runtime.window);
+    runtime.systemTray = std::make_unique<SystemTray>(*runtime.tray, *runtime.window, *runtime.notifications);
     SystemTray *tray = runtime.systemTray.get();
     runtime.window->setKeepRunningOnClose([tray, &vpn] {
         if (closeActionFor(SystemTray::available(), vpn.connectionStatus()) != CloseAction::keepInTray)

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class DesktopNotifications;
 class MainWindow;
 class MyApp;
 class Store;
@@ -16,6 +17,8 @@ struct AppRuntime {
     std::unique_ptr<Store> store;
     std::unique_ptr<MyApp> root;
     std::unique_ptr<TrayModel> tray;
+    // Protection lost and back, told with a tray or without one.
+    std::unique_ptr<DesktopNotifications> notifications;
     std::unique_ptr<SystemTray> systemTray; // only where the desktop has a tray
     // Started with the session: only the tray shows, where there is one.
     bool startInTray = false;

@@ -4,6 +4,7 @@
 #include "api/agent_api.h"
 #include "core/detached.h"
 #include "core/devlog.h"
+#include "core/observable.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -63,6 +64,16 @@ Connection::Connection(Store &store, AgentApi &agent, const HostSource &hosts, V
       m_chooseHost(std::move(chooser))
 {
     followSystemEvents();
+    for (auto signal : {&Connection::phaseChanged, &Connection::killSwitchEnabledChanged,
+                        &Connection::killSwitchAvailableChanged, &Connection::protectionChanged})
+        connect(this, signal, this, &Connection::followShownState);
+}
+
+void Connection::followShownState()
+{
+    const ShownState now = shownStateOf(m_phase, {.killSwitchHolds = m_killSwitchEnabled && m_killSwitchAvailable,
+                                                   .rulesBlock = m_protection.blocking});
+    assignAndNotify(m_shown, now, this, &Connection::shownStateChanged);
 }
 
 Connection::~Connection() = default;

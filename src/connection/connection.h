@@ -3,6 +3,7 @@
 #include "connection/agent_provisioning.h"
 #include "connection/connection_phase.h"
 #include "connection/host_source.h"
+#include "connection/shown_state.h"
 #include "connection/tunnel_watch.h"
 #include "connection/wireguard_road.h"
 #include "engines/vpn_engines.h"
@@ -38,6 +39,7 @@ class Connection : public QObject
     Q_PROPERTY(bool localNetwork READ localNetwork NOTIFY protectionChanged)
     Q_PROPERTY(bool blocked READ blocked NOTIFY protectionChanged)
     Q_PROPERTY(int pingMs READ pingMs NOTIFY pingMsChanged)
+    Q_PROPERTY(ShownState shownState READ shownState NOTIFY shownStateChanged)
 public:
     // Draws the host a connect to the selected place goes to.
     using HostChooser = std::function<std::optional<ChosenHost>()>;
@@ -54,6 +56,9 @@ public:
     // with no step here is refused, said in the log, and changes nothing;
     // false then.
     bool handle(ConnectionEvent event);
+    // What the screens and the tray tell the user: the phase with what
+    // protects the machine meanwhile.
+    ShownState shownState() const { return m_shown; }
 
     // Where the tunnel goes (or went, while it is raised again); empty
     // before the first connect.
@@ -153,6 +158,7 @@ signals:
     void killSwitchAvailableChanged();
     void protectionChanged();
     void pingMsChanged();
+    void shownStateChanged();
 
 private:
     // The name the WireGuard tunnel service knows our tunnel by.
@@ -173,6 +179,7 @@ private:
     QCoro::Task<void> toggleProtection(ProtectionSetting setting);
     void writeConnectTime();
     void followSystemEvents();
+    void followShownState();
 
     // Each road's power button, with its own log lines.
     QCoro::Task<bool> toggleWireguard();
@@ -204,6 +211,7 @@ private:
     HostChooser m_chooseHost;
 
     ConnectionPhase m_phase = ConnectionPhase::idle;
+    ShownState m_shown = ShownState::disconnected;
     ChosenHost m_host;
     std::optional<ChosenHost> m_chosen;
     Protocol m_road = Protocol::wireguard;

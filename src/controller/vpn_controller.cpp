@@ -125,3 +125,12 @@ void Vpncontroller::resetStateOnLogout()
     m_documents.forget();
     m_catalogue.forgetFavorites();
 }
+
+Vpncontroller::Place Vpncontroller::shownPlace() const
+{
+    const ChosenHost &host = m_connection.currentHost();
+    const bool inCatalogue = host.location >= 0 && host.location < m_catalogue.serverResponse().servers.size();
+    if (isUnderWay(m_connection.phase()) && !host.isEmpty() && inCatalogue)
+        return {host.location, host.subLocation};
+    return {m_selectedServerIndex, m_selectedSubServerIndex};
+}

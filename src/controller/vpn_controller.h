@@ -66,6 +66,15 @@ public:
     Protocol protocol() const { return m_protocol; }
     void setProtocol(Protocol protocol);
 
+    // The place Home and the tray name: where the tunnel goes (the host in
+    // use, after a failover or a location change too) while one is under
+    // way, else the selection. Either index may be outside the catalogue.
+    struct Place {
+        int location = -1;
+        int subLocation = -1;
+    };
+    Place shownPlace() const;
+
     QCoro::Task<void> toggleVpn();
     QCoro::Task<void> changeCountry(int index);
     // A location picked on Home or in the server list: changeCountry to it
@@ -80,7 +89,14 @@ public:
     QCoro::Task<void> pingAllServers();
     QCoro::Task<int> pingIPAddress(QString address);
 
-    // Auto-connect; setAutoConnect writes it (the tray's "Connect on start").
+    // The two start options, which the tray's menu and Settings both show
+    // and change. Starting with the session (in the tray): what holds is
+    // read from the system each time; a change that could not be made is
+    // said in the log, and startsAtLoginChanged tells the views to look again
+    // either way.
+    bool startsAtLogin() const;
+    void setStartsAtLogin(bool on);
+    // Auto-connect ("Connect on start"); setAutoConnect writes it.
     bool autoConnectEnabled() const { return m_autoConnectEnabled; }
     QCoro::Task<void> autoConnect();
     QCoro::Task<void> setAutoConnect(bool enabled);
@@ -94,6 +110,7 @@ signals:
     void selectedSubServerIndexChanged();
     void protocolChanged();
     void autoConnectEnabledChanged();
+    void startsAtLoginChanged();
 
 private:
     void setAutoConnectEnabled(bool enabled);

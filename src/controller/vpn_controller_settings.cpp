@@ -1,12 +1,14 @@
-// Vpncontroller: the auto-connect setting.
+// Vpncontroller: the start options (auto-connect, start at login).
 #include "controller/vpn_controller.h"
 
 #include "core/devlog.h"
 #include "core/json_read.h"
+#include "core/login_start.h"
 #include "core/observable.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 
+#include <QCoreApplication>
 
 void Vpncontroller::setAutoConnectEnabled(bool enabled)
 {
@@ -38,4 +40,19 @@ QCoro::Task<void> Vpncontroller::connectOnStart()
     co_await m_connection.killSwitch();
     devlog::write(lcConnection(), QStringLiteral("Connecting on start to the saved location"));
     co_await toggleVpn();
+}
+
+bool Vpncontroller::startsAtLogin() const
+{
+    return loginstart::isEnabled();
+}
+
+void Vpncontroller::setStartsAtLogin(bool on)
+{
+    const Result<> done = loginstart::setEnabled(on, QCoreApplication::applicationFilePath());
+    if (!done)
+        devlog::warn(lcApp(), QStringLiteral("Start at login could not be changed: ") + done.error());
+    else
+        devlog::write(lcApp(), QStringLiteral("Start at login set to: ") + (on ? QStringLiteral("true") : QStringLiteral("false")));
+    emit startsAtLoginChanged();
 }

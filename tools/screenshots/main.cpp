@@ -28,9 +28,12 @@
 #include "ui/navigation/window_navigator.h"
 #include "ui/screens/screen_factory.h"
 #include "ui/screens/server.h"
+#include "ui/screens/setting.h"
 #include "ui/screens/serverreport.h"
 #include "ui/screens/settings_dialogs.h"
 #include "ui/screens/user_consent_screen.h"
+#include "ui/tray/desktop_notifications.h"
+#include "ui/tray/notification_toast.h"
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_icons.h"
 #include "ui/tray/tray_model.h"
@@ -124,23 +127,34 @@ public:
             std::printf("%s\n", qPrintable(file));
         ++m_count;
         if (m_checking)
-            check(name);
+            check(name, m_window);
+    }
+    // A window of its own (the notification), saved and checked as a shot.
+    bool shootOther(const QString &name, QWidget &widget)
+    {
+        const QString file = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+        if (!widget.grab().save(file))
+            return false;
+        std::printf("%s\n", qPrintable(file));
+        if (m_checking)
+            check(name, widget);
+        return true;
     }
     int count() const { return m_count; }
     int faults() const { return m_faults; }
 
 private:
-    void check(const QString &name)
+    void check(const QString &name, const QWidget &widget)
     {
         QFile layout(QDir(m_folder).filePath(name + QStringLiteral(".layout")));
         if (layout.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            layout.write(lookcheck::layout(m_window).toUtf8());
+            layout.write(lookcheck::layout(widget).toUtf8());
         // Also kept in faults.txt: a Windows program's output under Wine
         // does not always reach the script that started it.
         QFile report(QDir(m_folder).filePath(QStringLiteral("faults.txt")));
         if (!report.open(QIODevice::WriteOnly | QIODevice::Append))
             std::fprintf(stderr, "could not write %s\n", qPrintable(report.fileName()));
-        for (const QString &fault : lookcheck::faults(m_window)) {
+        for (const QString &fault : lookcheck::faults(widget)) {
             const QString line = QStringLiteral("FAULT %1: %2\n").arg(name, fault);
             std::printf("%s", qPrintable(line));
             report.write(line.toUtf8());
@@ -279,6 +293,12 @@ int main(int argc, char *argv[])
         return false;
     }, 10000);
     shots.shoot(QStringLiteral("08-home-connected"));
+    // The tunnel died underneath and is raised again behind the kill switch.
+    await(vpn->connection().toggleKillSwitchState());
+    vpn->connection().handle(ConnectionEvent::hostLost);
+    shots.shoot(QStringLiteral("08-home-reconnecting"));
+    vpn->connection().handle(ConnectionEvent::raised);
+    await(vpn->connection().toggleKillSwitchState());
 
     vpn->setTabIndex(1);
     shots.shoot(QStringLiteral("09-server-list"));
@@ -312,7 +332,7 @@ int main(int argc, char *argv[])
     shots.shoot(QStringLiteral("13-language-dialog"));
     languages->dismiss();
     navigation.showPlainMessage({QCoreApplication::translate("Setting", "Protocol Fixed"),
-                                 QCoreApplication::translate("Setting", "WireGuard is the default protocol for Windows."),
+                                 Setting::protocolNote(),
                                  MessageKind::information, MessagePlace::bottom});
     shots.shoot(QStringLiteral("14-plain-message"));
     navigation.back();
@@ -341,14 +361,16 @@ int main(int argc, char *argv[])
 
     // The tray: its three icons and its menu, beside each other.
     TrayModel trayModel(*vpn);
-    SystemTray tray(trayModel, window);
+    DesktopNotifications notifications;
+    SystemTray tray(trayModel, window, notifications);
     tray.menu()->adjustSize();
     const QPixmap menu = tray.menu()->grab();
-    QPixmap trayShot(3 * 80 + menu.width() + 40, qMax(120, menu.height() + 40));
+    QPixmap trayShot(4 * 80 + menu.width() + 40, qMax(120, menu.height() + 40));
     trayShot.fill(theme::screenBackground);
     QPainter painter(&trayShot);
     int x = 20;
-    for (const TrayModel::Icon state : {TrayModel::Icon::disconnected, TrayModel::Icon::connecting, TrayModel::Icon::connected}) {
+    for (const TrayModel::Icon state : {TrayModel::Icon::disconnected, TrayModel::Icon::connecting,
+                                        TrayModel::Icon::reconnecting, TrayModel::Icon::connected}) {
         painter.drawPixmap(x, 20, trayPixmap(state, 64));
         x += 80;
     }
@@ -377,11 +399,20 @@ int main(int argc, char *argv[])
     trayWritten = blockedShot.save(blockedFile) && trayModel.icon() == TrayModel::Icon::blocked && trayWritten;
     std::printf("%s\n", qPrintable(blockedFile));
 
-    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 2 : 0), qPrintable(folder));
+    // The notification drawn by the client where the desktop shows none.
+    NotificationToast toast;
+    toast.present(QCoreApplication::translate("SystemTray", "Connection restored"),
+                  QCoreApplication::translate("SystemTray", "Connected to %1 again.").arg(QStringLiteral("Germany, Frankfurt")),
+                  false);
+    pump(100);
+    const bool toastWritten = shots.shootOther(QStringLiteral("21-notification-window"), toast);
+
+    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 2 : 0) + (toastWritten ? 1 : 0),
+                qPrintable(folder));
     if (checking)
         std::printf("%d faults\n", shots.faults());
     registry.clear();
     // Every shot above was taken: a screen that never came stops the run.
-    constexpr int kShots = 22;
-    return shots.count() == kShots && trayWritten && shots.faults() == 0 ? 0 : 1;
+    constexpr int kShots = 23;
+    return shots.count() == kShots && trayWritten && toastWritten && shots.faults() == 0 ? 0 : 1;
 }

@@ -99,7 +99,7 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
         connect(&vpn, signal, this, &Home::refresh);
     for (auto signal : {&ServerCatalogue::serverResponseChanged, &ServerCatalogue::favoriteServersChanged})
         connect(&vpn.catalogue(), signal, this, &Home::refresh);
-    connect(&vpn.connection(), &Connection::connectionStatusChanged, this, &Home::refresh);
+    connect(&vpn.connection(), &Connection::shownStateChanged, this, &Home::refresh);
     connect(&vpn.connection(), &Connection::currentHostChanged, this, &Home::refresh);
     connect(&vpn.connection(), &Connection::protectionChanged, this, &Home::refresh);
     refresh();
@@ -108,18 +108,12 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
 void Home::refresh()
 {
     const ConnectionStatus status = m_vpn.connection().connectionStatus();
-    m_power->setStatus(status);
-    const bool connected = status == ConnectionStatus::connected;
-    // The tunnel service's rules hold with no tunnel up: nothing is out in
-    // the clear, and nothing gets out until a connect.
-    const bool blocked = status == ConnectionStatus::disconnected && m_vpn.connection().blocked();
-    m_security->setText(connected ? tr("Your connection is secure")
-                        : blocked ? tr("Blocked: connect to go online")
-                                  : tr("Your connection is not secure"));
-    m_security->setStyleSheet(QStringLiteral("color: %1;").arg(connected ? theme::green.name()
-                                                               : blocked ? theme::yellow.name()
-                                                                         : theme::red.name()));
-    m_panel->setMinimumHeight(connected ? 460 : status == ConnectionStatus::connecting ? 440 : 420);
+    const ShownState state = m_vpn.connection().shownState();
+    const StateLook look = lookOf(state);
+    m_power->setState(state);
+    m_security->setText(look.securityLine);
+    m_security->setStyleSheet(QStringLiteral("color: %1;").arg(look.securityColor.name()));
+    m_panel->setMinimumHeight(status == ConnectionStatus::connected ? 460 : status == ConnectionStatus::connecting ? 440 : 420);
 
     if (m_serverCard)
         discardWidget(m_serverCard);
@@ -168,21 +162,23 @@ QWidget *Home::buildServerCard()
                                            .badgeName = QStringLiteral("statusPill"),
                                            .nameName = QStringLiteral("serverName"),
                                            .placeName = QStringLiteral("subServerName")});
-    const QColor color = statusColor(status);
-    QColor tint = color;
+    const StateLook look = lookOf(m_vpn.connection().shownState());
+    QColor tint = look.color;
     tint.setAlpha(50);
-    current->setBadge(statusWord(status),
+    current->setBadge(look.word,
                       QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: white;")
-                          .arg(theme::css(tint), color.name()));
+                          .arg(theme::css(tint), look.color.name()));
 
+    // The place the tunnel goes to, as the tray names it.
     const MainServerList &servers = m_vpn.catalogue().serverResponse().servers;
-    const int index = m_vpn.selectedServerIndex();
+    const Vpncontroller::Place place = m_vpn.shownPlace();
+    const int index = place.location;
     if (index < 0 || index >= servers.size()) {
         current->setLocation(QString(), tr("Tap to Select Server"), tr("Choose a location"));
         return current;
     }
     const MainServer &location = *servers.at(index);
-    const int sub = m_vpn.selectedSubServerIndex();
+    const int sub = place.subLocation;
     const bool knownPlace = sub >= 0 && sub < int(location.subServers.size());
     current->setLocation(location.image, location.name,
                          knownPlace ? location.subServers.at(size_t(sub)).displayName() : tr("Choose a location"));

@@ -39,19 +39,6 @@ QPushButton *roundIconButton(const QString &icon, const QString &name)
     return button;
 }
 
-struct Badge {
-    QString text;
-    QColor color;
-    QColor textColor;
-};
-
-// Black text on the yellow badge, white on the others.
-Badge badgeFor(ConnectionStatus status)
-{
-    return {statusWord(status), statusColor(status),
-            status == ConnectionStatus::connecting ? QColor(Qt::black) : QColor(Qt::white)};
-}
-
 } // namespace
 
 Server::Server(Vpncontroller &vpn, QWidget *parent)
@@ -204,7 +191,7 @@ void Server::followController()
     });
     for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged})
         connect(&m_vpn, signal, this, &Server::refreshCurrent);
-    connect(&m_vpn.connection(), &Connection::connectionStatusChanged, this, &Server::refreshCurrent);
+    connect(&m_vpn.connection(), &Connection::shownStateChanged, this, &Server::refreshCurrent);
 }
 
 QWidget *Server::buildCurrentCard()
@@ -258,12 +245,13 @@ void Server::refreshHeader()
 
 void Server::refreshCurrent()
 {
-    const Badge badge = badgeFor(m_vpn.connection().connectionStatus());
-    QColor tint = badge.color;
-    tint.setAlpha(badge.textColor == Qt::black ? 255 : 60);
-    m_current->setBadge(badge.text,
+    // Black words on the yellow badge, white on the others.
+    const StateLook look = lookOf(m_vpn.connection().shownState());
+    QColor tint = look.color;
+    tint.setAlpha(look.textOnColor == Qt::black ? 255 : 60);
+    m_current->setBadge(look.word,
                         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 10px; color: %3;")
-                            .arg(theme::css(tint), badge.color.name(), badge.textColor.name()));
+                            .arg(theme::css(tint), look.color.name(), look.textOnColor.name()));
 
     const MainServerList &servers = m_vpn.catalogue().serverResponse().servers;
     const int index = m_vpn.selectedServerIndex();

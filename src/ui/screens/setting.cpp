@@ -31,6 +31,7 @@ const QColor blue(0x3B, 0x82, 0xF6);
 const QColor orange(0xFF, 0x98, 0x00);
 const QColor grey(0x9E, 0x9E, 0x9E);
 const QColor purple(0x9C, 0x27, 0xB0);
+const QColor teal(0x14, 0xB8, 0xA6);
 } // namespace
 
 Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
@@ -131,18 +132,71 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
     });
     addProtectionTiles(column);
 
+    addStartTiles(column);
+
     SettingsTile *protocol =
         addTile(column, QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
     connect(protocol, &QAbstractButton::clicked, this, [] {
         PlainMessage message;
         message.title = tr("Protocol Fixed");
-        message.message = tr("WireGuard is the default protocol for Windows.");
+        message.message = protocolNote();
         message.place = MessagePlace::bottom;
         navigator().showPlainMessage(message);
     });
     addScreenTile(column, QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),
                   QStringLiteral("Serverreport"));
     addLanguageTile(column);
+}
+
+QString Setting::protocolNote()
+{
+#ifdef Q_OS_WIN
+    return tr("WireGuard is the default protocol for Windows.");
+#else
+    return tr("WireGuard is the default protocol for Linux.");
+#endif
+}
+
+// The two start options, the same settings as the tray menu's: a desktop
+// without a tray reaches them here.
+void Setting::addStartTiles(QVBoxLayout *column)
+{
+    const auto addSwitch = [this, column](const QString &icon, const QColor &color, const QString &title,
+                                          const QString &subtitle, const QString &name) {
+        SettingsTile *tile = addTile(column, icon, color, title, subtitle);
+        auto *toggle = new ToggleSwitch;
+        toggle->setObjectName(name);
+        toggle->setAccessibleName(title);
+        tile->setTrailing(toggle);
+        return toggle;
+    };
+    ToggleSwitch *atLogin = addSwitch(QStringLiteral("power_settings_new"), teal, tr("Start at login"),
+                                      tr("Start Brontavia when you sign in"), QStringLiteral("startAtLoginSwitch"));
+    ToggleSwitch *onStart = addSwitch(QStringLiteral("bolt"), theme::yellow, tr("Connect on start"),
+                                      tr("Connect to your location when Brontavia starts"),
+                                      QStringLiteral("connectOnStartSwitch"));
+    Vpncontroller &vpn = m_vpn;
+    // As the kill switch: the switch shows what holds, and a change that
+    // does not match it is the user's, however it came.
+    const auto follow = [atLogin, onStart, &vpn] {
+        atLogin->setChecked(vpn.startsAtLogin());
+        onStart->setChecked(vpn.autoConnectEnabled());
+    };
+    follow();
+    for (auto signal : {&Vpncontroller::startsAtLoginChanged, &Vpncontroller::autoConnectEnabledChanged})
+        connect(&vpn, signal, atLogin, follow);
+    connect(atLogin, &QAbstractButton::toggled, this, [atLogin, &vpn](bool on) {
+        if (on == vpn.startsAtLogin())
+            return;
+        atLogin->setChecked(!on);
+        vpn.setStartsAtLogin(on);
+    });
+    connect(onStart, &QAbstractButton::toggled, this, [onStart, &vpn](bool on) {
+        if (on == vpn.autoConnectEnabled())
+            return;
+        onStart->setChecked(!on);
+        detached(&vpn, &Vpncontroller::setAutoConnect, on);
+    });
 }
 
 // The language the window speaks; the system's unless the user chose.

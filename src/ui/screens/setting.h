@@ -22,6 +22,8 @@ public:
     QAbstractButton *alwaysRequireVpn() const { return m_alwaysRequireVpn; }
     QAbstractButton *localNetwork() const { return m_localNetwork; }
     SettingsTile *tile(const QString &title) const;
+    // What the protocol tile says: the protocol this platform's client uses.
+    static QString protocolNote();
 
 private:
     SettingsTile *addTile(QVBoxLayout *column, const QString &icon, const QColor &color, const QString &title,
@@ -33,6 +35,7 @@ private:
     void addConnectionTiles(QVBoxLayout *column);
     // "Always require VPN" and "Allow local network", beside the kill switch.
     void addProtectionTiles(QVBoxLayout *column);
+    void addStartTiles(QVBoxLayout *column);
     void addLanguageTile(QVBoxLayout *column);
     QWidget *buildVersionBox();
     Vpncontroller &m_vpn;

@@ -1,6 +1,8 @@
 #include "ui/tray/system_tray.h"
 
+#include "controller/vpn_controller.h"
 #include "core/detached.h"
+#include "ui/tray/desktop_notifications.h"
 #include "ui/tray/tray_icons.h"
 
 #include <QAction>
@@ -9,9 +11,12 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
-    : QObject(parent), m_model(model), m_window(window), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
+SystemTray::SystemTray(TrayModel &model, QWidget &window, DesktopNotifications &notifications, QObject *parent)
+    : QObject(parent), m_model(model), m_window(window), m_notifications(notifications), m_menu(new QMenu),
+      m_icon(new QSystemTrayIcon(this))
 {
+    m_notifications.setTrayIcon(m_icon);
+    Vpncontroller &vpn = m_model.vpn();
     m_toggle = m_menu->addAction(QString());
     m_location = m_menu->addAction(QString());
     m_location->setEnabled(false); // information, not an action
@@ -35,25 +40,17 @@ SystemTray::SystemTray(TrayModel &model, QWidget &window, QObject *parent)
     });
     // toggled, not triggered: the accessible toggle action changes the
     // setting too.
-    connect(m_startAtLogin, &QAction::toggled, &m_model, [this](bool on) {
-        if (on != m_model.startsAtLogin())
-            m_model.setStartsAtLogin(on);
+    connect(m_startAtLogin, &QAction::toggled, &vpn, [&vpn](bool on) {
+        if (on != vpn.startsAtLogin())
+            vpn.setStartsAtLogin(on);
     });
-    connect(m_connectOnStart, &QAction::toggled, &m_model, [this](bool on) {
-        if (on != m_model.connectsOnStart())
-            m_model.setConnectsOnStart(on);
+    connect(m_connectOnStart, &QAction::toggled, &vpn, [&vpn](bool on) {
+        if (on != vpn.autoConnectEnabled())
+            detached(&vpn, &Vpncontroller::setAutoConnect, on);
     });
     connect(&m_model, &TrayModel::changed, this, &SystemTray::follow);
-    connect(&m_model, &TrayModel::startOptionsChanged, this, &SystemTray::follow);
-    connect(&m_model, &TrayModel::protectionLost, this, [this](const QString &location, bool reconnecting) {
-        m_icon->showMessage(reconnecting ? tr("Reconnecting") : tr("Connection lost"),
-                            tr("The VPN connection to %1 was lost.").arg(notificationSafe(location)),
-                            QSystemTrayIcon::Warning);
-    });
-    connect(&m_model, &TrayModel::protectionRestored, this, [this](const QString &location) {
-        m_icon->showMessage(tr("Connection restored"), tr("Connected to %1 again.").arg(notificationSafe(location)),
-                            QSystemTrayIcon::Information);
-    });
+    for (auto signal : {&Vpncontroller::startsAtLoginChanged, &Vpncontroller::autoConnectEnabledChanged})
+        connect(&vpn, signal, this, &SystemTray::follow);
     m_icon->setContextMenu(m_menu);
     follow();
     m_icon->show();
@@ -97,8 +94,8 @@ void SystemTray::follow()
     m_toggle->setText(m_model.toggleText());
     m_toggle->setToolTip(m_model.toggleText() + QStringLiteral(" — ") + m_model.locationText());
     m_location->setText(m_model.locationText());
-    m_startAtLogin->setChecked(m_model.startsAtLogin());
-    m_connectOnStart->setChecked(m_model.connectsOnStart());
+    m_startAtLogin->setChecked(m_model.vpn().startsAtLogin());
+    m_connectOnStart->setChecked(m_model.vpn().autoConnectEnabled());
 }
 
 void SystemTray::bringWindowForward()
@@ -113,7 +110,21 @@ void SystemTray::tellStillRunning()
     if (m_toldStillRunning)
         return;
     m_toldStillRunning = true;
-    m_icon->showMessage(tr("Brontavia is still running"),
-                        tr("The VPN stays connected. Use the tray icon to open Brontavia or to quit."),
-                        QSystemTrayIcon::Information);
+    m_notifications.notify(tr("Brontavia is still running"),
+                           tr("The VPN stays connected. Use the tray icon to open Brontavia or to quit."),
+                           DesktopNotifications::Kind::information);
+}
+
+void SystemTray::tellConnectionNews(TrayModel &model, DesktopNotifications &notifications)
+{
+    connect(&model, &TrayModel::protectionLost, &notifications,
+            [&notifications](const QString &location, bool reconnecting) {
+                notifications.notify(reconnecting ? tr("Reconnecting…") : tr("Connection lost"),
+                                     tr("The VPN connection to %1 was lost.").arg(location),
+                                     DesktopNotifications::Kind::warning);
+            });
+    connect(&model, &TrayModel::protectionRestored, &notifications, [&notifications](const QString &location) {
+        notifications.notify(tr("Connection restored"), tr("Connected to %1 again.").arg(location),
+                             DesktopNotifications::Kind::information);
+    });
 }

@@ -4,20 +4,22 @@
 
 #include <QObject>
 
+class DesktopNotifications;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
-// The client in the desktop's tray: the icon follows the status, the tool
-// tip names it and the location, and the menu offers Connect or Disconnect,
-// the location, Open Brontavia and Quit. A click on the icon brings the
-// window forward. Only made where the desktop has a tray.
+// The client in the desktop's tray: the icon follows the state shown, the
+// tool tip names it and the location as Home does, and the menu offers
+// Connect or Disconnect, the location, the two start options (the same
+// settings as Settings' tiles), Open Brontavia and Quit. A click on the
+// icon brings the window forward. Only made where the desktop has a tray.
 class SystemTray : public QObject
 {
     Q_OBJECT
 public:
-    SystemTray(TrayModel &model, QWidget &window, QObject *parent = nullptr);
+    SystemTray(TrayModel &model, QWidget &window, DesktopNotifications &notifications, QObject *parent = nullptr);
     ~SystemTray() override;
 
     static bool available();
@@ -31,6 +33,10 @@ public:
     // Said once, the first time the window closes into the tray.
     void tellStillRunning();
 
+    // Protection lost and back, told through the desktop's notifications,
+    // with a tray or without one.
+    static void tellConnectionNews(TrayModel &model, DesktopNotifications &notifications);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,6 +47,7 @@ private:
 
     TrayModel &m_model;
     QWidget &m_window;
+    DesktopNotifications &m_notifications;
     QMenu *m_menu;
     QSystemTrayIcon *m_icon;
     QAction *m_toggle;

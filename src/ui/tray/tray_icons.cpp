@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -13,6 +14,7 @@ QColor fillFor(TrayModel::Icon state)
     case TrayModel::Icon::connected:
         return theme::green;
     case TrayModel::Icon::connecting:
+    case TrayModel::Icon::reconnecting:
         return theme::yellow;
     case TrayModel::Icon::blocked:
         return theme::red;
@@ -36,10 +38,24 @@ QPixmap trayPixmap(TrayModel::Icon state, int size)
     painter.setBrush(fillFor(state));
     painter.drawPath(shieldPath(64));
 
-    // The power mark, as on the power button.
     QPen pen(Qt::white, 5.5, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    if (state == TrayModel::Icon::reconnecting) {
+        // A turning arrow: most of a circle, its head at the top pointing
+        // into the gap.
+        painter.drawArc(QRectF(19, 20, 26, 26), 100 * 16, 280 * 16);
+        QPainterPath head;
+        head.moveTo(38, 20);
+        head.lineTo(29, 13.5);
+        head.lineTo(29, 26.5);
+        head.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawPath(head);
+        return pixmap;
+    }
+    // The power mark, as on the power button.
     painter.drawArc(QRectF(19, 20, 26, 26), 125 * 16, 290 * 16);
     painter.drawLine(QPointF(32, 15), QPointF(32, 31));
     return pixmap;

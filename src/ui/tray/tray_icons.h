@@ -5,8 +5,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The tray's four pictures, drawn here: the shield of the logo with a
-// power mark, grey while disconnected, amber while connecting, green while
-// connected, red while the rules block with no tunnel up.
+// The tray's pictures, drawn here: the shield of the logo, grey while
+// disconnected, amber while connecting, green while connected, with the
+// power mark; amber with a turning arrow while the tunnel is raised again;
+// red while the rules block with no tunnel up.
 QPixmap trayPixmap(TrayModel::Icon state, int size);
 QIcon trayIcon(TrayModel::Icon state);

@@ -2,10 +2,7 @@
 
 #include "controller/vpn_controller.h"
 #include "core/detached.h"
-#include "core/devlog.h"
-#include "core/login_start.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
@@ -13,9 +10,8 @@ TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
 {
     connect(&m_connection, &Connection::connectionStatusChanged, this, &TrayModel::follow);
     connect(&m_connection, &Connection::connectRequestedChanged, this, &TrayModel::follow);
+    connect(&m_connection, &Connection::shownStateChanged, this, &TrayModel::changed);
     connect(&m_connection, &Connection::currentHostChanged, this, &TrayModel::changed);
-    connect(&m_connection, &Connection::protectionChanged, this, &TrayModel::changed);
-    connect(&vpn, &Vpncontroller::autoConnectEnabledChanged, this, &TrayModel::startOptionsChanged);
     for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged})
         connect(&vpn, signal, this, &TrayModel::changed);
     connect(&vpn.catalogue(), &ServerCatalogue::serverResponseChanged, this, &TrayModel::changed);
@@ -46,44 +42,22 @@ void TrayModel::follow()
 
 TrayModel::Icon TrayModel::icon() const
 {
-    switch (m_connection.connectionStatus()) {
-    case ConnectionStatus::connected:
-        return Icon::connected;
-    case ConnectionStatus::connecting:
-    case ConnectionStatus::disconnecting:
-        return Icon::connecting;
-    case ConnectionStatus::disconnected:
-        break;
-    }
-    return m_connection.blocked() ? Icon::blocked : Icon::disconnected;
+    return lookOf(m_connection.shownState()).icon;
 }
 
 QString TrayModel::statusText() const
 {
-    switch (icon()) {
-    case Icon::connected:
-        return tr("Connected");
-    case Icon::connecting:
-        return m_connection.phase() == ConnectionPhase::reconnecting ? tr("Reconnecting") : tr("Connecting");
-    case Icon::blocked:
-        return tr("Blocked: connect to go online");
-    case Icon::disconnected:
-        break;
-    }
-    return tr("Disconnected");
+    return lookOf(m_connection.shownState()).word;
 }
 
 QString TrayModel::locationText() const
 {
-    // Under way, the place the tunnel goes to; otherwise the selection.
     const MainServerList &locations = m_vpn.catalogue().serverResponse().servers;
-    const ChosenHost &host = m_connection.currentHost();
-    const bool followHost = isUnderWay(m_connection.phase()) && host.location >= 0 && host.location < locations.size();
-    const int index = followHost ? host.location : m_vpn.selectedServerIndex();
-    if (index < 0 || index >= locations.size())
+    const Vpncontroller::Place place = m_vpn.shownPlace();
+    if (place.location < 0 || place.location >= locations.size())
         return tr("No location selected");
-    const MainServerPtr &location = locations.at(index);
-    const int sub = followHost ? host.subLocation : m_vpn.selectedSubServerIndex();
+    const MainServerPtr &location = locations.at(place.location);
+    const int sub = place.subLocation;
     if (sub < 0 || size_t(sub) >= location->subServers.size())
         return location->name;
     return location->name + QStringLiteral(", ") + location->subServers.at(size_t(sub)).displayName();
@@ -91,12 +65,15 @@ QString TrayModel::locationText() const
 
 QString TrayModel::toggleText() const
 {
-    return icon() == Icon::disconnected || icon() == Icon::blocked ? tr("Connect") : tr("Disconnect");
+    return isDown(m_connection.phase()) ? tr("Connect") : tr("Disconnect");
 }
 
 QString TrayModel::toolTip() const
 {
-    return QStringLiteral("Brontavia: %1\n%2").arg(statusText(), locationText());
+    const StateLook look = lookOf(m_connection.shownState());
+    if (look.securityInToolTip)
+        return QStringLiteral("Brontavia: %1\n%2\n%3").arg(look.word, look.securityLine, locationText());
+    return QStringLiteral("Brontavia: %1\n%2").arg(look.word, locationText());
 }
 
 void TrayModel::toggle()
@@ -119,37 +96,4 @@ CloseAction closeActionFor(bool trayAvailable, ConnectionStatus status)
 {
     const bool up = status == ConnectionStatus::connected || status == ConnectionStatus::connecting;
     return trayAvailable && up ? CloseAction::keepInTray : CloseAction::quit;
-}
-
-bool TrayModel::startsAtLogin() const
-{
-    return loginstart::isEnabled();
-}
-
-void TrayModel::setStartsAtLogin(bool on)
-{
-    const Result<> done = loginstart::setEnabled(on, QCoreApplication::applicationFilePath());
-    if (!done)
-        devlog::warn(lcUi(), QStringLiteral("Start at login could not be changed: ") + done.error());
-    // The menu shows what holds now, whether or not the change was made.
-    emit startOptionsChanged();
-}
-
-bool TrayModel::connectsOnStart() const
-{
-    return m_vpn.autoConnectEnabled();
-}
-
-void TrayModel::setConnectsOnStart(bool on)
-{
-    detached(&m_vpn, &Vpncontroller::setAutoConnect, on);
-}
-
-QString notificationSafe(const QString &text)
-{
-#ifdef Q_OS_WIN
-    return text;
-#else
-    return text.toHtmlEscaped();
-#endif
 }

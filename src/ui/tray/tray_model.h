@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/protocol_model.h"
+#include "ui/widgets/status_style.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -17,24 +18,18 @@ class TrayModel : public QObject
 {
     Q_OBJECT
 public:
-    // blocked: disconnected, with the tunnel service's rules holding, so
-    // nothing gets out until a connect.
-    enum class Icon { disconnected, connecting, connected, blocked };
+    using Icon = StatusIcon;
 
     explicit TrayModel(Vpncontroller &vpn, QObject *parent = nullptr);
 
     Icon icon() const;
-    QString statusText() const;   // "Connected", "Connecting", "Reconnecting", "Disconnected", "Blocked: ..."
-    QString locationText() const; // "Germany, Frankfurt" or "No location selected"
+    QString statusText() const;   // "Connected", "Connecting", "Reconnecting…", "Disconnected", "Blocked"
+    QString locationText() const; // "Germany, Frankfurt" (as Home names it) or "No location selected"
     QString toggleText() const;   // "Connect" or "Disconnect"
     QString toolTip() const;
 
-    // The menu's two start options: starting with the session (in the tray),
-    // and connecting to the saved location when the client starts.
-    bool startsAtLogin() const;
-    void setStartsAtLogin(bool on);
-    bool connectsOnStart() const;
-    void setConnectsOnStart(bool on);
+    Vpncontroller &vpn() const { return m_vpn; }
+
 
     // The power button's action.
     void toggle();
@@ -43,8 +38,6 @@ public:
 
 signals:
     void changed();
-    // A start option changed, or could not be changed.
-    void startOptionsChanged();
     // The status left "connected" without the user asking (reconnecting:
     // the client is raising the tunnel again), and came back.
     void protectionLost(const QString &location, bool reconnecting);
@@ -59,12 +52,6 @@ private:
     ConnectionStatus m_last;
     bool m_lost = false;
 };
-
-// A location's name as a tray notification carries it: escaped where the
-// notification servers read markup (the freedesktop ones on Linux), so a
-// name is never taken for formatting or a link; as it is on Windows, whose
-// notifications show plain text.
-QString notificationSafe(const QString &text);
 
 // What closing the window does: while a tunnel is up and a tray is there the
 // client stays in the tray; otherwise it quits.

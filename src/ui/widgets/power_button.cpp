@@ -5,6 +5,7 @@
 #include "ui/widgets/connection_timer.h"
 #include "ui/widgets/status_style.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
@@ -32,7 +33,7 @@ PowerButton::PowerButton(Store &store, QWidget *parent)
         animation->setDuration(kAnimationMs);
         connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    m_ringTarget = statusColor(m_status);
+    m_ringTarget = lookOf(m_state).color;
     m_outerGlowTarget = m_ringTarget;
     m_innerGlowTarget = theme::red;
     m_ring.setStartValue(m_ringTarget);
@@ -47,14 +48,7 @@ PowerButton::PowerButton(Store &store, QWidget *parent)
 
 QString PowerButton::label() const
 {
-    switch (m_status) {
-    case ConnectionStatus::connected:
-        return tr("Disconnect");
-    case ConnectionStatus::connecting:
-        return tr("Connecting");
-    default:
-        return tr("Connect");
-    }
+    return lookOf(m_state).buttonLabel;
 }
 
 QString PowerButton::timeText() const
@@ -74,16 +68,16 @@ void PowerButton::animate(QVariantAnimation &animation, QColor &target, const QC
     animation.start();
 }
 
-void PowerButton::setStatus(ConnectionStatus status)
+void PowerButton::setState(ShownState state)
 {
-    const bool wasConnected = m_status == ConnectionStatus::connected;
-    m_status = status;
-    animate(m_ring, m_ringTarget, statusColor(status));
+    const bool wasConnected = m_state == ShownState::connected;
+    m_state = state;
+    const QColor color = lookOf(state).color;
+    animate(m_ring, m_ringTarget, color);
     // No outer glow while disconnecting.
-    animate(m_outerGlow, m_outerGlowTarget,
-            status == ConnectionStatus::disconnecting ? QColor(Qt::transparent) : statusColor(status));
-    animate(m_innerGlow, m_innerGlowTarget, status == ConnectionStatus::connected ? theme::green : theme::red);
-    const bool connected = status == ConnectionStatus::connected;
+    animate(m_outerGlow, m_outerGlowTarget, state == ShownState::disconnecting ? QColor(Qt::transparent) : color);
+    const bool connected = state == ShownState::connected;
+    animate(m_innerGlow, m_innerGlowTarget, connected ? theme::green : theme::red);
     if (connected && !wasConnected) {
         m_timer = new ConnectionTimer(m_store, this);
         m_timer->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -96,6 +90,17 @@ void PowerButton::setStatus(ConnectionStatus status)
     setAccessibleName(label());
     placeTime();
     update();
+}
+
+// The label's face, smaller where a long label (a translation's
+// "Reconnecting…") would not fit inside the filled circle.
+QFont PowerButton::labelFont() const
+{
+    QFont font = theme::poppins(12, QFont::DemiBold);
+    const int room = kFill - 16;
+    while (font.pointSizeF() > 8 && QFontMetrics(font).horizontalAdvance(label()) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
 }
 
 void PowerButton::placeTime()
@@ -158,6 +163,6 @@ void PowerButton::paintEvent(QPaintEvent *)
     const QPixmap icon = theme::iconPixmap(QStringLiteral("power_settings_new"), Qt::white, 44);
     painter.drawPixmap(QPointF(centre.x() - 22, centre.y() - 52), icon);
     painter.setPen(Qt::white);
-    painter.setFont(theme::poppins(12, QFont::DemiBold));
+    painter.setFont(labelFont());
     painter.drawText(QRectF(0, centre.y() - 4, width(), 26), Qt::AlignCenter, label());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/protocol_model.h"
+#include "connection/shown_state.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -19,7 +19,7 @@ class PowerButton : public QAbstractButton
 public:
     explicit PowerButton(Store &store, QWidget *parent = nullptr);
 
-    void setStatus(ConnectionStatus status);
+    void setState(ShownState state);
     QString label() const;
     // The time shown: the running timer when connected, else "00:00:00".
     QString timeText() const;
@@ -35,9 +35,10 @@ protected:
 private:
     void animate(QVariantAnimation &animation, QColor &target, const QColor &to);
     void placeTime();
+    QFont labelFont() const;
 
     Store &m_store;
-    ConnectionStatus m_status = ConnectionStatus::disconnected;
+    ShownState m_state = ShownState::disconnected;
     QColor m_ringTarget;
     QColor m_outerGlowTarget;
     QColor m_innerGlowTarget;
