@@ -24,7 +24,6 @@ const std::string kUserB = "S-1-5-21-1-2-3-1002";
 const std::string kUsers = "S-1-5-32-545";
 const std::string kAuthenticatedUsers = "S-1-5-11";
 const std::string kEveryone = "S-1-1-0";
-const std::string kServiceAccount = "S-1-5-18";
 
 QString tunnelConfig(const QString &interfaceExtra)
 {
@@ -300,8 +299,10 @@ private slots:
         QTest::addRow("Everyone may change the access list") << 4 << "may be changed by S-1-1-0";
         QTest::addRow("no access list") << 5 << "no access list";
         QTest::addRow("a deny entry for Users") << 6 << "";
-        QTest::addRow("Users may modify children only") << 7 << "";
-        QTest::addRow("owned by the service's own account") << 8 << "";
+        QTest::addRow("Users may modify what is made in it") << 7 << "lets what is made in it be changed by S-1-5-32-545";
+        QTest::addRow("Users may read what is made in it") << 9 << "";
+        QTest::addRow("owned by whoever runs the check") << 8 << "owned by S-1-5-21-0-0-0-1000";
+        QTest::addRow("owned by Wine's one user, under Wine") << 10 << "";
     }
     void installFolderTrust()
     {
@@ -317,10 +318,11 @@ private slots:
         case 6: security.aces.push_back({false, kUsers, 0x1f01ff, false}); break;
         case 7: security.aces.push_back({true, kUsers, 0x1301bf, true}); break;
         case 8: security.owner = "S-1-5-21-0-0-0-1000"; break;
+        case 9: security.aces.push_back({true, kUsers, 0x1200a9, true}); break;
+        case 10: security.owner = "S-1-5-21-0-0-0-1000"; break;
         }
-        const auto verdict = trustrules::onlyAdministratorsMayChange(security, change == 8 ? "S-1-5-21-0-0-0-1000"
-                                                                                         : kServiceAccount,
-                                                                     "C:\\Brontavia");
+        const auto verdict =
+            trustrules::onlyAdministratorsMayChange(security, "C:\\Brontavia", change == 10 ? "S-1-5-21-0-0-0-1000" : "");
         if (refusal.isEmpty()) {
             QVERIFY2(verdict.ok(), verdict.error().c_str());
         } else {

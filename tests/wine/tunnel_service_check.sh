@@ -91,9 +91,13 @@ wine sc start BrontaviaTunnel >/dev/null
 service_state RUNNING || fail "BrontaviaTunnel did not start again"
 echo "refused while others may write its folder; runs again once they may not"
 
-echo "== an upgrade takes down the tunnel an earlier version raised =="
+echo "== a tunnel an earlier version raised is taken down =="
 # Earlier versions kept their record elsewhere: a tunnel of our name that
-# Data holds no record of is theirs.
+# runs when the service makes its Data folder is theirs, and nobody else's
+# to take down.
+wine sc stop BrontaviaTunnel >/dev/null
+service_state STOPPED || fail "BrontaviaTunnel did not stop"
+rm -rf "$folder/Data"
 printf '[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n' >"$WINEPREFIX/drive_c/Brontavia.conf"
 wine "$wireguard/wireguard.exe" /installtunnelservice 'C:\Brontavia.conf'
 wine sc query 'WireGuardTunnel$Brontavia' | grep -q RUNNING || fail "the earlier tunnel did not start"
@@ -103,6 +107,16 @@ service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
 grep -q "took down the tunnel an earlier version raised" "$folder/Data/service.log" || fail "the log does not say so"
 echo "taken down, and the log says so"
 depends_on | grep -q 'BFE\\0nsi' || fail "the upgrade lost the dependencies: $(depends_on)"
+
+echo "== an upgrade over a raised, guarded tunnel keeps it =="
+# As the installer upgrades: the running service asked to prepare (/install
+# asks as the installer does, with the same control code), stopped,
+# registered again and started. Nothing but the service
+# opens Data.
+BRONTAVIA_SERVICE_CHECK=beforeUpgrade "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+wine "$windows_service" /install
+service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
+BRONTAVIA_SERVICE_CHECK=afterUpgrade "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
 
 echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
