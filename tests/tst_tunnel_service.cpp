@@ -377,6 +377,39 @@ private slots:
         }
     }
 
+    // Callers that connect and send nothing hold their own turns, never the
+    // window's: beside twenty of them the status comes at once; beyond the
+    // turns one account has at once, the window's request waits for its
+    // turn (the idle ones run out of time) and is answered, not hung up on.
+    void idleCallersLeaveTheWindowItsTurn()
+    {
+        std::vector<HANDLE> idle;
+        const auto close = qScopeGuard([&] {
+            for (HANDLE pipe : idle)
+                CloseHandle(pipe);
+        });
+        const auto openIdle = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const auto pipe = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
+                QCOMPARE(pipe.outcome, wintunnel::PipeOutcome::opened);
+                idle.push_back(pipe.handle);
+            }
+        };
+        openIdle(20);
+        QElapsedTimer answered;
+        answered.start();
+        const auto status = await(TunnelServiceClient().status(kName), 8000);
+        QVERIFY(status && *status);
+        QVERIFY2(answered.elapsed() < 3000, qPrintable(QString::number(answered.elapsed())));
+        openIdle(20);
+        answered.restart();
+        const auto down = await(TunnelServiceClient().down(kName), 60000);
+        QVERIFY(down && !down->ok());
+        QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
+                 qPrintable(down->error()));
+        QVERIFY2(answered.elapsed() < 40000, qPrintable(QString::number(answered.elapsed())));
+    }
+
     void wireguardFailuresAreFailedConnects_data()
     {
         QTest::addColumn<QString>("setUp"); // refuse: wireguard.exe fails; missing: it is not there

@@ -7,11 +7,15 @@
 
 #include <sddl.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pipeserver {
 
@@ -19,13 +23,13 @@ namespace {
 
 // Network logons denied; interactive users read and write data (0x12008b:
 // FILE_GENERIC_READ | FILE_WRITE_DATA, without the right to create another
-// instance of the pipe); SYSTEM and the Administrators everything.
-constexpr wchar_t kPipeAccess[] = L"D:P(D;;GA;;;NU)(A;;0x12008b;;;IU)(A;;GA;;;SY)(A;;GA;;;BA)";
+// instance of the pipe); SYSTEM and the Administrators everything. The
+// label: a program below medium integrity (a sandboxed browser's, an
+// AppContainer's) can neither read nor write it, so cannot open it at all.
+constexpr wchar_t kPipeAccess[] = L"D:P(D;;GA;;;NU)(A;;0x12008b;;;IU)(A;;GA;;;SY)(A;;GA;;;BA)S:(ML;;NWNR;;;ME)";
 constexpr DWORD kBuffer = 64 * 1024;
 // What a caller the service does not talk to is told, and nothing more.
 constexpr char kNotYou[] = "refused: only Brontavia may use the tunnel service";
-// Callers served at once; a connection beyond them is closed at once.
-constexpr int kMaxCallers = 16;
 // A caller has this long to send its request, and this long to read the
 // reply and close its end; one that trickles bytes cannot hold the service.
 constexpr ULONGLONG kRequestLimitMs = 10000;
@@ -107,12 +111,140 @@ private:
     unsigned long m_quiet = 0;
 };
 
+// Who a caller is, as far as its turn goes: its account and session, and
+// whether it acts as an administrator (an administrator's elevated programs
+// wait in a line of their own beside its window). Every caller the service
+// talks to at all (callerrules::mayCall) has a line of its own; those it
+// refuses share one.
+struct Slot {
+    bool mayCall = false;
+    std::string account;
+    DWORD session = 0;
+    bool administrator = false;
+    bool operator==(const Slot &) const = default;
+};
+
+struct Admitted {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    Result<void, std::string> verdict; // from the caller's process, before a byte is read
+    Slot slot;
+};
+
+// Told at the connection, from the caller's process token.
+Admitted admit(HANDLE pipe)
+{
+    Admitted caller;
+    caller.pipe = pipe;
+    const auto early = calleridentity::ofProcess(pipe);
+    caller.verdict = early ? callerrules::mayCall(*early) : Result<void, std::string>(refusal(early.error()));
+    if (!early || !caller.verdict)
+        return caller;
+    ULONG session = 0;
+    if (!GetNamedPipeClientSessionId(pipe, &session))
+        session = 0;
+    caller.slot = {true, early->account.text(), session, early->administrator};
+    return caller;
+}
+
+// How many callers are served at once, line by line. A caller beyond its
+// line's turns stays connected, unread, and is served as soon as one of its
+// line is done: a window is never hung up on because others were first.
+// Refused callers are told so within a second; there are never so many of
+// them at once that the user at the console and the administrators wait.
+class CallerSlots
+{
+public:
+    enum class Turn { now, waiting, never };
+
+    // Served at once in each line of callers the service talks to, and
+    // waiting behind them; one line holds at most both (its own flood).
+    static constexpr size_t kAtOnce = 32;
+    static constexpr size_t kWaiting = 64;
+    // Refused callers of every account together, told at once; more at once
+    // than that are hung up on (they would only be told no).
+    static constexpr size_t kRefusedAtOnce = 8;
+
+    Turn take(const Admitted &caller)
+    {
+        const std::lock_guard lock(m_lock);
+        Line &line = lineOf(caller.slot);
+        if (line.serving < (caller.slot.mayCall ? kAtOnce : kRefusedAtOnce)) {
+            ++line.serving;
+            ++m_serving;
+            return Turn::now;
+        }
+        if (!caller.slot.mayCall || line.waiting.size() >= kWaiting)
+            return Turn::never;
+        line.waiting.push_back(caller);
+        return Turn::waiting;
+    }
+
+    // The next caller of slot's line, whose turn it is now; nothing when
+    // none waits, and slot's turn is given up.
+    std::optional<Admitted> next(const Slot &slot)
+    {
+        const std::lock_guard lock(m_lock);
+        Line &line = lineOf(slot);
+        if (!line.waiting.empty()) {
+            Admitted caller = line.waiting.front();
+            line.waiting.pop_front();
+            return caller;
+        }
+        --line.serving;
+        --m_serving;
+        if (line.serving == 0)
+            m_lines.erase(std::find_if(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.slot == slot; }));
+        return std::nullopt;
+    }
+
+    // At the stop: the callers still waiting, to hang up on.
+    std::vector<HANDLE> closeWaiting()
+    {
+        const std::lock_guard lock(m_lock);
+        std::vector<HANDLE> pipes;
+        for (Line &line : m_lines) {
+            for (const Admitted &caller : line.waiting)
+                pipes.push_back(caller.pipe);
+            line.waiting.clear();
+        }
+        return pipes;
+    }
+
+    size_t serving()
+    {
+        const std::lock_guard lock(m_lock);
+        return m_serving;
+    }
+
+private:
+    struct Line {
+        Slot slot;
+        size_t serving = 0;
+        std::deque<Admitted> waiting;
+    };
+    Line &lineOf(const Slot &slot)
+    {
+        // Refused callers share one line, whoever they are.
+        const Slot key = slot.mayCall ? slot : Slot{};
+        for (Line &line : m_lines) {
+            if (line.slot == key)
+                return line;
+        }
+        m_lines.push_back({key, 0, {}});
+        return m_lines.back();
+    }
+
+    std::mutex m_lock;
+    std::list<Line> m_lines;
+    size_t m_serving = 0;
+};
+
 struct Shared {
     Shared(servicefolder::Folder &f, service::TunnelPolicy &p) : folder(f), policy(p) {}
     servicefolder::Folder &folder;
     service::TunnelPolicy &policy;
     RefusalLog refusals;
-    std::atomic<int> callers{0};
+    CallerSlots turns;
 };
 
 // The caller's request frame, or why there is none.
@@ -144,11 +276,9 @@ std::string refusedCaller(HANDLE pipe, const std::string &why)
     return "refused a caller: " + why + "; its program: " + calleridentity::programOf(pipe);
 }
 
-tunnel::Reply answer(HANDLE pipe, Waiter &io, Shared &shared)
+tunnel::Reply answer(HANDLE pipe, const Result<void, std::string> &earlyVerdict, Waiter &io, Shared &shared)
 {
     const tunnel::Reply notYou{tunnel::Outcome::notAllowed, kNotYou};
-    const auto early = calleridentity::ofProcess(pipe);
-    const auto earlyVerdict = early ? callerrules::mayCall(*early) : Result<void, std::string>(refusal(early.error()));
     if (!earlyVerdict) {
         shared.refusals.note(shared.folder, refusedCaller(pipe, earlyVerdict.error()));
         io.allow(kRefusalLimitMs);
@@ -186,12 +316,13 @@ tunnel::Reply answer(HANDLE pipe, Waiter &io, Shared &shared)
     return reply;
 }
 
-void serveCaller(HANDLE pipe, Shared &shared)
+void serveOne(const Admitted &caller, Shared &shared)
 {
+    HANDLE pipe = caller.pipe;
     {
         Waiter io(pipe);
         io.allow(kRequestLimitMs);
-        const tunnel::Reply reply = answer(pipe, io, shared);
+        const tunnel::Reply reply = answer(pipe, caller.verdict, io, shared);
         if (reply.text != kNotYou)
             io.allow(kReplyLimitMs);
         if (io.write(tunnel::frame(tunnel::pipeReply(reply)))) {
@@ -205,7 +336,24 @@ void serveCaller(HANDLE pipe, Shared &shared)
     }
     DisconnectNamedPipe(pipe);
     CloseHandle(pipe);
-    --shared.callers;
+}
+
+// Serves caller, then each caller of its slot that waits for its turn.
+void serveCaller(Admitted caller, Shared &shared)
+{
+    for (;;) {
+        serveOne(caller, shared);
+        const std::optional<Admitted> next = shared.turns.next(caller.slot);
+        if (!next)
+            return;
+        caller = *next;
+    }
+}
+
+void hangUp(HANDLE pipe)
+{
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
 }
 
 HANDLE createInstance(bool first)
@@ -289,22 +437,36 @@ void serve(HANDLE first, HANDLE stopEvent, servicefolder::Folder &folder, servic
         while ((next = createInstance(false)) == INVALID_HANDLE_VALUE
                && WaitForSingleObject(stopEvent, 1000) == WAIT_TIMEOUT)
             folder.log(win32Failure("CreateNamedPipe"));
-        if (connected && shared->callers < kMaxCallers) {
-            ++shared->callers;
-            std::thread(serveCaller, pipe, std::ref(*shared)).detach();
+        if (!connected) {
+            hangUp(pipe);
         } else {
-            DisconnectNamedPipe(pipe);
-            CloseHandle(pipe);
+            Admitted caller = admit(pipe);
+            switch (shared->turns.take(caller)) {
+            case CallerSlots::Turn::now:
+                std::thread(serveCaller, caller, std::ref(*shared)).detach();
+                break;
+            case CallerSlots::Turn::waiting:
+                break;
+            case CallerSlots::Turn::never:
+                shared->refusals.note(folder, refusedCaller(pipe, caller.verdict
+                                                                      ? "more callers of one account at once than "
+                                                                        "the service keeps waiting"
+                                                                      : caller.verdict.error()));
+                hangUp(pipe);
+                break;
+            }
         }
         if (next == INVALID_HANDLE_VALUE)
             break;
         pipe = next;
     }
     CloseHandle(event);
+    for (HANDLE waiting : shared->turns.closeWaiting())
+        hangUp(waiting);
     const ULONGLONG until = GetTickCount64() + kFinishLimitMs;
-    while (shared->callers > 0 && GetTickCount64() < until)
+    while (shared->turns.serving() > 0 && GetTickCount64() < until)
         Sleep(50);
-    if (shared->callers == 0)
+    if (shared->turns.serving() == 0)
         delete shared;
 }
 
