@@ -5,7 +5,10 @@
 # there as BrontaviaTunnel (by its own /install, as the installer does), and
 # a stand-in wireguard.exe and wg.exe where WireGuard for Windows installs.
 # Before the suite: a Data folder somebody made first is set aside, and a
-# folder others may write is refused. Then tst_tunnel_service runs from
+# folder others may write, or one with such a folder in it, is refused; an
+# earlier version's tunnel is taken down, and an upgrade over a raised,
+# guarded tunnel keeps it. After it: an uninstall that goes through the
+# service. Then tst_tunnel_service runs from
 # inside the install folder (as the window would) and from the build folder,
 # and once more with the service stopped and the suite serving a pipe of the
 # service's name itself (an impostor the window must not talk to). The
@@ -23,7 +26,7 @@ wireguard="$drive/Program Files/WireGuard"
 
 windows_service="C:\\Program Files\\$folder_name\\brontavia-service.exe"
 remove() {
-  [ -f "$folder/brontavia-service.exe" ] && wine "$windows_service" /uninstall >/dev/null 2>&1
+  wine sc query BrontaviaTunnel >/dev/null 2>&1 && wine "$windows_service" /uninstall >/dev/null 2>&1
   rm -rf "$folder" "$wireguard"
 }
 fail() { echo "service check: $*" >&2; exit 1; }
@@ -52,6 +55,14 @@ if wine "$windows_service" /install 2>"$WINEPREFIX/refused.txt"; then fail "/ins
 grep -q "refused to register BrontaviaTunnel: .* may be changed by S-1-1-0" "$WINEPREFIX/refused.txt" \
   || fail "/install did not say why: $(cat "$WINEPREFIX/refused.txt")"
 chmod o-w "$folder"
+cat "$WINEPREFIX/refused.txt"
+# A plug-in folder in it counts as much as the folder itself.
+mkdir -p "$folder/platforms"
+chmod o+w "$folder/platforms"
+if wine "$windows_service" /install 2>"$WINEPREFIX/refused.txt"; then fail "/install ran with a plug-in folder others may write"; fi
+grep -q "refused to register BrontaviaTunnel: .*platforms may be changed by S-1-1-0" "$WINEPREFIX/refused.txt" \
+  || fail "/install did not say why: $(cat "$WINEPREFIX/refused.txt")"
+rmdir "$folder/platforms"
 cat "$WINEPREFIX/refused.txt"
 
 echo "== a Data folder somebody made first is set aside =="
@@ -126,3 +137,16 @@ echo "== an impostor on the service's pipe =="
 wine sc stop BrontaviaTunnel >/dev/null
 service_state STOPPED || fail "BrontaviaTunnel did not stop"
 BRONTAVIA_SERVICE_CHECK=impostor "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+
+echo "== an uninstall goes through the service =="
+# The service, asked by /uninstall, takes down the tunnel it raised and its
+# switch, and removes its own folder; /uninstall never opens it.
+service_state RUNNING || fail "BrontaviaTunnel is not running"
+BRONTAVIA_SERVICE_CHECK=beforeUpgrade "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+rm -f "$drive/record-before-upgrade.txt"
+wine "$windows_service" /uninstall 2>"$WINEPREFIX/uninstall.txt" || fail "/uninstall failed: $(cat "$WINEPREFIX/uninstall.txt")"
+! grep -q "did not take its leave" "$WINEPREFIX/uninstall.txt" || fail "the service did not take its leave: $(cat "$WINEPREFIX/uninstall.txt")"
+! wine sc query 'WireGuardTunnel$Brontavia' >/dev/null 2>&1 || fail "the tunnel is still there"
+! wine sc query BrontaviaTunnel >/dev/null 2>&1 || fail "the service is still there"
+[ ! -e "$folder/Data" ] || fail "Data is left: $(ls "$folder/Data")"
+echo "the tunnel, the service and Data are gone"
