@@ -8,6 +8,7 @@
 #include "service/caller_rules.h"
 #include "service/handshake.h"
 #include "service/windows/trust_rules.h"
+#include "service/windows/caller_turns.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -286,6 +287,44 @@ private slots:
         const auto verdict = callerrules::mayAct(command, caller, recorded);
         QVERIFY2((called.ok() && verdict.ok()) == allowed,
                  called.ok() ? (verdict.ok() ? "allowed" : verdict.error().text.c_str()) : called.error().c_str());
+    }
+
+    // The Windows pipe's turns. One line fills and the next of it waits,
+    // then takes the turn its predecessor gives up; past its waiting room
+    // it is hung up on. Meanwhile another line (the same account elevated,
+    // another session, the console user while refused callers flood) is
+    // served at once; refused callers never wait.
+    void callerTurns()
+    {
+        using callerturns::Turn;
+        callerturns::Turns<int> turns;
+        const callerturns::Line window{true, kUserA, 1, false};
+        const callerturns::Line elevated{true, kUserA, 1, true};
+        const callerturns::Line otherSession{true, kUserA, 2, false};
+        const callerturns::Line refused{false, kUserB, 3, false};
+        int connection = 0;
+        for (size_t i = 0; i < callerturns::kAtOnce; ++i)
+            QCOMPARE(turns.take(window, ++connection), Turn::now);
+        for (size_t i = 0; i < callerturns::kWaiting; ++i)
+            QCOMPARE(turns.take(window, ++connection), Turn::waiting);
+        QCOMPARE(turns.take(window, ++connection), Turn::never);
+        for (size_t i = 0; i < callerturns::kRefusedAtOnce; ++i)
+            QCOMPARE(turns.take(refused, ++connection), Turn::now);
+        QCOMPARE(turns.take(refused, ++connection), Turn::never);
+        QCOMPARE(turns.take(callerturns::Line{false, kUserA, 1, false}, ++connection), Turn::never);
+        QCOMPARE(turns.take(elevated, ++connection), Turn::now);
+        QCOMPARE(turns.take(otherSession, ++connection), Turn::now);
+        QCOMPARE(turns.serving(), callerturns::kAtOnce + callerturns::kRefusedAtOnce + 2);
+        // The first waiting caller of the window's line is next, in order.
+        QCOMPARE(turns.next(window), std::optional<int>(int(callerturns::kAtOnce) + 1));
+        QCOMPARE(turns.next(window), std::optional<int>(int(callerturns::kAtOnce) + 2));
+        QCOMPARE(turns.next(elevated), std::nullopt);
+        QCOMPARE(turns.take(elevated, ++connection), Turn::now);
+        // At the stop the rest of the waiting are handed back to hang up on.
+        QCOMPARE(turns.closeWaiting().size(), callerturns::kWaiting - 2);
+        QCOMPARE(turns.next(window), std::nullopt);
+        QCOMPARE(turns.serving(), callerturns::kAtOnce - 1 + callerturns::kRefusedAtOnce + 2);
+        QCOMPARE(turns.take(window, ++connection), Turn::now);
     }
 
     void installFolderTrust_data()

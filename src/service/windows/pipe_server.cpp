@@ -2,20 +2,17 @@
 
 #include "service/caller_rules.h"
 #include "service/windows/caller_identity.h"
+#include "service/windows/caller_turns.h"
 #include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_protocol/windows/win32_error.h"
 
 #include <sddl.h>
 
-#include <algorithm>
 #include <chrono>
-#include <deque>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace pipeserver {
 
@@ -111,26 +108,14 @@ private:
     unsigned long m_quiet = 0;
 };
 
-// Who a caller is, as far as its turn goes: its account and session, and
-// whether it acts as an administrator (an administrator's elevated programs
-// wait in a line of their own beside its window). Every caller the service
-// talks to at all (callerrules::mayCall) has a line of its own; those it
-// refuses share one.
-struct Slot {
-    bool mayCall = false;
-    std::string account;
-    DWORD session = 0;
-    bool administrator = false;
-    bool operator==(const Slot &) const = default;
-};
-
 struct Admitted {
     HANDLE pipe = INVALID_HANDLE_VALUE;
     Result<void, std::string> verdict; // from the caller's process, before a byte is read
-    Slot slot;
+    callerturns::Line line;
 };
 
-// Told at the connection, from the caller's process token.
+// Told at the connection, from the caller's process token: whether the
+// service talks to it at all, and which line of callers it waits in.
 Admitted admit(HANDLE pipe)
 {
     Admitted caller;
@@ -142,109 +127,16 @@ Admitted admit(HANDLE pipe)
     ULONG session = 0;
     if (!GetNamedPipeClientSessionId(pipe, &session))
         session = 0;
-    caller.slot = {true, early->account.text(), session, early->administrator};
+    caller.line = {true, early->account.text(), session, early->administrator};
     return caller;
 }
-
-// How many callers are served at once, line by line. A caller beyond its
-// line's turns stays connected, unread, and is served as soon as one of its
-// line is done: a window is never hung up on because others were first.
-// Refused callers are told so within a second; there are never so many of
-// them at once that the user at the console and the administrators wait.
-class CallerSlots
-{
-public:
-    enum class Turn { now, waiting, never };
-
-    // Served at once in each line of callers the service talks to, and
-    // waiting behind them; one line holds at most both (its own flood).
-    static constexpr size_t kAtOnce = 32;
-    static constexpr size_t kWaiting = 64;
-    // Refused callers of every account together, told at once; more at once
-    // than that are hung up on (they would only be told no).
-    static constexpr size_t kRefusedAtOnce = 8;
-
-    Turn take(const Admitted &caller)
-    {
-        const std::lock_guard lock(m_lock);
-        Line &line = lineOf(caller.slot);
-        if (line.serving < (caller.slot.mayCall ? kAtOnce : kRefusedAtOnce)) {
-            ++line.serving;
-            ++m_serving;
-            return Turn::now;
-        }
-        if (!caller.slot.mayCall || line.waiting.size() >= kWaiting)
-            return Turn::never;
-        line.waiting.push_back(caller);
-        return Turn::waiting;
-    }
-
-    // The next caller of slot's line, whose turn it is now; nothing when
-    // none waits, and slot's turn is given up.
-    std::optional<Admitted> next(const Slot &slot)
-    {
-        const std::lock_guard lock(m_lock);
-        Line &line = lineOf(slot);
-        if (!line.waiting.empty()) {
-            Admitted caller = line.waiting.front();
-            line.waiting.pop_front();
-            return caller;
-        }
-        --line.serving;
-        --m_serving;
-        if (line.serving == 0)
-            m_lines.erase(std::find_if(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.slot == slot; }));
-        return std::nullopt;
-    }
-
-    // At the stop: the callers still waiting, to hang up on.
-    std::vector<HANDLE> closeWaiting()
-    {
-        const std::lock_guard lock(m_lock);
-        std::vector<HANDLE> pipes;
-        for (Line &line : m_lines) {
-            for (const Admitted &caller : line.waiting)
-                pipes.push_back(caller.pipe);
-            line.waiting.clear();
-        }
-        return pipes;
-    }
-
-    size_t serving()
-    {
-        const std::lock_guard lock(m_lock);
-        return m_serving;
-    }
-
-private:
-    struct Line {
-        Slot slot;
-        size_t serving = 0;
-        std::deque<Admitted> waiting;
-    };
-    Line &lineOf(const Slot &slot)
-    {
-        // Refused callers share one line, whoever they are.
-        const Slot key = slot.mayCall ? slot : Slot{};
-        for (Line &line : m_lines) {
-            if (line.slot == key)
-                return line;
-        }
-        m_lines.push_back({key, 0, {}});
-        return m_lines.back();
-    }
-
-    std::mutex m_lock;
-    std::list<Line> m_lines;
-    size_t m_serving = 0;
-};
 
 struct Shared {
     Shared(servicefolder::Folder &f, service::TunnelPolicy &p) : folder(f), policy(p) {}
     servicefolder::Folder &folder;
     service::TunnelPolicy &policy;
     RefusalLog refusals;
-    CallerSlots turns;
+    callerturns::Turns<HANDLE> turns;
 };
 
 // The caller's request frame, or why there is none.
@@ -338,15 +230,16 @@ void serveOne(const Admitted &caller, Shared &shared)
     CloseHandle(pipe);
 }
 
-// Serves caller, then each caller of its slot that waits for its turn.
+// Serves caller, then each caller of its line that waits for its turn
+// (only callers the service talks to ever wait).
 void serveCaller(Admitted caller, Shared &shared)
 {
     for (;;) {
         serveOne(caller, shared);
-        const std::optional<Admitted> next = shared.turns.next(caller.slot);
+        const std::optional<HANDLE> next = shared.turns.next(caller.line);
         if (!next)
             return;
-        caller = *next;
+        caller.pipe = *next;
     }
 }
 
@@ -441,13 +334,13 @@ void serve(HANDLE first, HANDLE stopEvent, servicefolder::Folder &folder, servic
             hangUp(pipe);
         } else {
             Admitted caller = admit(pipe);
-            switch (shared->turns.take(caller)) {
-            case CallerSlots::Turn::now:
+            switch (shared->turns.take(caller.line, pipe)) {
+            case callerturns::Turn::now:
                 std::thread(serveCaller, caller, std::ref(*shared)).detach();
                 break;
-            case CallerSlots::Turn::waiting:
+            case callerturns::Turn::waiting:
                 break;
-            case CallerSlots::Turn::never:
+            case callerturns::Turn::never:
                 shared->refusals.note(folder, refusedCaller(pipe, caller.verdict
                                                                       ? "more callers of one account at once than "
                                                                         "the service keeps waiting"
