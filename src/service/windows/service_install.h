@@ -19,7 +19,9 @@
 // an upgrade are replaced, the installer asks the running service to
 // prepare (kPrepareForUpgrade), and waits until it has stopped.
 //   brontavia-service /verify      prints the install folder's owner and
-//       access list, and whether the service would run from it
+//       access list, and whether the service would run from it, then
+//       whether it would run WireGuard for Windows' wireguard.exe and wg.exe
+//       (their folder, their signatures); fails on either refusal
 namespace serviceinstall {
 
 inline constexpr wchar_t kName[] = L"BrontaviaTunnel";
