@@ -29,12 +29,10 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle \
 done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe
 # Every program and library loads at a random address (64-bit), with data
-# not executable: binutils' defaults, checked so that they stay.
+# not executable: binutils' defaults, checked so that they stay. The
+# address can be chosen only where the relocations are kept.
 for binary in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
-  flags="$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')"
-  for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
-    grep -qw "$flag" <<<"$flags" || { echo "$binary is built without $flag" >&2; exit 1; }
-  done
+  scripts/windows-pe-check.sh "$binary"
 done
 
 # Our two programs carry an Authenticode signature (scripts/sign-windows.sh:
@@ -89,6 +87,10 @@ includes="$dist/files.nsh"
 makensis -V2 -DVERSION="$version" -DYEAR="$(scripts/project-version.sh --release-year)" \
          -DOUTFILE="$dist/$name-setup.exe" -DSIGN="$PWD/scripts/sign-windows.sh" \
          -X"!include $includes" packaging/windows/brontavia.nsi
+
+# The installer (and the uninstaller it writes, from the same stub) as far
+# as the NSIS at hand can build it: says what it lacks.
+scripts/windows-pe-check.sh --installer "$dist/$name-setup.exe"
 
 echo "$dist/$name.zip: $(du -k "$dist/$name.zip" | cut -f1) KiB"
 (cd "$dist" && unzip -l "$name.zip" | awk 'NR>3 && $4 != "" {print "  " $4 " (" $1 " bytes)"}' | grep -v '/ (0 bytes)')

@@ -11,7 +11,8 @@
 # window is mapped and it has the tunnel's status from the service (a
 # screenshot of the consent screen lands in build-windows/dist/), a silent
 # uninstall, and a check that nothing installed is left behind, the service
-# and its folder included.
+# and its folder included. The installer and the uninstaller are checked
+# for what they can be built with (scripts/windows-pe-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist="$PWD/build-windows/dist"
@@ -62,11 +63,17 @@ for licence in README.txt LGPL-3.txt GPL-3.txt LICENSE-Poppins.txt LICENSE-Inter
   [ -s "$program_files/licences/$licence" ] || fail "the licence $licence was not installed"
 done
 echo "version $version, copyright and licences: in the program, the installer and the licences folder"
-# Installing over an installed copy stops its service, replaces the files,
-# points the registration at them and starts the service again.
+# The uninstaller is written from the installer's own stub.
+scripts/windows-pe-check.sh --installer "$program_files/uninstall.exe"
+# Installing over an installed copy asks its service to prepare for the
+# upgrade (the service says so in its own log: the installer never opens
+# Data), replaces the files, points the registration at them and starts
+# the service again.
 wine "$setup" /S
 service_running || fail "BrontaviaTunnel is not running after installing over the installed copy"
-echo "installed over itself: BrontaviaTunnel running again"
+grep -q "stopping for an upgrade" "$program_files/Data/service.log" \
+  || fail "the installer did not ask the service to prepare for the upgrade: $(cat "$program_files/Data/service.log")"
+echo "installed over itself: the service prepared for the upgrade, and runs again"
 # A silent install whose service cannot be registered fails by its exit
 # code: here the install folder lets others write (Wine keeps an access list
 # as the mode), so the new service refuses to register from it. The files

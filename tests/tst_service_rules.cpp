@@ -9,6 +9,7 @@
 #include "service/handshake.h"
 #include "service/windows/signature_rules.h"
 #include "service/windows/trust_rules.h"
+#include "service/windows/caller_turns.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -25,7 +26,6 @@ const std::string kUserB = "S-1-5-21-1-2-3-1002";
 const std::string kUsers = "S-1-5-32-545";
 const std::string kAuthenticatedUsers = "S-1-5-11";
 const std::string kEveryone = "S-1-1-0";
-const std::string kServiceAccount = "S-1-5-18";
 
 QString tunnelConfig(const QString &interfaceExtra)
 {
@@ -290,6 +290,44 @@ private slots:
                  called.ok() ? (verdict.ok() ? "allowed" : verdict.error().text.c_str()) : called.error().c_str());
     }
 
+    // The Windows pipe's turns. One line fills and the next of it waits,
+    // then takes the turn its predecessor gives up; past its waiting room
+    // it is hung up on. Meanwhile another line (the same account elevated,
+    // another session, the console user while refused callers flood) is
+    // served at once; refused callers never wait.
+    void callerTurns()
+    {
+        using callerturns::Turn;
+        callerturns::Turns<int> turns;
+        const callerturns::Line window{true, kUserA, 1, false};
+        const callerturns::Line elevated{true, kUserA, 1, true};
+        const callerturns::Line otherSession{true, kUserA, 2, false};
+        const callerturns::Line refused{false, kUserB, 3, false};
+        int connection = 0;
+        for (size_t i = 0; i < callerturns::kAtOnce; ++i)
+            QCOMPARE(turns.take(window, ++connection), Turn::now);
+        for (size_t i = 0; i < callerturns::kWaiting; ++i)
+            QCOMPARE(turns.take(window, ++connection), Turn::waiting);
+        QCOMPARE(turns.take(window, ++connection), Turn::never);
+        for (size_t i = 0; i < callerturns::kRefusedAtOnce; ++i)
+            QCOMPARE(turns.take(refused, ++connection), Turn::now);
+        QCOMPARE(turns.take(refused, ++connection), Turn::never);
+        QCOMPARE(turns.take(callerturns::Line{false, kUserA, 1, false}, ++connection), Turn::never);
+        QCOMPARE(turns.take(elevated, ++connection), Turn::now);
+        QCOMPARE(turns.take(otherSession, ++connection), Turn::now);
+        QCOMPARE(turns.serving(), callerturns::kAtOnce + callerturns::kRefusedAtOnce + 2);
+        // The first waiting caller of the window's line is next, in order.
+        QCOMPARE(turns.next(window), std::optional<int>(int(callerturns::kAtOnce) + 1));
+        QCOMPARE(turns.next(window), std::optional<int>(int(callerturns::kAtOnce) + 2));
+        QCOMPARE(turns.next(elevated), std::nullopt);
+        QCOMPARE(turns.take(elevated, ++connection), Turn::now);
+        // At the stop the rest of the waiting are handed back to hang up on.
+        QCOMPARE(turns.closeWaiting().size(), callerturns::kWaiting - 2);
+        QCOMPARE(turns.next(window), std::nullopt);
+        QCOMPARE(turns.serving(), callerturns::kAtOnce - 1 + callerturns::kRefusedAtOnce + 2);
+        QCOMPARE(turns.take(window, ++connection), Turn::now);
+    }
+
     void installFolderTrust_data()
     {
         QTest::addColumn<int>("change");
@@ -301,8 +339,10 @@ private slots:
         QTest::addRow("Everyone may change the access list") << 4 << "may be changed by S-1-1-0";
         QTest::addRow("no access list") << 5 << "no access list";
         QTest::addRow("a deny entry for Users") << 6 << "";
-        QTest::addRow("Users may modify children only") << 7 << "";
-        QTest::addRow("owned by the service's own account") << 8 << "";
+        QTest::addRow("Users may modify what is made in it") << 7 << "lets what is made in it be changed by S-1-5-32-545";
+        QTest::addRow("Users may read what is made in it") << 9 << "";
+        QTest::addRow("owned by whoever runs the check") << 8 << "owned by S-1-5-21-0-0-0-1000";
+        QTest::addRow("owned by Wine's one user, under Wine") << 10 << "";
     }
     void installFolderTrust()
     {
@@ -318,10 +358,11 @@ private slots:
         case 6: security.aces.push_back({false, kUsers, 0x1f01ff, false}); break;
         case 7: security.aces.push_back({true, kUsers, 0x1301bf, true}); break;
         case 8: security.owner = "S-1-5-21-0-0-0-1000"; break;
+        case 9: security.aces.push_back({true, kUsers, 0x1200a9, true}); break;
+        case 10: security.owner = "S-1-5-21-0-0-0-1000"; break;
         }
-        const auto verdict = trustrules::onlyAdministratorsMayChange(security, change == 8 ? "S-1-5-21-0-0-0-1000"
-                                                                                         : kServiceAccount,
-                                                                     "C:\\Brontavia");
+        const auto verdict =
+            trustrules::onlyAdministratorsMayChange(security, "C:\\Brontavia", change == 10 ? "S-1-5-21-0-0-0-1000" : "");
         if (refusal.isEmpty()) {
             QVERIFY2(verdict.ok(), verdict.error().c_str());
         } else {

@@ -14,7 +14,12 @@
 //   BRONTAVIA_SERVICE_CHECK=impostor  the service stopped and another
 //       program serving a pipe of its name: the window sends it nothing,
 //       and the service, started meanwhile, waits for the name and serves
-//       it once the other program has let go.
+//       it once the other program has let go, keeping the kill switch's
+//       intent meanwhile;
+//   BRONTAVIA_SERVICE_CHECK=beforeUpgrade, then afterUpgrade  a guarded
+//       tunnel raised, the service upgraded over it as the installer does
+//       (asked to prepare, stopped, pointed at the new program, started),
+//       and the tunnel, its owner and its switch found as they were.
 // Wine has one user, an administrator at the console, so who may act on
 // whose tunnel is checked on its own (tst_service_rules) and on a real
 // Windows machine (docs/windows-checks.md).
@@ -50,6 +55,12 @@ namespace {
 const QString kName = QStringLiteral("Brontavia");
 const QString kWireguard = QStringLiteral("C:/Program Files/WireGuard/wireguard.exe");
 const QString kServiceFolder = QStringLiteral("C:/Program Files/Brontavia Service Check/Data");
+const QString kRecord = kServiceFolder + QStringLiteral("/Brontavia.raised");
+// The record as the upgrade found it, for the check after it.
+const QString kRecordBeforeUpgrade = QStringLiteral("C:/record-before-upgrade.txt");
+// What a guarded up records, which Wine (no filtering engine) cannot make:
+// written into the record as the service would have.
+const QByteArray kGuardLines = "guard=on\r\nguard-endpoints=127.0.0.1:51820\r\n";
 
 QString goodConfig()
 {
@@ -118,6 +129,25 @@ QString serviceLog()
     return testing_support::readTextFile(kServiceFolder + QStringLiteral("/service.log"));
 }
 
+QString ownerOf(const QString &path)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    if (GetNamedSecurityInfoW(native.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                              nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return QStringLiteral("unreadable");
+    wchar_t *text = nullptr;
+    QString sid;
+    if (ConvertSidToStringSidW(owner, &text)) {
+        sid = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sid;
+}
+
 bool underWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
@@ -139,10 +169,11 @@ private slots:
         if (qgetenv("BRONTAVIA_SERVICE_CHECK").isEmpty())
             QSKIP("runs in the layout tests/wine/tunnel_service_check.sh makes");
         const QByteArray function(QTest::currentTestFunction());
-        const QByteArray mode = function.startsWith("outside")     ? "outside"
-                                : function.startsWith("impostor")  ? "impostor"
-                                : function.startsWith("untrusted") ? "untrusted"
-                                                                   : "inside";
+        QByteArray mode = "inside";
+        for (const char *other : {"outside", "impostor", "untrusted", "beforeUpgrade", "afterUpgrade"}) {
+            if (function.startsWith(other))
+                mode = other;
+        }
         if (mode != qgetenv("BRONTAVIA_SERVICE_CHECK"))
             QSKIP("a check for another layout");
     }
@@ -348,6 +379,39 @@ private slots:
         }
     }
 
+    // Callers that connect and send nothing hold their own turns, never the
+    // window's: beside twenty of them the status comes at once; beyond the
+    // turns one account has at once, the window's request waits for its
+    // turn (the idle ones run out of time) and is answered, not hung up on.
+    void idleCallersLeaveTheWindowItsTurn()
+    {
+        std::vector<HANDLE> idle;
+        const auto close = qScopeGuard([&] {
+            for (HANDLE pipe : idle)
+                CloseHandle(pipe);
+        });
+        const auto openIdle = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const auto pipe = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
+                QCOMPARE(pipe.outcome, wintunnel::PipeOutcome::opened);
+                idle.push_back(pipe.handle);
+            }
+        };
+        openIdle(20);
+        QElapsedTimer answered;
+        answered.start();
+        const auto status = await(TunnelServiceClient().status(kName), 8000);
+        QVERIFY(status && *status);
+        QVERIFY2(answered.elapsed() < 3000, qPrintable(QString::number(answered.elapsed())));
+        openIdle(20);
+        answered.restart();
+        const auto down = await(TunnelServiceClient().down(kName), 60000);
+        QVERIFY(down && !down->ok());
+        QVERIFY2(down->error().contains(QStringLiteral("not a tunnel the Brontavia service raised")),
+                 qPrintable(down->error()));
+        QVERIFY2(answered.elapsed() < 40000, qPrintable(QString::number(answered.elapsed())));
+    }
+
     void wireguardFailuresAreFailedConnects_data()
     {
         QTest::addColumn<QString>("setUp"); // refuse: wireguard.exe fails; missing: it is not there
@@ -436,6 +500,11 @@ private slots:
     void impostorHoldsTheNameWhileTheServiceStarts()
     {
         QCOMPARE(serviceState(), DWORD(SERVICE_STOPPED));
+        // The intent of a guarded tunnel that is gone (after a reboot, say):
+        // the switch stays on while the service waits for its pipe.
+        const QByteArray intent = "owner=S-1-5-21-0-0-0-1000\r\n" + kGuardLines;
+        testing_support::writeFile(kRecord, intent);
+        const auto forget = qScopeGuard([] { QFile::remove(kRecord); });
         // One instance at most: nobody else can make another. (Wine lets a
         // second program make an instance of a name in use even when it
         // asks to be the first; Windows refuses it.)
@@ -473,6 +542,57 @@ private slots:
         const auto status = await(TunnelServiceClient().status(kName), 10000);
         QVERIFY(status && *status);
         QCOMPARE((*status)->link, TunnelStatus::Link::absent);
+        QCOMPARE(testing_support::readTextFile(kRecord).toUtf8(), intent);
+    }
+
+    // An upgrade over a raised, guarded tunnel, in two halves around the
+    // installer's steps (tests/wine/tunnel_service_check.sh). Before: the
+    // tunnel raised as the window raises it, and the switch's rules written
+    // into its record as a guarded up would (Wine has no filtering engine).
+    void beforeUpgradeRaiseAGuardedTunnel()
+    {
+        WireguardWindowsTunnel tunnel;
+        QVERIFY(await(tunnel.initialize(kName)).value().ok());
+        const auto started = await(tunnel.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                                   QStringLiteral("com.brontavia.wireguard")), 60000);
+        QVERIFY2(started && started->ok(), started ? qPrintable(started->error()) : "no answer");
+        QFile record(kRecord);
+        QVERIFY(record.open(QIODevice::Append));
+        record.write(kGuardLines);
+        record.close();
+        const QString text = testing_support::readTextFile(kRecord);
+        QVERIFY2(text.startsWith(QStringLiteral("owner=S-1-5-")) && text.contains(QStringLiteral("guard=on")),
+                 qPrintable(text));
+        testing_support::writeFile(kRecordBeforeUpgrade, text.toUtf8());
+    }
+
+    // After: the same tunnel runs, its record (owner, switch) is as it was,
+    // in the same Data folder, owned by SYSTEM whoever ran the installer
+    // (which only Windows can show);
+    // the service says it prepared, and its owner's window still sees it
+    // as its own and takes it down.
+    void afterUpgradeTheTunnelItsOwnerAndItsSwitchRemain()
+    {
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Running);
+        QCOMPARE(testing_support::readTextFile(kRecord), testing_support::readTextFile(kRecordBeforeUpgrade));
+        QVERIFY2(serviceLog().contains(QStringLiteral("stopping for an upgrade: the tunnel, its owner and its kill "
+                                                      "switch stay")),
+                 qPrintable(serviceLog()));
+        QVERIFY2(!serviceLog().contains(QStringLiteral("renamed")), qPrintable(serviceLog()));
+        QVERIFY(QDir(kServiceFolder + QStringLiteral("/..")).entryList({QStringLiteral("Data.aside-*")}, QDir::Dirs).isEmpty());
+        // Wine keeps no owners of its own: every file is its one user's.
+        if (!underWine())
+            QCOMPARE(ownerOf(kServiceFolder), QStringLiteral("S-1-5-18"));
+        const auto status = await(TunnelServiceClient().status(kName), 10000).value();
+        QVERIFY(status && status->link == TunnelStatus::Link::up && status->kept);
+        WireguardWindowsTunnel tunnel;
+        QVERIFY(await(tunnel.initialize(kName)).value().ok());
+        QCOMPARE(await(tunnel.stage()).value(), WireguardStage::connected);
+        const auto stopped = await(tunnel.stopVpn(), 30000);
+        QVERIFY2(stopped && stopped->ok(), stopped ? qPrintable(stopped->error()) : "no answer");
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+        QVERIFY(!QFile::exists(kRecord));
+        QFile::remove(kRecordBeforeUpgrade);
     }
 };
 

@@ -20,6 +20,9 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Brontavia"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; A file that cannot be written (held open, say) fails the install, silent
+; ones included, instead of being skipped and leaving two versions mixed.
+AllowSkipFiles off
 ; Both programs are signed: the uninstaller as makensis writes it, before it
 ; is packed into the installer (which writes it out unchanged at install
 ; time), and the installer once it is complete.
@@ -64,13 +67,38 @@ Function WireGuardPage
   nsDialogs::Show
 FunctionEnd
 
-; An older version's service lets go of its files before they are replaced:
-; told to stop, then waited for until the service manager says STOPPED (or
-; knows no such service), for at most 30 s. A service that will not stop
-; fails the install rather than leave a mix of two versions.
+; An older version's service lets go of its files before they are replaced.
+; It is asked to prepare for the upgrade (the service control code 128,
+; which the service manager takes from administrators alone): it ends the
+; command in hand, takes no other, and stops, leaving the tunnel, its record
+; and its kill switch to the new version; the installer never opens the
+; service's Data folder itself. A version that does not know the code is
+; told to stop. Either way the installer waits until the service manager
+; says STOPPED (or knows no such service), for at most 90 s. A service that
+; will not stop fails the install rather than leave a mix of two versions.
 Function StopServiceAndWait
-  nsExec::ExecToLog '"$SYSDIR\sc.exe" stop ${SERVICE}'
-  Pop $0
+  System::Call 'advapi32::OpenSCManagerW(p 0, p 0, i 1) p.r4' ; SC_MANAGER_CONNECT
+  ${If} $4 != 0
+    ; SERVICE_USER_DEFINED_CONTROL | SERVICE_STOP | SERVICE_QUERY_STATUS
+    System::Call 'advapi32::OpenServiceW(p r4, w "${SERVICE}", i 0x124) p.r5'
+    ${If} $5 != 0
+      System::Call '*(&i28) p.r6' ; SERVICE_STATUS
+      System::Call 'advapi32::ControlService(p r5, i 128, p r6) i.r7 ?e'
+      Pop $8
+      ${If} $7 != 0
+        DetailPrint "The tunnel service ${SERVICE} prepares for the upgrade"
+      ${ElseIf} $8 = 1062 ; ERROR_SERVICE_NOT_ACTIVE: stopped already
+        DetailPrint "The tunnel service ${SERVICE} is stopped"
+      ${Else}
+        DetailPrint "The tunnel service ${SERVICE} does not know the upgrade's request ($8): told to stop"
+        nsExec::ExecToLog '"$SYSDIR\sc.exe" stop ${SERVICE}'
+        Pop $0
+      ${EndIf}
+      System::Free $6
+      System::Call 'advapi32::CloseServiceHandle(p r5)'
+    ${EndIf}
+    System::Call 'advapi32::CloseServiceHandle(p r4)'
+  ${EndIf}
   StrCpy $1 0
   ${Do}
     nsExec::ExecToStack '"$SYSDIR\sc.exe" query ${SERVICE}'
@@ -84,10 +112,10 @@ Function StopServiceAndWait
       Return
     ${EndIf}
     IntOp $1 $1 + 1
-    ${If} $1 > 60
-      DetailPrint "The tunnel service ${SERVICE} did not stop within 30 s"
+    ${If} $1 > 180
+      DetailPrint "The tunnel service ${SERVICE} did not stop within 90 s"
       SetErrorLevel 3
-      Abort "The tunnel service ${SERVICE} did not stop within 30 s"
+      Abort "The tunnel service ${SERVICE} did not stop within 90 s"
     ${EndIf}
     Sleep 500
   ${Loop}

@@ -5,14 +5,16 @@
 # there as BrontaviaTunnel (by its own /install, as the installer does), and
 # a stand-in wireguard.exe and wg.exe where WireGuard for Windows installs.
 # Before the suite: a Data folder somebody made first is set aside, and a
-# folder others may write is refused. WireGuard's programs (the stand-in is
-# signed with the build's test certificate) are judged as the service judges
-# them before it runs one: refused unsigned, altered, or from a folder others
-# may write (Wine trusts any issuer, and /verify says so).
-# Then tst_tunnel_service runs from
-# inside the install folder (as the window would) and from the build folder,
-# and once more with the service stopped and the suite serving a pipe of the
-# service's name itself (an impostor the window must not talk to). The
+# folder others may write, or one with such a folder in it, is refused; an
+# earlier version's tunnel is taken down, and an upgrade over a raised,
+# guarded tunnel keeps it. WireGuard's programs (the stand-in is signed with
+# the build's test certificate) are judged as the service judges them before
+# it runs one: refused unsigned, altered, or from a folder others may write
+# (Wine trusts any issuer, and /verify says so). Then tst_tunnel_service
+# runs from inside the install folder (as the window would) and from the
+# build folder, and once more with the service stopped and the suite serving
+# a pipe of the service's name itself (an impostor the window must not talk
+# to); last, an uninstall that goes through the service. The
 # prefix is the caller's (scripts/test-windows.sh).
 #   tunnel_service_check.sh SERVICE.exe SUITE.exe FAKE_WIREGUARD.exe
 set -euo pipefail
@@ -27,7 +29,7 @@ wireguard="$drive/Program Files/WireGuard"
 
 windows_service="C:\\Program Files\\$folder_name\\brontavia-service.exe"
 remove() {
-  [ -f "$folder/brontavia-service.exe" ] && wine "$windows_service" /uninstall >/dev/null 2>&1
+  wine sc query BrontaviaTunnel >/dev/null 2>&1 && wine "$windows_service" /uninstall >/dev/null 2>&1
   rm -rf "$folder" "$wireguard"
 }
 fail() { echo "service check: $*" >&2; exit 1; }
@@ -56,6 +58,14 @@ if wine "$windows_service" /install 2>"$WINEPREFIX/refused.txt"; then fail "/ins
 grep -q "refused to register BrontaviaTunnel: .* may be changed by S-1-1-0" "$WINEPREFIX/refused.txt" \
   || fail "/install did not say why: $(cat "$WINEPREFIX/refused.txt")"
 chmod o-w "$folder"
+cat "$WINEPREFIX/refused.txt"
+# A plug-in folder in it counts as much as the folder itself.
+mkdir -p "$folder/platforms"
+chmod o+w "$folder/platforms"
+if wine "$windows_service" /install 2>"$WINEPREFIX/refused.txt"; then fail "/install ran with a plug-in folder others may write"; fi
+grep -q "refused to register BrontaviaTunnel: .*platforms may be changed by S-1-1-0" "$WINEPREFIX/refused.txt" \
+  || fail "/install did not say why: $(cat "$WINEPREFIX/refused.txt")"
+rmdir "$folder/platforms"
 cat "$WINEPREFIX/refused.txt"
 
 echo "== a Data folder somebody made first is set aside =="
@@ -95,9 +105,13 @@ wine sc start BrontaviaTunnel >/dev/null
 service_state RUNNING || fail "BrontaviaTunnel did not start again"
 echo "refused while others may write its folder; runs again once they may not"
 
-echo "== an upgrade takes down the tunnel an earlier version raised =="
+echo "== a tunnel an earlier version raised is taken down =="
 # Earlier versions kept their record elsewhere: a tunnel of our name that
-# Data holds no record of is theirs.
+# runs when the service makes its Data folder is theirs, and nobody else's
+# to take down.
+wine sc stop BrontaviaTunnel >/dev/null
+service_state STOPPED || fail "BrontaviaTunnel did not stop"
+rm -rf "$folder/Data"
 printf '[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n' >"$WINEPREFIX/drive_c/Brontavia.conf"
 wine "$wireguard/wireguard.exe" /installtunnelservice 'C:\Brontavia.conf'
 wine sc query 'WireGuardTunnel$Brontavia' | grep -q RUNNING || fail "the earlier tunnel did not start"
@@ -107,6 +121,16 @@ service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
 grep -q "took down the tunnel an earlier version raised" "$folder/Data/service.log" || fail "the log does not say so"
 echo "taken down, and the log says so"
 depends_on | grep -q 'BFE\\0nsi' || fail "the upgrade lost the dependencies: $(depends_on)"
+
+echo "== an upgrade over a raised, guarded tunnel keeps it =="
+# As the installer upgrades: the running service asked to prepare (/install
+# asks as the installer does, with the same control code), stopped,
+# registered again and started. Nothing but the service
+# opens Data.
+BRONTAVIA_SERVICE_CHECK=beforeUpgrade "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+wine "$windows_service" /install
+service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
+BRONTAVIA_SERVICE_CHECK=afterUpgrade "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
 
 echo "== WireGuard's programs, as the service checks them before it runs one =="
 # The stand-in is signed with the build's test certificate. Wine's
@@ -148,3 +172,16 @@ echo "== an impostor on the service's pipe =="
 wine sc stop BrontaviaTunnel >/dev/null
 service_state STOPPED || fail "BrontaviaTunnel did not stop"
 BRONTAVIA_SERVICE_CHECK=impostor "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+
+echo "== an uninstall goes through the service =="
+# The service, asked by /uninstall, takes down the tunnel it raised and its
+# switch, and removes its own folder; /uninstall never opens it.
+service_state RUNNING || fail "BrontaviaTunnel is not running"
+BRONTAVIA_SERVICE_CHECK=beforeUpgrade "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+rm -f "$drive/record-before-upgrade.txt"
+wine "$windows_service" /uninstall 2>"$WINEPREFIX/uninstall.txt" || fail "/uninstall failed: $(cat "$WINEPREFIX/uninstall.txt")"
+! grep -q "did not take its leave" "$WINEPREFIX/uninstall.txt" || fail "the service did not take its leave: $(cat "$WINEPREFIX/uninstall.txt")"
+! wine sc query 'WireGuardTunnel$Brontavia' >/dev/null 2>&1 || fail "the tunnel is still there"
+! wine sc query BrontaviaTunnel >/dev/null 2>&1 || fail "the service is still there"
+[ ! -e "$folder/Data" ] || fail "Data is left: $(ls "$folder/Data")"
+echo "the tunnel, the service and Data are gone"

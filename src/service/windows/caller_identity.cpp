@@ -20,8 +20,29 @@ struct Token {
 // token must be an impersonation token (CheckTokenMembership asks so). An
 // administrator's unelevated token carries the Administrators group for
 // denial only, and is not counted.
+// Below medium integrity (a sandboxed program of the user's, a low-rights
+// browser tab) or in an AppContainer: never a caller, whoever's it is. The
+// pipe's label keeps them out already; this is the token's own word.
+Result<void, std::string> fullProgram(HANDLE token)
+{
+    DWORD appContainer = 0;
+    DWORD length = 0;
+    if (GetTokenInformation(token, TokenIsAppContainer, &appContainer, sizeof appContainer, &length) && appContainer)
+        return refusal("a program in an AppContainer");
+    alignas(TOKEN_MANDATORY_LABEL) unsigned char label[128];
+    if (!GetTokenInformation(token, TokenIntegrityLevel, label, sizeof label, &length))
+        return refusal(win32Failure("GetTokenInformation(TokenIntegrityLevel)"));
+    PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL *>(label)->Label.Sid;
+    const DWORD level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1);
+    if (level < SECURITY_MANDATORY_MEDIUM_RID)
+        return refusal("a program below medium integrity");
+    return {};
+}
+
 Result<service::Caller, std::string> callerOf(HANDLE token)
 {
+    if (const auto full = fullProgram(token); !full)
+        return refusal(full.error());
     alignas(TOKEN_USER) unsigned char buffer[256];
     DWORD length = 0;
     if (!GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length))

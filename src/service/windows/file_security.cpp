@@ -39,20 +39,56 @@ Result<trustrules::Security, std::string> read(PSID owner, PACL dacl)
 
 constexpr SECURITY_INFORMATION kWanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 
-// Every file directly in folder; no folder, no link followed.
-std::vector<std::wstring> filesIn(const std::wstring &folder)
+// The service's own folder, which it judges itself, and the folders an
+// earlier Data was set aside to.
+bool servicesOwn(const std::wstring &name)
 {
-    std::vector<std::wstring> files;
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    const std::wstring data = servicefolder::kFolderName;
+    return CompareStringOrdinal(name.c_str(), int(name.size()), data.c_str(), int(data.size()), TRUE) == CSTR_EQUAL
+        || (name.size() > data.size() + 7
+            && CompareStringOrdinal(name.c_str(), int(data.size() + 7), (data + L".aside-").c_str(),
+                                    int(data.size() + 7), TRUE)
+                == CSTR_EQUAL);
+}
+
+// More than an install ever holds: a folder with more is not ours.
+constexpr size_t kMostEntries = 4096;
+constexpr int kDeepest = 8;
+
+// Every file and folder below folder, none followed through a link; a link,
+// or more than an install holds, is why not.
+Result<void, std::string> collect(const std::wstring &folder, int depth, std::vector<std::wstring> &found)
+{
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return files;
+        return {};
+    Result<void, std::string> outcome;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files.push_back(folder + L"\\" + found.cFileName);
-    } while (FindNextFileW(search, &found));
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L".." || (depth == 0 && servicesOwn(name)))
+            continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            outcome = refusal(servicefolder::narrow(path) + " is a link");
+            break;
+        }
+        if (found.size() >= kMostEntries) {
+            outcome = refusal(servicefolder::narrow(folder) + " holds more than an install does");
+            break;
+        }
+        found.push_back(path);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (depth + 1 >= kDeepest) {
+                outcome = refusal(servicefolder::narrow(path) + " lies deeper than an install does");
+                break;
+            }
+            if (outcome = collect(path, depth + 1, found); !outcome)
+                break;
+        }
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
-    return files;
+    return outcome;
 }
 
 } // namespace
@@ -67,8 +103,15 @@ std::string sidText(PSID sid)
     return out;
 }
 
-std::string ownAccount()
+bool underWine()
 {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::string wineUser()
+{
+    if (!underWine())
+        return {};
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return {};
@@ -109,15 +152,15 @@ Result<trustrules::Security, std::string> ofPath(const std::wstring &path)
 
 Result<void, std::string> installFolderTrusted(const std::wstring &folder)
 {
-    const std::string account = ownAccount();
+    const std::string wine = wineUser();
     std::vector<std::wstring> checked{folder};
-    for (const std::wstring &file : filesIn(folder))
-        checked.push_back(file);
+    if (const auto listed = collect(folder, 0, checked); !listed)
+        return listed;
     for (const std::wstring &path : checked) {
         const auto security = ofPath(path);
         if (!security)
             return refusal(security.error());
-        if (const auto trusted = trustrules::onlyAdministratorsMayChange(*security, account, servicefolder::narrow(path));
+        if (const auto trusted = trustrules::onlyAdministratorsMayChange(*security, servicefolder::narrow(path), wine);
             !trusted)
             return trusted;
     }
@@ -126,10 +169,9 @@ Result<void, std::string> installFolderTrusted(const std::wstring &folder)
 
 PSECURITY_DESCRIPTOR newPrivateDescriptor()
 {
-    const std::wstring account = servicefolder::widen(ownAccount());
-    const std::wstring sddl = L"O:" + account + L"G:" + account + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    constexpr wchar_t sddl[] = L"O:SYG:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
         return nullptr;
     return descriptor;
 }

@@ -12,9 +12,11 @@
 #include "service/windows/service_install.h"
 #include "service/windows/windows_host.h"
 #include "service/tunnel_policy.h"
+#include "tunnel_protocol/windows/wireguard_services.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -24,6 +26,9 @@ namespace {
 SERVICE_STATUS_HANDLE g_status = nullptr;
 HANDLE g_stop = nullptr;
 DWORD g_checkPoint = 0;
+// What the service was told when it was told to stop: a plain stop, or one
+// of the installer's (serviceinstall::kPrepareForUpgrade, kPrepareForRemoval).
+std::atomic<DWORD> g_leaving{SERVICE_CONTROL_STOP};
 
 // How long the service waits for the filtering engine at its start.
 constexpr unsigned long kEngineWaitMs = 30000;
@@ -48,20 +53,131 @@ void report(DWORD state, DWORD exitCode = NO_ERROR)
     SetServiceStatus(g_status, &status);
 }
 
-// Wine has no filtering engine, and never will have one by waiting.
-bool underWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 DWORD WINAPI onControl(DWORD control, DWORD, void *, void *)
 {
-    if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) {
+    const bool installer = control == serviceinstall::kPrepareForUpgrade || control == serviceinstall::kPrepareForRemoval;
+    if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN || installer) {
+        // The first word stands: a removal asked for is not undone by the
+        // stop that follows it.
+        DWORD plain = SERVICE_CONTROL_STOP;
+        if (installer)
+            g_leaving.compare_exchange_strong(plain, control);
         report(SERVICE_STOP_PENDING);
         SetEvent(g_stop);
         return NO_ERROR;
     }
     return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// A Data folder made anew keeps no record. A tunnel of ours that runs now
+// was raised by an earlier version, which kept its record elsewhere, or was
+// recorded in a folder that had to be set aside: nobody could take it down,
+// and it goes. So do filters of ours that no record keeps: the rules follow
+// the intent, and none survives.
+void forgetWhatNoRecordKeeps(servicefolder::Folder &folder, WindowsHost &host)
+{
+    const std::wstring name = servicefolder::widen(tunnel::kTunnelName);
+    if (wintunnel::queryTunnelService(name) != wintunnel::ServiceState::Missing) {
+        std::string error;
+        wintunnel::requestStop(name, &error);
+        for (int i = 0; i < 100 && wintunnel::queryTunnelService(name) != wintunnel::ServiceState::Stopped; ++i)
+            Sleep(100);
+        if (wintunnel::deleteTunnelService(name, &error))
+            folder.log("took down the tunnel an earlier version raised");
+        else
+            folder.log("the tunnel an earlier version raised could not be taken down: " + error);
+    }
+    if (host.firewallAvailable()) {
+        if (const auto cleared = host.clearRules(tunnel::kTunnelName); !cleared)
+            folder.log("filters no record keeps could not be lifted: " + cleared.error().text);
+    }
+}
+
+// How the service leaves, once it serves no more callers. Whatever the
+// reason, the command in hand ends first and no other starts after it.
+//   a plain stop, and an upgrade: the tunnel, its record and its kill
+//       switch stay as they are; the filters are checked against the record
+//       once more, as nobody watches them until the next version starts
+//   a removal: the tunnel and its filters go, and so do Data and all in it
+// Answers whether Data is to go once the folder is closed.
+bool leave(service::TunnelPolicy &policy, WindowsHost &host, servicefolder::Folder &folder)
+{
+    const DWORD why = g_leaving.load();
+    if (why == serviceinstall::kPrepareForRemoval) {
+        folder.log("stopping for an uninstall: the tunnel and its kill switch go");
+        policy.takeDownWhatWasRaised(tunnel::kTunnelName);
+        host.lockCommands();
+        for (const std::wstring &file : folder.names())
+            folder.remove(file);
+        return true;
+    }
+    if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
+        folder.log(restored->line);
+    host.lockCommands();
+    if (why == serviceinstall::kPrepareForUpgrade)
+        folder.log("stopping for an upgrade: the tunnel, its owner and its kill switch stay for the next version");
+    return false;
+}
+
+// The service's life once its folder is open: the filters checked, the
+// pipe served until it is told to stop, then its leave taken. Answers
+// whether Data is to go.
+bool serve(servicefolder::Folder &folder)
+{
+    // At boot the Base Filtering Engine may not answer at once, even though
+    // the service depends on it. Wine has none, and never will by waiting.
+    // Kept to the process's end: a caller still being served when the time
+    // to stop runs out may still hold them.
+    auto &host = *new WindowsHost(folder, {filesecurity::underWine() ? kEngineWaitUnderWineMs : kEngineWaitMs,
+                                           [] { report(SERVICE_START_PENDING); }});
+    auto &policy = *new service::TunnelPolicy(host);
+    if (folder.madeAnew())
+        forgetWhatNoRecordKeeps(folder, host);
+    // The filters outlive the service, but someone may have removed them
+    // while it was stopped: they are put back before anything else runs.
+    if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
+        folder.log(restored->line);
+    // "Allow local network" follows the links; the same look puts back
+    // filters someone removed. Once the service leaves, its command lock
+    // stays taken, so a late notice waits there and writes nothing.
+    if (!linkwatch::start([&policy, &folder] {
+            if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
+                folder.log(restored->line);
+        }))
+        folder.log("the IP helper does not report link changes here; the filters are looked at every 30 s");
+    // The pipe. Should another program hold its name, the service waits
+    // for it as long as it takes, and goes on keeping the filters meanwhile:
+    // starting for the first seconds (an earlier instance of the service
+    // may still be going), then running, so that it can be told to stop.
+    auto first = pipeserver::createFirstInstance();
+    const ULONGLONG startedAt = GetTickCount64();
+    bool said = false;
+    bool running = false;
+    while (!first) {
+        if (!said) {
+            folder.log(first.error() + "; trying again every second");
+            eventlog::problem("BrontaviaTunnel cannot serve its pipe yet: " + first.error()
+                              + "; it tries again every second and keeps the kill switch meanwhile");
+            said = true;
+        }
+        if (!running && GetTickCount64() - startedAt >= kPipeStartingMs) {
+            report(SERVICE_RUNNING);
+            running = true;
+        } else if (!running) {
+            report(SERVICE_START_PENDING);
+        }
+        // Told to stop: a stop asked for, not a failure to restart after.
+        if (WaitForSingleObject(g_stop, kPipeRetryMs) == WAIT_OBJECT_0)
+            return leave(policy, host, folder);
+        first = pipeserver::createFirstInstance();
+    }
+    if (said) {
+        folder.log("the pipe " + servicefolder::narrow(pipeserver::kPipeName) + " is served now");
+        eventlog::problem("BrontaviaTunnel serves its pipe now");
+    }
+    report(SERVICE_RUNNING);
+    pipeserver::serve(*first, g_stop, folder, policy);
+    return leave(policy, host, folder);
 }
 
 // The service says it runs once its pipe exists, or once it has waited ten
@@ -81,60 +197,18 @@ void WINAPI serviceMain(DWORD, wchar_t **)
         report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
         return;
     }
-    const auto folder = servicefolder::Folder::open(installFolder);
+    auto folder = servicefolder::Folder::open(installFolder);
     if (!folder) {
         eventlog::problem("BrontaviaTunnel will not start: " + folder.error());
         report(SERVICE_STOPPED, ERROR_ACCESS_DENIED);
         return;
     }
-    // At boot the Base Filtering Engine may not answer at once, even though
-    // the service depends on it.
-    WindowsHost host(**folder, {underWine() ? kEngineWaitUnderWineMs : kEngineWaitMs,
-                                [] { report(SERVICE_START_PENDING); }});
-    service::TunnelPolicy policy(host);
-    // The filters outlive the service, but someone may have removed them
-    // while it was stopped: they are put back before anything else runs.
-    if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
-        (*folder)->log(restored->line);
-    // "Allow local network" follows the links; the same look puts back
-    // filters someone removed.
-    servicefolder::Folder *log = folder->get();
-    if (!linkwatch::start([&policy, log] {
-            if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
-                log->log(restored->line);
-        }))
-        (*folder)->log("the IP helper does not report link changes here; the filters are looked at every 30 s");
-    // The pipe. Should another program hold its name, the service waits
-    // for it as long as it takes, and goes on keeping the filters meanwhile:
-    // starting for the first seconds (an earlier instance of the service
-    // may still be going), then running, so that it can be told to stop.
-    auto first = pipeserver::createFirstInstance();
-    const ULONGLONG startedAt = GetTickCount64();
-    bool said = false;
-    bool running = false;
-    while (!first) {
-        if (!said) {
-            (*folder)->log(first.error() + "; trying again every second");
-            eventlog::problem("BrontaviaTunnel cannot serve its pipe yet: " + first.error());
-            said = true;
-        }
-        if (!running && GetTickCount64() - startedAt >= kPipeStartingMs) {
-            report(SERVICE_RUNNING);
-            running = true;
-        } else if (!running) {
-            report(SERVICE_START_PENDING);
-        }
-        // Told to stop: a stop asked for, not a failure to restart after.
-        if (WaitForSingleObject(g_stop, kPipeRetryMs) == WAIT_OBJECT_0) {
-            report(SERVICE_STOPPED);
-            return;
-        }
-        first = pipeserver::createFirstInstance();
-    }
-    if (said)
-        (*folder)->log("the pipe " + servicefolder::narrow(pipeserver::kPipeName) + " is served now");
-    report(SERVICE_RUNNING);
-    pipeserver::serve(*first, g_stop, **folder, policy);
+    const bool removeFolder = serve(**folder);
+    const std::wstring dataPath = (*folder)->path();
+    folder->reset();
+    if (removeFolder && !RemoveDirectoryW(dataPath.c_str()))
+        eventlog::problem("BrontaviaTunnel could not remove " + servicefolder::narrow(dataPath) + ": error "
+                          + std::to_string(GetLastError()));
     report(SERVICE_STOPPED);
 }
 

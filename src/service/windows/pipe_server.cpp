@@ -2,14 +2,15 @@
 
 #include "service/caller_rules.h"
 #include "service/windows/caller_identity.h"
+#include "service/windows/caller_turns.h"
 #include "tunnel_protocol/tunnel_request.h"
 #include "tunnel_protocol/windows/win32_error.h"
 
 #include <sddl.h>
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,13 +20,13 @@ namespace {
 
 // Network logons denied; interactive users read and write data (0x12008b:
 // FILE_GENERIC_READ | FILE_WRITE_DATA, without the right to create another
-// instance of the pipe); SYSTEM and the Administrators everything.
-constexpr wchar_t kPipeAccess[] = L"D:P(D;;GA;;;NU)(A;;0x12008b;;;IU)(A;;GA;;;SY)(A;;GA;;;BA)";
+// instance of the pipe); SYSTEM and the Administrators everything. The
+// label: a program below medium integrity (a sandboxed browser's, an
+// AppContainer's) can neither read nor write it, so cannot open it at all.
+constexpr wchar_t kPipeAccess[] = L"D:P(D;;GA;;;NU)(A;;0x12008b;;;IU)(A;;GA;;;SY)(A;;GA;;;BA)S:(ML;;NWNR;;;ME)";
 constexpr DWORD kBuffer = 64 * 1024;
 // What a caller the service does not talk to is told, and nothing more.
 constexpr char kNotYou[] = "refused: only Brontavia may use the tunnel service";
-// Callers served at once; a connection beyond them is closed at once.
-constexpr int kMaxCallers = 16;
 // A caller has this long to send its request, and this long to read the
 // reply and close its end; one that trickles bytes cannot hold the service.
 constexpr ULONGLONG kRequestLimitMs = 10000;
@@ -107,12 +108,35 @@ private:
     unsigned long m_quiet = 0;
 };
 
+struct Admitted {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    Result<void, std::string> verdict; // from the caller's process, before a byte is read
+    callerturns::Line line;
+};
+
+// Told at the connection, from the caller's process token: whether the
+// service talks to it at all, and which line of callers it waits in.
+Admitted admit(HANDLE pipe)
+{
+    Admitted caller;
+    caller.pipe = pipe;
+    const auto early = calleridentity::ofProcess(pipe);
+    caller.verdict = early ? callerrules::mayCall(*early) : Result<void, std::string>(refusal(early.error()));
+    if (!early || !caller.verdict)
+        return caller;
+    ULONG session = 0;
+    if (!GetNamedPipeClientSessionId(pipe, &session))
+        session = 0;
+    caller.line = {true, early->account.text(), session, early->administrator};
+    return caller;
+}
+
 struct Shared {
     Shared(servicefolder::Folder &f, service::TunnelPolicy &p) : folder(f), policy(p) {}
     servicefolder::Folder &folder;
     service::TunnelPolicy &policy;
     RefusalLog refusals;
-    std::atomic<int> callers{0};
+    callerturns::Turns<HANDLE> turns;
 };
 
 // The caller's request frame, or why there is none.
@@ -144,11 +168,9 @@ std::string refusedCaller(HANDLE pipe, const std::string &why)
     return "refused a caller: " + why + "; its program: " + calleridentity::programOf(pipe);
 }
 
-tunnel::Reply answer(HANDLE pipe, Waiter &io, Shared &shared)
+tunnel::Reply answer(HANDLE pipe, const Result<void, std::string> &earlyVerdict, Waiter &io, Shared &shared)
 {
     const tunnel::Reply notYou{tunnel::Outcome::notAllowed, kNotYou};
-    const auto early = calleridentity::ofProcess(pipe);
-    const auto earlyVerdict = early ? callerrules::mayCall(*early) : Result<void, std::string>(refusal(early.error()));
     if (!earlyVerdict) {
         shared.refusals.note(shared.folder, refusedCaller(pipe, earlyVerdict.error()));
         io.allow(kRefusalLimitMs);
@@ -186,12 +208,13 @@ tunnel::Reply answer(HANDLE pipe, Waiter &io, Shared &shared)
     return reply;
 }
 
-void serveCaller(HANDLE pipe, Shared &shared)
+void serveOne(const Admitted &caller, Shared &shared)
 {
+    HANDLE pipe = caller.pipe;
     {
         Waiter io(pipe);
         io.allow(kRequestLimitMs);
-        const tunnel::Reply reply = answer(pipe, io, shared);
+        const tunnel::Reply reply = answer(pipe, caller.verdict, io, shared);
         if (reply.text != kNotYou)
             io.allow(kReplyLimitMs);
         if (io.write(tunnel::frame(tunnel::pipeReply(reply)))) {
@@ -205,7 +228,25 @@ void serveCaller(HANDLE pipe, Shared &shared)
     }
     DisconnectNamedPipe(pipe);
     CloseHandle(pipe);
-    --shared.callers;
+}
+
+// Serves caller, then each caller of its line that waits for its turn
+// (only callers the service talks to ever wait).
+void serveCaller(Admitted caller, Shared &shared)
+{
+    for (;;) {
+        serveOne(caller, shared);
+        const std::optional<HANDLE> next = shared.turns.next(caller.line);
+        if (!next)
+            return;
+        caller.pipe = *next;
+    }
+}
+
+void hangUp(HANDLE pipe)
+{
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
 }
 
 HANDLE createInstance(bool first)
@@ -289,22 +330,36 @@ void serve(HANDLE first, HANDLE stopEvent, servicefolder::Folder &folder, servic
         while ((next = createInstance(false)) == INVALID_HANDLE_VALUE
                && WaitForSingleObject(stopEvent, 1000) == WAIT_TIMEOUT)
             folder.log(win32Failure("CreateNamedPipe"));
-        if (connected && shared->callers < kMaxCallers) {
-            ++shared->callers;
-            std::thread(serveCaller, pipe, std::ref(*shared)).detach();
+        if (!connected) {
+            hangUp(pipe);
         } else {
-            DisconnectNamedPipe(pipe);
-            CloseHandle(pipe);
+            Admitted caller = admit(pipe);
+            switch (shared->turns.take(caller.line, pipe)) {
+            case callerturns::Turn::now:
+                std::thread(serveCaller, caller, std::ref(*shared)).detach();
+                break;
+            case callerturns::Turn::waiting:
+                break;
+            case callerturns::Turn::never:
+                shared->refusals.note(folder, refusedCaller(pipe, caller.verdict
+                                                                      ? "more callers of one account at once than "
+                                                                        "the service keeps waiting"
+                                                                      : caller.verdict.error()));
+                hangUp(pipe);
+                break;
+            }
         }
         if (next == INVALID_HANDLE_VALUE)
             break;
         pipe = next;
     }
     CloseHandle(event);
+    for (HANDLE waiting : shared->turns.closeWaiting())
+        hangUp(waiting);
     const ULONGLONG until = GetTickCount64() + kFinishLimitMs;
-    while (shared->callers > 0 && GetTickCount64() < until)
+    while (shared->turns.serving() > 0 && GetTickCount64() < until)
         Sleep(50);
-    if (shared->callers == 0)
+    if (shared->turns.serving() == 0)
         delete shared;
 }
 

@@ -72,8 +72,11 @@ std::string whatIsWrong(HANDLE handle, const std::wstring &expected, const std::
     const auto security = filesecurity::ofHandle(handle);
     if (!security)
         return security.error();
-    const std::string account = filesecurity::ownAccount();
-    if (security->owner != account && security->owner != trustrules::kSystem)
+    // SYSTEM, as the service makes it, or the Administrators; never whoever
+    // happens to open it.
+    const std::string wine = filesecurity::wineUser();
+    if (security->owner != trustrules::kSystem && security->owner != trustrules::kAdministrators
+        && (wine.empty() || security->owner != wine))
         return "it is owned by " + security->owner;
     for (const std::wstring &name : names) {
         if (!ownName(name))
@@ -163,11 +166,13 @@ Result<std::unique_ptr<Folder>, std::string> Folder::open(const std::wstring &in
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::unique_ptr<void, decltype(&LocalFree)> descriptor(filesecurity::newPrivateDescriptor(), LocalFree);
         SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-        if (!CreateDirectoryW(expected.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
+        const bool made = CreateDirectoryW(expected.c_str(), &attributes);
+        if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
             return refusal(win32Failure("CreateDirectory " + narrow(expected)));
         auto opened = openChecked(expected, expected);
         if (opened) {
             std::unique_ptr<Folder> folder(new Folder(*opened, expected));
+            folder->m_madeAnew = made;
             if (!asideNote.empty())
                 folder->log(asideNote);
             return folder;

@@ -15,7 +15,10 @@
 // elsewhere or plant anything in it. The service makes it owned by itself
 // with an access list of SYSTEM and the Administrators alone, holds it open
 // for its whole life so it cannot be moved, and opens every file in it
-// relative to that handle, checking where each one really is.
+// relative to that handle, checking where each one really is. Only the
+// service opens it: the installer and the uninstaller ask the running
+// service (serviceinstall), so nothing in it is ever made or changed in
+// another account's name.
 //   Brontavia.raised       from the service's up of the tunnel until its
 //                          down: the account that raised it
 //   Brontavia.conf.dpapi   the checked configuration, encrypted for the
@@ -47,6 +50,9 @@ public:
 
     // The folder's path as the file system resolves it.
     const std::wstring &path() const { return m_path; }
+    // Made by this open (there was none, or it was set aside): it holds no
+    // record of anything raised before.
+    bool madeAnew() const { return m_madeAnew; }
 
     // Replaces the file name with content.
     Result<void, std::string> write(const std::wstring &name, const std::string &content);
@@ -70,6 +76,7 @@ private:
 
     HANDLE m_handle;
     std::wstring m_path;
+    bool m_madeAnew = false;
     std::mutex m_logLock;
 };
 

@@ -5,8 +5,6 @@
 #include "tunnel_protocol/windows/win32_error.h"
 #include "service/windows/windows_config_rules.h"
 #include "service/windows/file_security.h"
-#include "service/tunnel_policy.h"
-#include "service/windows/windows_host.h"
 #include "service/windows/service_folder.h"
 #include "service/windows/pipe_server.h"
 #include "service/windows/program_trust.h"
@@ -47,12 +45,79 @@ std::wstring ownPath()
     return fullLength == 0 || fullLength >= std::size(full) ? std::wstring() : std::wstring(full, fullLength);
 }
 
-void stopAndWait(SC_HANDLE service)
+// Waits up to limitMs for the service to stop; whether it has.
+bool stopped(SC_HANDLE service, int limitMs)
 {
     SERVICE_STATUS status{};
-    ControlService(service, SERVICE_CONTROL_STOP, &status);
-    for (int i = 0; i < 300 && QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
+    for (int waited = 0; QueryServiceStatus(service, &status); waited += 100) {
+        if (status.dwCurrentState == SERVICE_STOPPED)
+            return true;
+        if (waited >= limitMs)
+            return false;
         Sleep(100);
+    }
+    return false;
+}
+
+// The running service asked to leave for the reason given (a service
+// control code of serviceinstall), and waited for; a service that does not
+// know the code (an earlier version) is stopped as before. Whether it has
+// stopped.
+bool askToLeave(SC_HANDLE service, DWORD why)
+{
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service, &status) || status.dwCurrentState == SERVICE_STOPPED)
+        return true;
+    if (!ControlService(service, why, &status))
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+    return stopped(service, 90000);
+}
+
+// The service's controls (stop, the installer's codes) for SYSTEM and the
+// administrators alone; everyone else may still read its state, as the
+// window does. Windows' default would let any interactive user send the
+// installer's codes.
+void controlsForAdministrators(SC_HANDLE service)
+{
+    constexpr wchar_t sddl[] = L"D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)"
+                               L"(A;;CCLCSWLORC;;;IU)(A;;CCLCSWLORC;;;SU)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)
+        || !SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor))
+        std::fprintf(stderr, "warning: %s\n", win32Failure("setting the service's access list").c_str());
+    if (descriptor)
+        LocalFree(descriptor);
+}
+
+// What an uninstall leaves when the service could not take its own leave
+// (it would not start, say): WireGuard's tunnel of our name, by its name
+// alone, and, once the service is gone, the files of its folder as they
+// are, nothing in them read or changed.
+void takeDownWithoutTheService()
+{
+    const std::wstring name = servicefolder::widen(tunnel::kTunnelName);
+    std::string error;
+    if (wintunnel::queryTunnelService(name) == wintunnel::ServiceState::Missing)
+        return;
+    wintunnel::requestStop(name, &error);
+    for (int i = 0; i < 100 && wintunnel::queryTunnelService(name) != wintunnel::ServiceState::Stopped; ++i)
+        Sleep(100);
+    if (!wintunnel::deleteTunnelService(name, &error))
+        std::fprintf(stderr, "the tunnel: %s\n", error.c_str());
+}
+
+void removeLeftFolder(const std::wstring &folder)
+{
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+                DeleteFileW((folder + L"\\" + entry.cFileName).c_str());
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
 }
 
 // Restarted 5 s after a failure, twice more within a day, then after a minute.
@@ -167,26 +232,6 @@ std::string accessListOf(const std::wstring &path)
     return out;
 }
 
-// Earlier versions kept their record outside the install folder; a tunnel
-// one of them raised would stay up with nobody allowed to take it down. With
-// the service stopped, a tunnel of our name that the new folder holds no
-// record of goes, as any upgrade's tunnel would.
-void takeDownAnEarlierVersionsTunnel()
-{
-    const std::wstring name = servicefolder::widen(tunnel::kWindowsTunnelName);
-    if (wintunnel::queryTunnelService(name) == wintunnel::ServiceState::Missing)
-        return;
-    const auto folder = servicefolder::Folder::open(ownFolder());
-    if (!folder || (*folder)->exists(servicefolder::raisedFile(tunnel::kWindowsTunnelName)))
-        return;
-    std::string error;
-    wintunnel::requestStop(name, &error);
-    for (int i = 0; i < 100 && wintunnel::queryTunnelService(name) != wintunnel::ServiceState::Stopped; ++i)
-        Sleep(100);
-    if (wintunnel::deleteTunnelService(name, &error))
-        (*folder)->log("took down the tunnel an earlier version raised");
-}
-
 } // namespace
 
 std::wstring ownFolder()
@@ -246,9 +291,12 @@ int install()
     const std::wstring path = L"\"" + ownPath() + L"\"";
     ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_ALL_ACCESS));
     if (service.handle) {
-        // An older installation: stopped, then pointed at this program.
-        stopAndWait(service.handle);
-        takeDownAnEarlierVersionsTunnel();
+        // An older installation: asked to prepare for the upgrade (the
+        // installer has asked already), stopped, then pointed at this
+        // program. What it raised stays, in its Data folder, for the new
+        // service to carry on with.
+        if (!askToLeave(service.handle, kPrepareForUpgrade))
+            std::fprintf(stderr, "BrontaviaTunnel did not stop for the upgrade within 90 s\n");
         if (!ChangeServiceConfigW(service.handle, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                   path.c_str(), nullptr, nullptr, kDependencies, L"LocalSystem", nullptr,
                                   kDisplayName))
@@ -267,6 +315,7 @@ int install()
     SERVICE_SID_INFO sid{SERVICE_SID_TYPE_UNRESTRICTED};
     ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_SERVICE_SID_INFO, &sid);
     restartAfterFailures(service.handle);
+    controlsForAdministrators(service.handle);
     if (!start(service.handle))
         return complain("StartService");
     return serving(service.handle) ? 0 : 1;
@@ -277,20 +326,26 @@ int uninstall()
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager.handle)
         return complain("OpenSCManager");
-    ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
-    if (service.handle)
-        stopAndWait(service.handle);
-    // No machine is left with a tunnel nobody can take down.
-    std::wstring dataPath;
-    if (auto folder = servicefolder::Folder::open(ownFolder())) {
-        WindowsHost host(**folder);
-        service::TunnelPolicy(host).takeDownWhatWasRaised(tunnel::kWindowsTunnelName);
-        for (const std::wstring &name : (*folder)->names())
-            (*folder)->remove(name);
-        dataPath = (*folder)->path();
+    ServiceHandle service(OpenServiceW(manager.handle, kName, SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS
+                                                                  | SERVICE_USER_DEFINED_CONTROL | DELETE));
+    // The service takes down what it raised and removes its own folder; a
+    // stopped one is started for that.
+    const std::wstring data = ownFolder() + L"\\" + servicefolder::kFolderName;
+    bool left = false;
+    if (service.handle) {
+        SERVICE_STATUS status{};
+        if (QueryServiceStatus(service.handle, &status) && status.dwCurrentState == SERVICE_STOPPED)
+            start(service.handle);
+        SERVICE_STATUS asked{};
+        left = ControlService(service.handle, kPrepareForRemoval, &asked) && stopped(service.handle, 90000);
+        if (!left) {
+            std::fprintf(stderr, "BrontaviaTunnel did not take its leave: %s\n",
+                         win32Failure("asking it").c_str());
+            askToLeave(service.handle, SERVICE_CONTROL_STOP);
+        }
     }
-    if (!dataPath.empty())
-        RemoveDirectoryW(dataPath.c_str());
+    if (!left)
+        takeDownWithoutTheService();
     // The kill switch's filters outlive the service: they, our provider and
     // our sublayer go now. A machine whose firewall engine cannot be opened
     // has none of them.
@@ -298,6 +353,8 @@ int uninstall()
         std::fprintf(stderr, "the kill switch's filters: %s\n", removed.error().c_str());
     if (service.handle && !DeleteService(service.handle) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE)
         return complain("DeleteService");
+    if (GetFileAttributesW(data.c_str()) != INVALID_FILE_ATTRIBUTES)
+        removeLeftFolder(data);
     return 0;
 }
 

@@ -6,9 +6,9 @@ namespace trustrules {
 
 namespace {
 
-bool trusted(const std::string &sid, const std::string &ownAccount)
+bool trusted(const std::string &sid, const std::string &wineUser)
 {
-    return sid == kSystem || sid == kAdministrators || sid == kTrustedInstaller || (!ownAccount.empty() && sid == ownAccount);
+    return sid == kSystem || sid == kAdministrators || sid == kTrustedInstaller || (!wineUser.empty() && sid == wineUser);
 }
 
 std::string hex(std::uint32_t value)
@@ -20,20 +20,23 @@ std::string hex(std::uint32_t value)
 
 } // namespace
 
-Result<void, std::string> onlyAdministratorsMayChange(const Security &security, const std::string &ownAccount,
-                                                      const std::string &what)
+Result<void, std::string> onlyAdministratorsMayChange(const Security &security, const std::string &what,
+                                                      const std::string &wineUser)
 {
-    if (!trusted(security.owner, ownAccount))
+    if (!trusted(security.owner, wineUser))
         return refusal(what + " is owned by " + (security.owner.empty() ? "nobody known" : security.owner));
     if (!security.hasAccessList)
         return refusal(what + " has no access list: anyone may change it");
     for (const Ace &ace : security.aces) {
-        // CREATOR OWNER is never in a token: on the object itself it grants
-        // nothing, and the files it would reach are checked on their own.
-        if (!ace.allow || ace.inheritOnly || (ace.mask & kChangingRights) == 0 || trusted(ace.sid, ownAccount)
-            || ace.sid == "S-1-3-0")
+        // CREATOR OWNER is never in a token: it stands for whoever makes a
+        // file here, who is an administrator, as nobody else may; the files
+        // it reaches are checked on their own. An entry that only passes on
+        // counts as much as one that applies here: whatever is made here
+        // later (the next version's files) would carry it.
+        if (!ace.allow || (ace.mask & kChangingRights) == 0 || trusted(ace.sid, wineUser) || ace.sid == "S-1-3-0")
             continue;
-        return refusal(what + " may be changed by " + ace.sid + " (rights " + hex(ace.mask) + ")");
+        return refusal(what + (ace.inheritOnly ? " lets what is made in it be changed by " : " may be changed by ")
+                       + ace.sid + " (rights " + hex(ace.mask) + ")");
     }
     return {};
 }

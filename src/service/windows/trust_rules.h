@@ -7,18 +7,20 @@
 #include <vector>
 
 // Whether a file or folder is the machine's administrators' alone: owned by
-// SYSTEM, the Administrators, TrustedInstaller or the account the service
-// runs as, and writable by nobody else. The service runs as SYSTEM and
-// loads its DLLs from its own folder, so it refuses to install or start
-// from anywhere a user could plant or replace one. Read from the object's
-// owner and access list, which the caller turns into these plain values.
+// SYSTEM, the Administrators or TrustedInstaller, and writable by nobody
+// else, nor made writable for anyone else in what it passes on to the files
+// and folders made in it later. The service runs as SYSTEM and loads its
+// DLLs from its own folder, so it refuses to install or start from anywhere
+// a user could plant or replace one. Judged against those fixed identities,
+// never against whoever runs the check. Read from the object's owner and
+// access list, which the caller turns into these plain values.
 namespace trustrules {
 
 struct Ace {
     bool allow = true;        // an access-allowed entry; deny entries only take rights away
     std::string sid;          // "S-1-5-32-545"
     std::uint32_t mask = 0;   // the rights it grants
-    bool inheritOnly = false; // applies to children only, not to this object
+    bool inheritOnly = false; // applies to what is made in it later, not to this object
 };
 
 struct Security {
@@ -37,9 +39,11 @@ inline constexpr char kTrustedInstaller[] = "S-1-5-80-956008885-3418522649-18310
 inline constexpr std::uint32_t kChangingRights = 0x2 | 0x4 | 0x40 | 0x10000 | 0x40000 | 0x80000 | 0x10000000
     | 0x40000000;
 
-// what names the object in the refusal; ownAccount is the service's account
-// (SYSTEM on Windows).
-Result<void, std::string> onlyAdministratorsMayChange(const Security &security, const std::string &ownAccount,
-                                                      const std::string &what);
+// The identities trusted besides those three: none on Windows. Wine keeps one
+// user, who owns every file and stands for SYSTEM and the administrators at
+// once; only there does the caller name it.
+// what names the object in the refusal.
+Result<void, std::string> onlyAdministratorsMayChange(const Security &security, const std::string &what,
+                                                      const std::string &wineUser = {});
 
 } // namespace trustrules

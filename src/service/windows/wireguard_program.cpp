@@ -10,7 +10,13 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace wireguardprogram {
 
@@ -58,6 +64,43 @@ struct Handle {
     }
 };
 
+// Between a run's caller and its worker: the caller may stop waiting (give
+// up on it) at any time; a process the worker has made by then is ended.
+class Abandon
+{
+public:
+    // The worker's process from now on (nothing: no longer one to end);
+    // false when the caller has given up already.
+    bool adopt(HANDLE process)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_abandoned)
+            return false;
+        m_process = process;
+        return true;
+    }
+    void giveUp()
+    {
+        const std::lock_guard lock(m_lock);
+        m_abandoned = true;
+        if (m_process)
+            TerminateProcess(m_process, 1);
+    }
+
+private:
+    std::mutex m_lock;
+    bool m_abandoned = false;
+    HANDLE m_process = nullptr;
+};
+
+// One run shared by its caller and its worker, whichever is done last.
+struct Run {
+    Abandon abandon;
+    std::mutex lock;
+    std::condition_variable finished;
+    std::optional<Result<Finished, std::string>> result;
+};
+
 } // namespace
 
 Result<std::wstring, std::string> find()
@@ -86,8 +129,12 @@ Result<std::wstring, std::string> findWg()
     return wg;
 }
 
-Result<Finished, std::string> run(const std::wstring &program, const std::vector<std::wstring> &arguments,
-                                  unsigned long limitMs)
+namespace {
+
+// The run itself, on the worker: the process made suspended, and let go
+// only if its caller still waits for it.
+Result<Finished, std::string> runOnWorker(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                                          ULONGLONG deadline, Abandon &abandon)
 {
     std::wstring commandLine = L"\"" + program + L"\"";
     for (const std::wstring &argument : arguments)
@@ -123,17 +170,27 @@ Result<Finished, std::string> run(const std::wstring &program, const std::vector
     startup.lpAttributeList = list;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                        &process))
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &process))
         return refusal(win32Failure("CreateProcess " + servicefolder::narrow(program)));
-    CloseHandle(process.hThread);
+    Handle child{process.hProcess};
+    Handle thread{process.hThread};
     CloseHandle(writeEnd.value);
     writeEnd.value = nullptr;
-    Handle child{process.hProcess};
-    if (WaitForSingleObject(child.value, limitMs) != WAIT_OBJECT_0) {
+    // Made late (the file was held, say): its caller has gone, and it ends
+    // before it has run at all.
+    if (!abandon.adopt(child.value)) {
         TerminateProcess(child.value, 1);
+        return refusal(servicefolder::narrow(program) + " started too late");
+    }
+    ResumeThread(thread.value);
+    const ULONGLONG now = GetTickCount64();
+    if (WaitForSingleObject(child.value, now < deadline ? DWORD(deadline - now) : 0) != WAIT_OBJECT_0) {
+        TerminateProcess(child.value, 1);
+        abandon.adopt(nullptr);
         return refusal(servicefolder::narrow(program) + " did not finish in time");
     }
+    abandon.adopt(nullptr);
     Finished finished;
     GetExitCodeProcess(child.value, &finished.exitCode);
     // The child has ended and what it wrote waits in the pipe. Only that is
@@ -146,6 +203,37 @@ Result<Finished, std::string> run(const std::wstring &program, const std::vector
            && ReadFile(readEnd.value, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) && got > 0)
         finished.output.append(buffer, got);
     return finished;
+}
+
+} // namespace
+
+Result<Finished, std::string> run(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                                  unsigned long limitMs)
+{
+    // On a worker of its own: making the process can stall (an oplock on
+    // the program's file holds CreateProcess), and the service's thread
+    // that asked waits for all of it, the making included, only as long
+    // as the limit. A stalled worker is left behind; what it makes late is
+    // ended before it runs.
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    auto shared = std::make_shared<Run>();
+    try {
+        std::thread([shared, program, arguments, deadline] {
+            auto result = runOnWorker(program, arguments, deadline, shared->abandon);
+            const std::lock_guard lock(shared->lock);
+            shared->result = std::move(result);
+            shared->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return refusal("no thread to run " + servicefolder::narrow(program) + " on");
+    }
+    std::unique_lock lock(shared->lock);
+    if (!shared->finished.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return shared->result.has_value(); })) {
+        lock.unlock();
+        shared->abandon.giveUp();
+        return refusal(servicefolder::narrow(program) + " did not start and finish in time");
+    }
+    return std::move(*shared->result);
 }
 
 } // namespace wireguardprogram

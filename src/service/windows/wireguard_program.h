@@ -27,8 +27,11 @@ struct Finished {
 };
 
 // Runs program with arguments (plain words and paths the service made, none
-// with a quote), inheriting nothing but its output pipe, and waits up to
-// limitMs; a program still running then is ended and the run fails.
+// with a quote), inheriting nothing but its output pipe, on a worker thread
+// of its own, and waits up to limitMs for all of it, the making of the
+// process included (which a file held open with an oplock can stall); a
+// program still running then is ended and the run fails, and one the
+// worker makes after that is ended before it runs.
 Result<Finished, std::string> run(const std::wstring &program, const std::vector<std::wstring> &arguments,
                                   unsigned long limitMs);
 
