@@ -4,8 +4,10 @@
 
 #include <memory>
 
+class ClientCommands;
 class MainWindow;
 class MyApp;
+class SingleInstance;
 class Store;
 class SystemTray;
 class TrayModel;
@@ -17,6 +19,9 @@ struct AppRuntime {
     std::unique_ptr<MyApp> root;
     std::unique_ptr<TrayModel> tray;
     std::unique_ptr<SystemTray> systemTray; // only where the desktop has a tray
+    // The command line's requests, answered once the controllers exist.
+    SingleInstance *instance = nullptr;
+    std::unique_ptr<ClientCommands> commands;
     // Started with the session: only the tray shows, where there is one.
     bool startInTray = false;
 
