@@ -63,9 +63,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the tunnel needs at run time besides the libraries: wg-quick and wg,
 # nft for the kill switch, polkit to tell who may change the tunnel, and a resolvconf provider
 # for wg-quick's DNS. wireguard-go only where the kernel has no WireGuard.
-# qt6-qpa-plugins: the window's platform plugins (X11, Wayland).
+# qt6-qpa-plugins: the window's platform plugins (X11, Wayland);
+# qt6-translations-l10n: Qt's own texts (a text field's menu, the standard
+# dialogs) in the languages the window speaks.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, wireguard-tools, nftables, polkitd, iproute2, openresolv | resolvconf | systemd-resolved")
+    "qt6-qpa-plugins, qt6-translations-l10n, wireguard-tools, nftables, polkitd, iproute2, openresolv | resolvconf | systemd-resolved")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireguard-go")
 # The sign-in is kept in the desktop's Secret Service; QtKeychain reaches it
 # through libsecret, which it loads when it runs.

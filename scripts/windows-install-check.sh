@@ -28,6 +28,11 @@ wine "$setup" /S '/D=C:\Brontavia'
 [ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed in Program Files"
 [ ! -e "$WINEPREFIX/drive_c/Brontavia" ] || fail "the installer took /D= and installed outside Program Files"
 [ -f "$program_files/brontavia-service.exe" ] || fail "brontavia-service.exe was not installed"
+# The command line answers in its console; Qt's own texts are there to translate.
+wine "$program_files/brontavia.com" --help 2>/dev/null | grep -q '^Exit codes:' || fail "brontavia.com --help did not answer"
+for code in de es fr; do
+  [ -s "$program_files/translations/qtbase_$code.qm" ] || fail "Qt's translation qtbase_$code.qm was not installed"
+done
 service_running() {
   for _ in $(seq 50); do
     wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING && return 0
