@@ -5,6 +5,7 @@
 #include "app/command_line/command_text.h"
 #include "app/display_check.h"
 #include "app/single_instance.h"
+#include "core/devlog.h"
 #include "core/instance_address.h"
 #include "core/login_start.h"
 #include "ui/language.h"
@@ -181,6 +182,9 @@ bool isCommand(const QStringList &arguments)
 
 int run(const QStringList &arguments, const QString &clientProgram, const Limits &limits)
 {
+    // A terminal sees the command's answer alone; the developer log is the
+    // window's.
+    devlog::setEchoToStderr(false);
     // Until the client says which language the user chose: the system's.
     language::apply(QString());
     const QString first = arguments.value(0);
