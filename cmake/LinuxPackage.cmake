@@ -38,6 +38,9 @@ add_custom_command(OUTPUT ${_manual}
                    DEPENDS ${CMAKE_BINARY_DIR}/brontavia.1)
 add_custom_target(brontavia_manual ALL DEPENDS ${_manual})
 install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The command line's completion, where bash-completion looks for it.
+install(FILES ${_linux}/brontavia.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME brontavia)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Poppins.txt ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Inter.txt
         DESTINATION ${_doc})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/LICENSE.txt DESTINATION ${_doc} RENAME LICENSE-material-icons.txt)
