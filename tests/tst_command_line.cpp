@@ -46,8 +46,9 @@ struct Terminal {
         return process->state() == QProcess::NotRunning;
     }
     int code() const { return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1; }
-    QString out() const { return QString::fromLocal8Bit(process->readAllStandardOutput()); }
-    QString err() const { return QString::fromLocal8Bit(process->readAllStandardError()).trimmed(); }
+    // A Windows console's lines end in CR LF.
+    QString out() const { return QString::fromLocal8Bit(process->readAllStandardOutput()).remove(u'\r'); }
+    QString err() const { return QString::fromLocal8Bit(process->readAllStandardError()).remove(u'\r').trimmed(); }
 };
 
 Json jsonOf(const QString &text)
@@ -122,6 +123,7 @@ private slots:
         QVERIFY(terminal.finish());
         QCOMPARE(terminal.code(), 0);
         const Json answer = jsonOf(terminal.out());
+        QVERIFY2(answer.is_object(), qPrintable(terminal.out()));
         QCOMPARE(fromStd(answer.value("phase", "")), phase);
         QCOMPARE(fromStd(answer.value("status", "")), status);
         QCOMPARE(fromStd(answer.value("location", "")), QStringLiteral("Location 1"));
@@ -249,7 +251,7 @@ private slots:
         QVERIFY(terminal.finish());
         QCOMPARE(terminal.code(), 0);
         const Json list = jsonOf(terminal.out());
-        QVERIFY(list.is_array());
+        QVERIFY2(list.is_array(), qPrintable(terminal.out()));
         QCOMPARE(list.size(), size_t(2));
         QCOMPARE(list[0].value("id", 0LL), 1LL);
         QCOMPARE(fromStd(list[0].value("name", "")), QStringLiteral("Location 1"));
@@ -278,7 +280,9 @@ private slots:
         asking.start({"status", "--json"});
         QVERIFY(asking.finish());
         QCOMPARE(asking.code(), 0);
-        QCOMPARE(fromStd(jsonOf(asking.out()).value("phase", "")), QStringLiteral("starting"));
+        const Json answer = jsonOf(asking.out());
+        QVERIFY2(answer.is_object(), qPrintable(asking.out()));
+        QCOMPARE(fromStd(answer.value("phase", "")), QStringLiteral("starting"));
         QCOMPARE(connecting.process->state(), QProcess::Running);
         QVERIFY(connecting.finish());
         QCOMPARE(connecting.code(), 0);

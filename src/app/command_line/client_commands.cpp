@@ -15,6 +15,31 @@
 
 using namespace std::chrono_literals;
 
+namespace commandanswers {
+
+// The last error the window showed while a command ran: the reason the
+// command line passes on.
+class ShownErrors
+{
+public:
+    ShownErrors()
+    {
+        m_link = QObject::connect(&Notifications::instance(), &Notifications::snackBarRequested,
+                                  [this](MessageKind kind, const QString &, const QString &message) {
+                                      if (kind == MessageKind::error)
+                                          m_last = message;
+                                  });
+    }
+    ~ShownErrors() { QObject::disconnect(m_link); }
+    QString last() const { return m_last; }
+
+private:
+    QMetaObject::Connection m_link;
+    QString m_last;
+};
+
+} // namespace commandanswers
+
 namespace {
 
 constexpr int kNoMeasurement = 999;
@@ -49,27 +74,6 @@ std::optional<std::int64_t> latencyOf(const MainServer &location)
     }
     return best;
 }
-
-// The last error the window showed while a command ran: the reason the
-// command line passes on.
-class ShownErrors
-{
-public:
-    ShownErrors()
-    {
-        m_link = QObject::connect(&Notifications::instance(), &Notifications::snackBarRequested,
-                                  [this](MessageKind kind, const QString &, const QString &message) {
-                                      if (kind == MessageKind::error)
-                                          m_last = message;
-                                  });
-    }
-    ~ShownErrors() { QObject::disconnect(m_link); }
-    QString last() const { return m_last; }
-
-private:
-    QMetaObject::Connection m_link;
-    QString m_last;
-};
 
 QCoro::Task<void> markWhenDone(QCoro::Task<void> operation, std::shared_ptr<bool> done)
 {
@@ -136,7 +140,7 @@ QCoro::Task<Json> ClientCommands::connectTo(QString location)
     if (now == ConnectionPhase::up && samePlace)
         co_return done();
 
-    ShownErrors errors;
+    commandanswers::ShownErrors errors;
     QPointer<ClientCommands> self(this);
     bool finished = true;
     if (isDown(now) || !samePlace || now == ConnectionPhase::stopping) {
@@ -164,7 +168,7 @@ QCoro::Task<Json> ClientCommands::connectTo(QString location)
 
 QCoro::Task<Json> ClientCommands::disconnect()
 {
-    ShownErrors errors;
+    commandanswers::ShownErrors errors;
     QPointer<ClientCommands> self(this);
     const bool wasConnected = m_vpn.connectionStatus() != ConnectionStatus::disconnected;
     bool finished = true;
