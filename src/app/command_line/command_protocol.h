@@ -12,6 +12,7 @@
 // command line speaks the language the user chose in the window), and
 // - "status": the connection as `brontavia status --json` prints it;
 // - "locations": the list `brontavia locations --json` prints;
+// - "was": after a disconnect, "connected" or "disconnected" before it;
 // - on a refusal, "error" (one of the names below) and, where the client
 //   showed one, the "detail" it showed the user.
 namespace commandprotocol {
