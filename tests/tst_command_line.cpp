@@ -289,6 +289,27 @@ private slots:
         QCOMPARE(m_fx.vpn->phase(), ConnectionPhase::up);
     }
 
+    // What is not one whole request gets no answer: the client hangs up.
+    void aRequestThatIsNotOneIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("not JSON") << QByteArray("command {status\n");
+        QTest::newRow("not an object") << QByteArray("command [\"status\"]\n");
+        QTest::newRow("another word") << QByteArray("obey {\"command\":\"status\"}\n");
+        QTest::newRow("a line past the limit") << QByteArray("command ") + QByteArray(20000, 'x');
+    }
+    void aRequestThatIsNotOneIsDropped()
+    {
+        QFETCH(QByteArray, sent);
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::defaultName());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(sent);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 3000);
+        QCOMPARE(socket.readAll(), QByteArray());
+        QCOMPARE(m_fx.probe.calls.filter(QStringLiteral("start")), QStringList());
+    }
+
     // Nothing listens, and no window can open: a sentence and code 3, at once.
     void noClientAndNoDisplay()
     {
