@@ -13,10 +13,10 @@ packages=(
   dnsmasq-base udhcpc
   clang libclang-rt-14-dev
   xvfb xauth x11-utils
-  dpkg-dev lintian appstream desktop-file-utils
+  dpkg-dev lintian appstream desktop-file-utils rpm rpmlint
 )
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(wine wine64 nsis xz-utils zip unzip imagemagick)
+  packages+=(wine wine64 nsis osslsigncode openssl xz-utils zip unzip imagemagick)
 fi
 
 missing=()
