@@ -42,11 +42,11 @@ for binary in "$stage"/*.exe "$stage"/*.com "$stage"/*.dll "$stage"/*/*.dll; do
   done
 done
 
-# Our two programs carry an Authenticode signature (scripts/sign-windows.sh:
+# Our programs (the window, its command line and the service) carry an Authenticode signature (scripts/sign-windows.sh:
 # the company's certificate from the build settings, else the build's test
 # certificate); the installer and the uninstaller are signed as makensis
 # writes them.
-scripts/sign-windows.sh "$stage/brontavia.exe" "$stage/brontavia-service.exe"
+scripts/sign-windows.sh "$stage/brontavia.exe" "$stage/brontavia.com" "$stage/brontavia-service.exe"
 
 # The licences of everything the program is built with, beside it. Qt,
 # QtKeychain, QCoro, nlohmann JSON and the MinGW runtime are built from

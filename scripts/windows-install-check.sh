@@ -98,13 +98,13 @@ echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"
 signing_ca="${BRONTAVIA_SIGNING_CA:-$PWD/build-windows/signing/ca.pem}"
 [ -f "$signing_ca" ] || fail "no CA to verify the signatures against ($signing_ca)"
 signed() { osslsigncode verify -CAfile "$signing_ca" -in "$1" >"$work/verify.txt" 2>&1; }
-for file in "$setup" "$program_files/brontavia.exe" "$program_files/brontavia-service.exe" \
+for file in "$setup" "$program_files/brontavia.exe" "$program_files/brontavia.com" "$program_files/brontavia-service.exe" \
             "$program_files/uninstall.exe"; do
   signed "$file" || fail "$(basename "$file") is not signed, or its signature does not verify: $(tail -3 "$work/verify.txt")"
 done
 osslsigncode remove-signature -in "$program_files/brontavia-service.exe" -out "$work/unsigned.exe" >/dev/null 2>&1
 ! signed "$work/unsigned.exe" || fail "a program without a signature passed the check"
-echo "signed: the installer, brontavia.exe, brontavia-service.exe and uninstall.exe verify against $(openssl x509 -noout -subject -in "$signing_ca" | sed 's/^subject=//'); an unsigned copy does not"
+echo "signed: the installer, brontavia.exe, brontavia.com, brontavia-service.exe and uninstall.exe verify against $(openssl x509 -noout -subject -in "$signing_ca" | sed 's/^subject=//'); an unsigned copy does not"
 
 # Started from its own folder with no DLL path of ours: it must find all it
 # needs there.
