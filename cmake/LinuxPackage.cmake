@@ -105,7 +105,7 @@ set(CPACK_RPM_PACKAGE_VENDOR "Brontavia")
 set(CPACK_RPM_PACKAGE_URL "https://brontavia.org/")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
 set(CPACK_RPM_PACKAGE_REQUIRES
-    "qt6-qtbase-gui, wireguard-tools, nftables, polkit, iproute, (systemd-resolved or openresolv)")
+    "qt6-qtbase-gui, qt6-qttranslations, wireguard-tools, nftables, polkit, iproute, (systemd-resolved or openresolv)")
 set(CPACK_RPM_PACKAGE_SUGGESTS "(gnome-keyring or kwalletd6 or keepassxc)")
 # The scriptlets call systemctl.
 set(CPACK_RPM_PACKAGE_REQUIRES_POST systemd)
