@@ -40,6 +40,9 @@ add_custom_command(OUTPUT ${_manual}
                    DEPENDS ${CMAKE_BINARY_DIR}/brontavia.1)
 add_custom_target(brontavia_manual ALL DEPENDS ${_manual})
 install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The command line's completion, where bash-completion looks for it.
+install(FILES ${_linux}/brontavia.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME brontavia)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Poppins.txt ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Inter.txt
         DESTINATION ${_doc})
 install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/LICENSE.txt DESTINATION ${_doc} RENAME LICENSE-material-icons.txt)
@@ -65,9 +68,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the tunnel needs at run time besides the libraries: wg-quick and wg,
 # nft for the kill switch, polkit to tell who may change the tunnel, and a resolvconf provider
 # for wg-quick's DNS. wireguard-go only where the kernel has no WireGuard.
-# qt6-qpa-plugins: the window's platform plugins (X11, Wayland).
+# qt6-qpa-plugins: the window's platform plugins (X11, Wayland);
+# qt6-translations-l10n: Qt's own texts (a text field's menu, the standard
+# dialogs) in the languages the window speaks.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, wireguard-tools, nftables, polkitd, iproute2, openresolv | resolvconf | systemd-resolved")
+    "qt6-qpa-plugins, qt6-translations-l10n, wireguard-tools, nftables, polkitd, iproute2, openresolv | resolvconf | systemd-resolved")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireguard-go")
 # The sign-in is kept in the desktop's Secret Service; QtKeychain reaches it
 # through libsecret, which it loads when it runs.
@@ -100,7 +105,7 @@ set(CPACK_RPM_PACKAGE_VENDOR "Brontavia")
 set(CPACK_RPM_PACKAGE_URL "https://brontavia.org/")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
 set(CPACK_RPM_PACKAGE_REQUIRES
-    "qt6-qtbase-gui, wireguard-tools, nftables, polkit, iproute, (systemd-resolved or openresolv)")
+    "qt6-qtbase-gui, qt6-qttranslations, wireguard-tools, nftables, polkit, iproute, (systemd-resolved or openresolv)")
 set(CPACK_RPM_PACKAGE_SUGGESTS "(gnome-keyring or kwalletd6 or keepassxc)")
 # The scriptlets call systemctl.
 set(CPACK_RPM_PACKAGE_REQUIRES_POST systemd)
@@ -116,6 +121,7 @@ set(CPACK_RPM_COMPRESSION_TYPE xz)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/libexec /usr/lib/systemd /usr/lib/systemd/system /usr/share/polkit-1 /usr/share/polkit-1/actions
     /usr/share/metainfo /usr/share/applications /usr/share/man /usr/share/man/man1 /usr/share/icons /usr/share/icons/hicolor
+    /usr/share/bash-completion /usr/share/bash-completion/completions
     /usr/share/icons/hicolor/scalable /usr/share/icons/hicolor/scalable/apps)
 foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons/hicolor/${size}x${size}

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config lld
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev qt6-l10n-tools qt6-tools-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libbenchmark-dev
   dbus gnome-keyring
   wireguard-tools wireguard-go iproute2 nftables polkitd systemd g++-mingw-w64-x86-64-posix

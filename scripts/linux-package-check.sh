@@ -36,6 +36,7 @@ for size in 16 22 24 32 48 64 128 256 512; do
   check /usr/share/icons/hicolor/${size}x${size}/apps/org.brontavia.Brontavia.png root:root 644
 done
 check /usr/share/doc/brontavia/copyright root:root 644
+check /usr/share/bash-completion/completions/brontavia root:root 644
 check /lib/systemd/system/brontavia-tunnel.socket root:root 644
 check /lib/systemd/system/brontavia-tunnel.service root:root 644
 check /lib/systemd/system/brontavia-tunnel-boot.service root:root 644
@@ -70,6 +71,24 @@ HOME="$home" XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a 
   done
   kill $client; exit 1' || fail "no window within 20 s"
 echo "the window is up"
+rm -rf "$home"
+
+echo "== the command line =="
+/usr/bin/brontavia --help | grep -q '^Exit codes:' || fail "brontavia --help lists no exit codes"
+code=0; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/brontavia status 2>/dev/null || code=$?
+[ "$code" = 3 ] || fail "brontavia status without a display and a client exited $code, not 3"
+# With a display and no client it starts one in the tray and asks it; a
+# fresh profile has nobody signed in. The client it started is found by the
+# socket it answers on, and ended.
+home="$(mktemp -d)"
+HOME="$home" XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=xcb timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  code=0; /usr/bin/brontavia status 2>"$HOME/said" || code=$?
+  client="$(python3 -c "import socket, struct, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
+print(struct.unpack(\"3i\", s.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))[0])" "$XDG_RUNTIME_DIR/brontavia-instance")"
+  kill "$client"
+  [ "$code" = 4 ] && grep -q "Nobody is signed in" "$HOME/said"' || fail "brontavia status did not start a client that answers"
+echo "brontavia status started the client in the tray, which answered"
 rm -rf "$home"
 
 echo "== purge =="

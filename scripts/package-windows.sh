@@ -15,7 +15,12 @@ stage="$dist/$name"
 rm -rf "$dist"
 mkdir -p "$stage"
 
-cp build-windows/src/brontavia.exe build-windows/src/brontavia-service.exe "$stage/"
+# brontavia.com: the command line, which a console finds before brontavia.exe.
+cp build-windows/src/brontavia.exe build-windows/src/brontavia.com build-windows/src/brontavia-service.exe "$stage/"
+# Qt's own texts in the window's languages (taken by the build from
+# Debian's qt6-translations-l10n), where the window looks for them.
+mkdir -p "$stage/translations"
+cp build-windows/src/translations/qtbase_*.qm "$stage/translations/"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Svg libqt6keychain \
            libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
   cp "$sdk/bin/$dll.dll" "$stage/"
@@ -27,19 +32,19 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle \
   mkdir -p "$stage/$(dirname "$plugin")"
   cp "$sdk/plugins/$plugin.dll" "$stage/$plugin.dll"
 done
-x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll "$stage"/*.exe "$stage"/*.com
 # Every program and library loads at a random address (64-bit), with data
 # not executable: binutils' defaults, checked so that they stay. The
 # address can be chosen only where the relocations are kept.
-for binary in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
+for binary in "$stage"/*.exe "$stage"/*.com "$stage"/*.dll "$stage"/*/*.dll; do
   scripts/windows-pe-check.sh "$binary"
 done
 
-# Our two programs carry an Authenticode signature (scripts/sign-windows.sh:
+# Our programs (the window, its command line and the service) carry an Authenticode signature (scripts/sign-windows.sh:
 # the company's certificate from the build settings, else the build's test
 # certificate); the installer and the uninstaller are signed as makensis
 # writes them.
-scripts/sign-windows.sh "$stage/brontavia.exe" "$stage/brontavia-service.exe"
+scripts/sign-windows.sh "$stage/brontavia.exe" "$stage/brontavia.com" "$stage/brontavia-service.exe"
 
 # The licences of everything the program is built with, beside it. Qt,
 # QtKeychain, QCoro, nlohmann JSON and the MinGW runtime are built from
@@ -53,7 +58,8 @@ cp assets/icons/LICENSE.txt "$licences/LICENSE-material-icons.txt"
 cp /usr/share/common-licenses/LGPL-3 "$licences/LGPL-3.txt"
 cp /usr/share/common-licenses/GPL-3 "$licences/GPL-3.txt"
 for notice in libqt6core6:Qt libqt6svg6:Qt-Svg qtkeychain-qt6-dev:QtKeychain libqcoro6core0:QCoro \
-              nlohmann-json3-dev:nlohmann-json gcc-mingw-w64-base:GCC-runtime mingw-w64-common:MinGW-w64; do
+              nlohmann-json3-dev:nlohmann-json gcc-mingw-w64-base:GCC-runtime mingw-w64-common:MinGW-w64 \
+              qt6-translations-l10n:Qt-translations; do
   cp "/usr/share/doc/${notice%%:*}/copyright" "$licences/${notice#*:}-copyright.txt"
 done
 

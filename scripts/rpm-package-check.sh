@@ -38,7 +38,7 @@ echo "all root's, none kept as configuration"
 
 echo "== dependencies =="
 requires="$(rpm -qp --requires "$rpm")"
-for wanted in wireguard-tools nftables polkit iproute '(systemd-resolved or openresolv)' qt6-qtbase-gui \
+for wanted in wireguard-tools nftables polkit iproute '(systemd-resolved or openresolv)' qt6-qtbase-gui qt6-qttranslations \
               'libQt6Widgets.so.6()(64bit)' 'libqt6keychain.so.1()(64bit)' 'libQCoro6Core.so.0()(64bit)'; do
   grep -qxF "$wanted" <<<"$requires" || fail "does not require $wanted"
 done

@@ -31,6 +31,11 @@ wine "$setup" /S '/D=C:\Brontavia'
 [ -f "$program_files/brontavia.exe" ] || fail "brontavia.exe was not installed in Program Files"
 [ ! -e "$WINEPREFIX/drive_c/Brontavia" ] || fail "the installer took /D= and installed outside Program Files"
 [ -f "$program_files/brontavia-service.exe" ] || fail "brontavia-service.exe was not installed"
+# The command line answers in its console; Qt's own texts are there to translate.
+wine "$program_files/brontavia.com" --help 2>/dev/null | grep -q '^Exit codes:' || fail "brontavia.com --help did not answer"
+for code in de es fr; do
+  [ -s "$program_files/translations/qtbase_$code.qm" ] || fail "Qt's translation qtbase_$code.qm was not installed"
+done
 service_running() {
   for _ in $(seq 50); do
     wine sc query BrontaviaTunnel 2>/dev/null | grep -q RUNNING && return 0
@@ -100,13 +105,13 @@ echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"
 signing_ca="${BRONTAVIA_SIGNING_CA:-$PWD/build-windows/signing/ca.pem}"
 [ -f "$signing_ca" ] || fail "no CA to verify the signatures against ($signing_ca)"
 signed() { osslsigncode verify -CAfile "$signing_ca" -in "$1" >"$work/verify.txt" 2>&1; }
-for file in "$setup" "$program_files/brontavia.exe" "$program_files/brontavia-service.exe" \
+for file in "$setup" "$program_files/brontavia.exe" "$program_files/brontavia.com" "$program_files/brontavia-service.exe" \
             "$program_files/uninstall.exe"; do
   signed "$file" || fail "$(basename "$file") is not signed, or its signature does not verify: $(tail -3 "$work/verify.txt")"
 done
 osslsigncode remove-signature -in "$program_files/brontavia-service.exe" -out "$work/unsigned.exe" >/dev/null 2>&1
 ! signed "$work/unsigned.exe" || fail "a program without a signature passed the check"
-echo "signed: the installer, brontavia.exe, brontavia-service.exe and uninstall.exe verify against $(openssl x509 -noout -subject -in "$signing_ca" | sed 's/^subject=//'); an unsigned copy does not"
+echo "signed: the installer, brontavia.exe, brontavia.com, brontavia-service.exe and uninstall.exe verify against $(openssl x509 -noout -subject -in "$signing_ca" | sed 's/^subject=//'); an unsigned copy does not"
 
 # Started from its own folder with no DLL path of ours: it must find all it
 # needs there.

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -186,6 +188,37 @@ private slots:
         for (const QString &piece : kept)
             QVERIFY2(pseudo.contains(piece), qPrintable(piece));
         QCOMPARE(PseudoTranslator::pseudo(QString()), QString());
+    }
+
+    // Qt's own texts speak the language too: a text field's menu and the
+    // standard dialogs' buttons.
+    void qtsOwnTextsFollow_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("selectAll");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("German") << "de" << "&Kopieren" << "Alles auswählen" << "Abbrechen";
+        QTest::newRow("Spanish") << "es" << "&Copiar" << "Seleccionar todo" << "Cancelar";
+        QTest::newRow("French") << "fr" << "Cop&ier" << "Tout sélectionner" << "Annuler";
+        QTest::newRow("English") << "en" << "&Copy" << "Select All" << "Cancel";
+    }
+    void qtsOwnTextsFollow()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, copy);
+        QFETCH(QString, selectAll);
+        QFETCH(QString, cancel);
+        language::apply(code);
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts << action->text().section(u'\t', 0, 0);
+        QVERIFY2(texts.contains(copy), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(selectAll), qPrintable(texts.join(u'|')));
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
     }
 
 private:

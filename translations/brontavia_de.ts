@@ -17,6 +17,193 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Connecting</source>
+        <translation>Verbindung wird hergestellt</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Connection lost</source>
+        <translation>Verbindung verloren</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Verbindung wird wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Changing location</source>
+        <translation>Standort wird gewechselt</translation>
+    </message>
+    <message>
+        <source>Disconnecting</source>
+        <translation>Verbindung wird getrennt</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>an</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>not available on this system</source>
+        <translation>auf diesem System nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Usage: brontavia [COMMAND]
+
+Without a command, opens the Brontavia window.
+
+Commands:
+  status [--json]       the connection: its state, location, host, since when, kill switch
+  connect [LOCATION]    connect, to the location of that name or id when one is given
+  disconnect            disconnect
+  locations [--json]    the locations, with their measured latency where known
+  --help                this help
+  --version             the version
+
+Each command asks the running Brontavia client; when none runs, one is started in the tray.
+A command waits at most 45 seconds for its answer, a connect 90 seconds.
+
+Exit codes:
+  0  done
+  1  the connect or the disconnect did not succeed
+  2  the command line is wrong
+  3  no client runs, and none could be started (no display)
+  4  nobody is signed in
+  5  no location of that name or id
+  6  no answer in time
+</source>
+        <translation>Aufruf: brontavia [BEFEHL]
+
+Ohne Befehl öffnet sich das Brontavia-Fenster.
+
+Befehle:
+  status [--json]       die Verbindung: Zustand, Standort, Server, seit wann, Kill Switch
+  connect [STANDORT]    verbinden, mit dem Standort dieses Namens oder dieser ID, wenn einer angegeben ist
+  disconnect            trennen
+  locations [--json]    die Standorte, mit ihrer gemessenen Latenz, wo bekannt
+  --help                diese Hilfe
+  --version             die Version
+
+Jeder Befehl fragt den laufenden Brontavia-Client; läuft keiner, wird einer im Infobereich gestartet.
+Ein Befehl wartet höchstens 45 Sekunden auf seine Antwort, ein connect 90 Sekunden.
+
+Rückgabewerte:
+  0  erledigt
+  1  das Verbinden oder Trennen ist fehlgeschlagen
+  2  die Befehlszeile ist falsch
+  3  kein Client läuft, und keiner konnte gestartet werden (keine Anzeige)
+  4  niemand ist angemeldet
+  5  kein Standort dieses Namens oder dieser ID
+  6  keine Antwort in der Zeit
+</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Since</source>
+        <translation>Seit</translation>
+    </message>
+    <message>
+        <source>Kill switch</source>
+        <translation>Kill Switch</translation>
+    </message>
+    <message>
+        <source>No locations: the catalogue is empty.</source>
+        <translation>Keine Standorte: Der Katalog ist leer.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Latency</source>
+        <translation>Latenz</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>Connected to %1 (%2).</source>
+        <translation>Verbunden mit %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Disconnected.</source>
+        <translation>Getrennt.</translation>
+    </message>
+    <message>
+        <source>Not connected.</source>
+        <translation>Nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>Could not connect.</source>
+        <translation>Verbindung fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Could not connect to %1.</source>
+        <translation>Verbindung mit %1 fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Could not disconnect.</source>
+        <translation>Trennen fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Nobody is signed in to Brontavia: open the window and sign in first.</source>
+        <translation>Bei Brontavia ist niemand angemeldet: Öffnen Sie das Fenster und melden Sie sich zuerst an.</translation>
+    </message>
+    <message>
+        <source>There is no location &quot;%1&quot;: brontavia locations lists them.</source>
+        <translation>Es gibt keinen Standort „%1“: brontavia locations listet sie auf.</translation>
+    </message>
+    <message>
+        <source>Brontavia is not running, and it cannot start here: there is no display (DISPLAY or WAYLAND_DISPLAY).</source>
+        <translation>Brontavia läuft nicht und kann hier nicht starten: Es gibt keine Anzeige (DISPLAY oder WAYLAND_DISPLAY).</translation>
+    </message>
+    <message numerus="yes">
+        <source>Brontavia did not start within %n seconds; its log is %1.</source>
+        <translation>
+            <numerusform>Brontavia ist nicht innerhalb von %n Sekunde gestartet; das Protokoll ist %1.</numerusform>
+            <numerusform>Brontavia ist nicht innerhalb von %n Sekunden gestartet; das Protokoll ist %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A program of another user answers at %1: Brontavia cannot be reached.</source>
+        <translation>Unter %1 antwortet ein Programm eines anderen Benutzers: Brontavia ist nicht erreichbar.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Brontavia did not finish within %n seconds.</source>
+        <translation>
+            <numerusform>Brontavia ist nicht innerhalb von %n Sekunde fertig geworden.</numerusform>
+            <numerusform>Brontavia ist nicht innerhalb von %n Sekunden fertig geworden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;: brontavia --help lists the commands.</source>
+        <translation>Unbekannter Befehl „%1“: brontavia --help listet die Befehle auf.</translation>
+    </message>
+    <message>
+        <source>Wrong arguments: brontavia --help shows how each command is written.</source>
+        <translation>Falsche Argumente: brontavia --help zeigt, wie jeder Befehl geschrieben wird.</translation>
+    </message>
+</context>
+<context>
     <name>CurrentServerCard</name>
     <message>
         <source>Current Server</source>

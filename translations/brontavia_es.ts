@@ -17,6 +17,193 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Connecting</source>
+        <translation>Conectando</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Conectado</translation>
+    </message>
+    <message>
+        <source>Connection lost</source>
+        <translation>Conexión perdida</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Reconectando</translation>
+    </message>
+    <message>
+        <source>Changing location</source>
+        <translation>Cambiando de ubicación</translation>
+    </message>
+    <message>
+        <source>Disconnecting</source>
+        <translation>Desconectando</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Desconectado</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>activado</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>desactivado</translation>
+    </message>
+    <message>
+        <source>not available on this system</source>
+        <translation>no disponible en este sistema</translation>
+    </message>
+    <message>
+        <source>Usage: brontavia [COMMAND]
+
+Without a command, opens the Brontavia window.
+
+Commands:
+  status [--json]       the connection: its state, location, host, since when, kill switch
+  connect [LOCATION]    connect, to the location of that name or id when one is given
+  disconnect            disconnect
+  locations [--json]    the locations, with their measured latency where known
+  --help                this help
+  --version             the version
+
+Each command asks the running Brontavia client; when none runs, one is started in the tray.
+A command waits at most 45 seconds for its answer, a connect 90 seconds.
+
+Exit codes:
+  0  done
+  1  the connect or the disconnect did not succeed
+  2  the command line is wrong
+  3  no client runs, and none could be started (no display)
+  4  nobody is signed in
+  5  no location of that name or id
+  6  no answer in time
+</source>
+        <translation>Uso: brontavia [ORDEN]
+
+Sin orden, abre la ventana de Brontavia.
+
+Órdenes:
+  status [--json]       la conexión: su estado, ubicación, servidor, desde cuándo, Kill Switch
+  connect [UBICACIÓN]   conectar, a la ubicación con ese nombre o ese ID si se indica una
+  disconnect            desconectar
+  locations [--json]    las ubicaciones, con su latencia medida cuando se conoce
+  --help                esta ayuda
+  --version             la versión
+
+Cada orden pregunta al cliente de Brontavia en ejecución; si no hay ninguno, se inicia uno en la bandeja.
+Una orden espera su respuesta 45 segundos como máximo, un connect 90 segundos.
+
+Códigos de salida:
+  0  hecho
+  1  la conexión o la desconexión no tuvo éxito
+  2  la línea de órdenes es incorrecta
+  3  no hay ningún cliente en ejecución y no se pudo iniciar ninguno (sin pantalla)
+  4  nadie ha iniciado sesión
+  5  no hay ninguna ubicación con ese nombre o ID
+  6  sin respuesta a tiempo
+</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ubicación</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Servidor</translation>
+    </message>
+    <message>
+        <source>Since</source>
+        <translation>Desde</translation>
+    </message>
+    <message>
+        <source>Kill switch</source>
+        <translation>Kill Switch</translation>
+    </message>
+    <message>
+        <source>No locations: the catalogue is empty.</source>
+        <translation>No hay ubicaciones: el catálogo está vacío.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Latency</source>
+        <translation>Latencia</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>Connected to %1 (%2).</source>
+        <translation>Conectado a %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Disconnected.</source>
+        <translation>Desconectado.</translation>
+    </message>
+    <message>
+        <source>Not connected.</source>
+        <translation>No conectado.</translation>
+    </message>
+    <message>
+        <source>Could not connect.</source>
+        <translation>No se pudo conectar.</translation>
+    </message>
+    <message>
+        <source>Could not connect to %1.</source>
+        <translation>No se pudo conectar a %1.</translation>
+    </message>
+    <message>
+        <source>Could not disconnect.</source>
+        <translation>No se pudo desconectar.</translation>
+    </message>
+    <message>
+        <source>Nobody is signed in to Brontavia: open the window and sign in first.</source>
+        <translation>Nadie ha iniciado sesión en Brontavia: abra la ventana e inicie sesión primero.</translation>
+    </message>
+    <message>
+        <source>There is no location &quot;%1&quot;: brontavia locations lists them.</source>
+        <translation>No existe la ubicación «%1»: brontavia locations las muestra.</translation>
+    </message>
+    <message>
+        <source>Brontavia is not running, and it cannot start here: there is no display (DISPLAY or WAYLAND_DISPLAY).</source>
+        <translation>Brontavia no se está ejecutando y no puede iniciarse aquí: no hay pantalla (DISPLAY o WAYLAND_DISPLAY).</translation>
+    </message>
+    <message numerus="yes">
+        <source>Brontavia did not start within %n seconds; its log is %1.</source>
+        <translation>
+            <numerusform>Brontavia no se inició en %n segundo; su registro es %1.</numerusform>
+            <numerusform>Brontavia no se inició en %n segundos; su registro es %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A program of another user answers at %1: Brontavia cannot be reached.</source>
+        <translation>Un programa de otro usuario responde en %1: no se puede contactar con Brontavia.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Brontavia did not finish within %n seconds.</source>
+        <translation>
+            <numerusform>Brontavia no terminó en %n segundo.</numerusform>
+            <numerusform>Brontavia no terminó en %n segundos.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;: brontavia --help lists the commands.</source>
+        <translation>Orden desconocida «%1»: brontavia --help muestra las órdenes.</translation>
+    </message>
+    <message>
+        <source>Wrong arguments: brontavia --help shows how each command is written.</source>
+        <translation>Argumentos incorrectos: brontavia --help muestra cómo se escribe cada orden.</translation>
+    </message>
+</context>
+<context>
     <name>CurrentServerCard</name>
     <message>
         <source>Current Server</source>

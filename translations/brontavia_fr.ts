@@ -17,6 +17,193 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Connecting</source>
+        <translation>Connexion en cours</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connecté</translation>
+    </message>
+    <message>
+        <source>Connection lost</source>
+        <translation>Connexion perdue</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>Reconnexion en cours</translation>
+    </message>
+    <message>
+        <source>Changing location</source>
+        <translation>Changement de lieu en cours</translation>
+    </message>
+    <message>
+        <source>Disconnecting</source>
+        <translation>Déconnexion en cours</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>activé</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>désactivé</translation>
+    </message>
+    <message>
+        <source>not available on this system</source>
+        <translation>non disponible sur ce système</translation>
+    </message>
+    <message>
+        <source>Usage: brontavia [COMMAND]
+
+Without a command, opens the Brontavia window.
+
+Commands:
+  status [--json]       the connection: its state, location, host, since when, kill switch
+  connect [LOCATION]    connect, to the location of that name or id when one is given
+  disconnect            disconnect
+  locations [--json]    the locations, with their measured latency where known
+  --help                this help
+  --version             the version
+
+Each command asks the running Brontavia client; when none runs, one is started in the tray.
+A command waits at most 45 seconds for its answer, a connect 90 seconds.
+
+Exit codes:
+  0  done
+  1  the connect or the disconnect did not succeed
+  2  the command line is wrong
+  3  no client runs, and none could be started (no display)
+  4  nobody is signed in
+  5  no location of that name or id
+  6  no answer in time
+</source>
+        <translation>Utilisation : brontavia [COMMANDE]
+
+Sans commande, ouvre la fenêtre de Brontavia.
+
+Commandes :
+  status [--json]       la connexion : son état, le lieu, le serveur, depuis quand, le Kill Switch
+  connect [LIEU]        se connecter, au lieu de ce nom ou de cet identifiant s&apos;il est donné
+  disconnect            se déconnecter
+  locations [--json]    les lieux, avec leur latence mesurée quand elle est connue
+  --help                cette aide
+  --version             la version
+
+Chaque commande interroge le client Brontavia en cours ; s&apos;il n&apos;y en a pas, un client est lancé dans la zone de notification.
+Une commande attend sa réponse 45 secondes au plus, un connect 90 secondes.
+
+Codes de sortie :
+  0  terminé
+  1  la connexion ou la déconnexion a échoué
+  2  la ligne de commande est incorrecte
+  3  aucun client ne fonctionne et aucun n&apos;a pu être lancé (pas d&apos;affichage)
+  4  personne n&apos;est connecté
+  5  aucun lieu de ce nom ou de cet identifiant
+  6  pas de réponse à temps
+</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Lieu</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Serveur</translation>
+    </message>
+    <message>
+        <source>Since</source>
+        <translation>Depuis</translation>
+    </message>
+    <message>
+        <source>Kill switch</source>
+        <translation>Kill Switch</translation>
+    </message>
+    <message>
+        <source>No locations: the catalogue is empty.</source>
+        <translation>Aucun lieu : le catalogue est vide.</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Latency</source>
+        <translation>Latence</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>Connected to %1 (%2).</source>
+        <translation>Connecté à %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Disconnected.</source>
+        <translation>Déconnecté.</translation>
+    </message>
+    <message>
+        <source>Not connected.</source>
+        <translation>Pas connecté.</translation>
+    </message>
+    <message>
+        <source>Could not connect.</source>
+        <translation>Connexion impossible.</translation>
+    </message>
+    <message>
+        <source>Could not connect to %1.</source>
+        <translation>Connexion à %1 impossible.</translation>
+    </message>
+    <message>
+        <source>Could not disconnect.</source>
+        <translation>Déconnexion impossible.</translation>
+    </message>
+    <message>
+        <source>Nobody is signed in to Brontavia: open the window and sign in first.</source>
+        <translation>Personne n&apos;est connecté à Brontavia : ouvrez la fenêtre et connectez-vous d&apos;abord.</translation>
+    </message>
+    <message>
+        <source>There is no location &quot;%1&quot;: brontavia locations lists them.</source>
+        <translation>Il n&apos;y a pas de lieu « %1 » : brontavia locations les affiche.</translation>
+    </message>
+    <message>
+        <source>Brontavia is not running, and it cannot start here: there is no display (DISPLAY or WAYLAND_DISPLAY).</source>
+        <translation>Brontavia ne fonctionne pas et ne peut pas démarrer ici : il n&apos;y a pas d&apos;affichage (DISPLAY ou WAYLAND_DISPLAY).</translation>
+    </message>
+    <message numerus="yes">
+        <source>Brontavia did not start within %n seconds; its log is %1.</source>
+        <translation>
+            <numerusform>Brontavia n&apos;a pas démarré en %n seconde ; son journal est %1.</numerusform>
+            <numerusform>Brontavia n&apos;a pas démarré en %n secondes ; son journal est %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A program of another user answers at %1: Brontavia cannot be reached.</source>
+        <translation>Un programme d&apos;un autre utilisateur répond à %1 : Brontavia est injoignable.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Brontavia did not finish within %n seconds.</source>
+        <translation>
+            <numerusform>Brontavia n&apos;a pas terminé en %n seconde.</numerusform>
+            <numerusform>Brontavia n&apos;a pas terminé en %n secondes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;: brontavia --help lists the commands.</source>
+        <translation>Commande inconnue « %1 » : brontavia --help affiche les commandes.</translation>
+    </message>
+    <message>
+        <source>Wrong arguments: brontavia --help shows how each command is written.</source>
+        <translation>Arguments incorrects : brontavia --help montre comment s&apos;écrit chaque commande.</translation>
+    </message>
+</context>
+<context>
     <name>CurrentServerCard</name>
     <message>
         <source>Current Server</source>

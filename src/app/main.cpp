@@ -1,4 +1,6 @@
 #include "app/app_paths.h"
+#include "app/command_line/command_line.h"
+#include "app/display_check.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "core/startup_trace.h"
@@ -17,28 +19,20 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Qt aborts when it finds no display to open; a start without one ends with
-// a sentence instead. A platform chosen by hand (-platform, QT_QPA_PLATFORM)
-// is Qt's to judge. Windows always has its desktop.
-bool hasADisplay(int argc, char *argv[])
-{
 #ifdef Q_OS_WIN
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return true;
-#else
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
-    }
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-#endif
-}
+#include <windows.h>
 
+namespace {
+// A window program started from a console: its answers go to that console.
+void speakToTheConsole()
+{
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+}
 } // namespace
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -47,7 +41,20 @@ int main(int argc, char *argv[])
         std::printf("Brontavia %s\n", qPrintable(settings::version()));
         return 0;
     }
-    if (!hasADisplay(argc, argv)) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // A command from a terminal needs no display of its own: it asks the
+    // running client.
+    if (commandline::isCommand(arguments)) {
+#ifdef Q_OS_WIN
+        speakToTheConsole();
+#endif
+        QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
+        QCoreApplication app(argc, argv);
+        return commandline::run(arguments, QCoreApplication::applicationFilePath());
+    }
+    if (!hasADisplay(arguments)) {
         std::fprintf(stderr, "no display: Brontavia needs a graphical session (DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
@@ -58,7 +65,10 @@ int main(int argc, char *argv[])
     startuptrace::mark("application made");
     // A second start brings the running window forward and ends.
     SingleInstance instance;
-    if (!instance.claim()) {
+    const bool inTray = app.arguments().contains(loginstart::kInTrayArgument);
+    // Started in the tray (with the session, or by the command line), a
+    // client already running is left where it is.
+    if (!instance.claim(!inTray)) {
         devlog::setFile(AppPaths::logFile());
         devlog::write(lcApp(), QStringLiteral("Brontavia is already running: asked it to come forward; this start ends"));
         return 0;
@@ -69,7 +79,8 @@ int main(int argc, char *argv[])
     }
     theme::applyFrame(app);
     AppRuntime runtime;
-    runtime.startInTray = app.arguments().contains(loginstart::kInTrayArgument);
+    runtime.startInTray = inTray;
+    runtime.instance = &instance;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&runtime] {
         if (runtime.window)
             runtime.window->showAndFocus();

@@ -1,10 +1,12 @@
 #include "app/startup.h"
 
 #include "app/app_paths.h"
+#include "app/command_line/client_commands.h"
 #include "app/first_frame.h"
 #include "app/main_window.h"
 #include "app/my_app.h"
 #include "app/platform_plugins.h"
+#include "app/single_instance.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
@@ -23,6 +25,7 @@
 #include "ui/tray/tray_model.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -36,6 +39,12 @@ void rememberStoredSecrets(const Store &store)
         if (secret.is_string())
             devlog::addSecret(fromStd(secret.get<std::string>()));
     }
+}
+
+// What a request gets once the client is going away.
+QCoro::Task<Json> noAnswer()
+{
+    co_return Json::object();
 }
 
 } // namespace
@@ -112,6 +121,13 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     startuptrace::mark("controllers made");
     startTray(runtime, *vpn);
     startuptrace::mark("tray made");
+    runtime.commands = std::make_unique<ClientCommands>(*vpn);
+    if (runtime.instance) {
+        QPointer<ClientCommands> commands = runtime.commands.get();
+        runtime.instance->setCommandHandler([commands](Json request) {
+            return commands ? commands->answer(std::move(request)) : noAnswer();
+        });
+    }
 
     runtime.root = std::make_unique<MyApp>(*runtime.window);
     runtime.root->start();
@@ -119,8 +135,13 @@ QCoro::Task<void> startClient(AppRuntime &runtime)
     if (QWidget *splash = runtime.window->pages()->currentWidget()) {
         startuptrace::watchFirstPaint(splash, "first screen painted");
         // The start-up is over when the splash has handed over and gone.
-        QObject::connect(splash, &QObject::destroyed, qApp,
-                         [] { QTimer::singleShot(0, qApp, &releaseFreedMemory); });
+        // The command line's requests waited for the catalogue until then.
+        QPointer<ClientCommands> commands = runtime.commands.get();
+        QObject::connect(splash, &QObject::destroyed, qApp, [commands] {
+            if (commands)
+                commands->setReady();
+            QTimer::singleShot(0, qApp, &releaseFreedMemory);
+        });
     }
     // Settings that could not be read are never saved over; the user is
     // told why nothing is kept.

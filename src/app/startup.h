@@ -4,9 +4,11 @@
 
 #include <memory>
 
+class ClientCommands;
 class DesktopNotifications;
 class MainWindow;
 class MyApp;
+class SingleInstance;
 class Store;
 class SystemTray;
 class TrayModel;
@@ -20,6 +22,9 @@ struct AppRuntime {
     // Protection lost and back, told with a tray or without one.
     std::unique_ptr<DesktopNotifications> notifications;
     std::unique_ptr<SystemTray> systemTray; // only where the desktop has a tray
+    // The command line's requests, answered once the controllers exist.
+    SingleInstance *instance = nullptr;
+    std::unique_ptr<ClientCommands> commands;
     // Started with the session: only the tray shows, where there is one.
     bool startInTray = false;
 

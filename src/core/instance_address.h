@@ -18,7 +18,9 @@ namespace instanceaddress {
 QString forThisUser(const QString &fallbackFolder);
 
 // True when the process at the other end of a connected socket runs as
-// this user.
+// this user: peerIsThisUser for the listener a socket reached,
+// clientIsThisUser for a socket the listener took in.
 bool peerIsThisUser(const QLocalSocket &socket);
+bool clientIsThisUser(const QLocalSocket &socket);
 
 } // namespace instanceaddress

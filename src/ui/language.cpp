@@ -7,6 +7,7 @@
 #include "core/store_keys.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -31,6 +32,8 @@ const QList<Choice> &shipped()
 
 struct Spoken {
     std::unique_ptr<QTranslator> translator;
+    // Qt's own texts (a text field's menu, the standard dialogs).
+    std::unique_ptr<QTranslator> qtTexts;
     QTranslator *testing = nullptr;
     QString code = kEnglish;
 };
@@ -56,6 +59,23 @@ void uninstall(QTranslator *translator)
 {
     if (translator)
         QCoreApplication::removeTranslator(translator);
+}
+
+// Qt's translation of its own texts: beside the program on Windows (the
+// package's translations folder), Qt's translations folder on Linux
+// (Debian's qt6-translations-l10n).
+std::unique_ptr<QTranslator> qtTextsIn(const QString &code)
+{
+    auto translator = std::make_unique<QTranslator>();
+    const QString file = QStringLiteral("qtbase_") + code;
+    for (const QString &folder : {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(file, folder))
+            return translator;
+    }
+    devlog::warn(lcUi(), QStringLiteral("No translation of Qt's own texts for ") + code
+                             + QStringLiteral(": text fields' menus and standard dialogs stay English"));
+    return nullptr;
 }
 
 } // namespace
@@ -126,9 +146,13 @@ void apply(const QString &code)
         return;
     }
     uninstall(state.translator.get());
+    uninstall(state.qtTexts.get());
     state.translator.reset();
+    state.qtTexts.reset();
     if (wanted != kEnglish) {
         state.translator = std::move(translator);
+        state.qtTexts = qtTextsIn(wanted);
+        install(state.qtTexts.get());
         install(state.translator.get());
     }
     state.code = wanted;
@@ -150,7 +174,9 @@ void useTranslatorForTesting(QTranslator *translator)
     Spoken &state = spoken();
     uninstall(state.testing);
     uninstall(state.translator.get());
+    uninstall(state.qtTexts.get());
     state.translator.reset();
+    state.qtTexts.reset();
     state.code = kEnglish;
     state.testing = translator;
     install(translator);

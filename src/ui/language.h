@@ -10,6 +10,8 @@ class Store;
 // The language the client speaks: the system's, unless the user chose one
 // in Settings. A change takes effect at once: every screen and the tray are
 // drawn again in the new language, with no restart.
+// Qt's own texts (a text field's menu, the standard dialogs) follow it:
+// Qt's translation is loaded beside ours.
 namespace language {
 
 // One entry of the Settings choice. An empty code follows the system.

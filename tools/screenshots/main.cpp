@@ -140,6 +140,32 @@ public:
             check(name, widget);
         return true;
     }
+    // The window with a text field's context menu open over the field.
+    // Spoken in a shipped language, a menu in English is a fault.
+    bool shootMenu(const QString &name, QLineEdit &field, bool translated)
+    {
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        menu->adjustSize();
+        QPixmap shot = m_window.grab();
+        QPainter painter(&shot);
+        const QPoint at = field.mapTo(&m_window, QPoint(field.width() / 3, field.height() / 2));
+        painter.drawPixmap(at, menu->grab());
+        painter.end();
+        const QString file = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+        const bool written = shot.save(file);
+        std::printf("%s\n", qPrintable(file));
+        if (m_checking && translated) {
+            static const QStringList english = {QStringLiteral("&Undo"), QStringLiteral("&Redo"), QStringLiteral("Cu&t"),
+                                                QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("Delete"),
+                                                QStringLiteral("Select All")};
+            for (const QAction *action : menu->actions()) {
+                const QString text = action->text().section(u'\t', 0, 0);
+                if (english.contains(text))
+                    fault(name, QStringLiteral("the text field's menu says \"%1\" in English").arg(text));
+            }
+        }
+        return written;
+    }
     int count() const { return m_count; }
     int faults() const { return m_faults; }
 
@@ -149,17 +175,21 @@ private:
         QFile layout(QDir(m_folder).filePath(name + QStringLiteral(".layout")));
         if (layout.open(QIODevice::WriteOnly | QIODevice::Truncate))
             layout.write(lookcheck::layout(widget).toUtf8());
+        for (const QString &found : lookcheck::faults(widget))
+            fault(name, found);
+    }
+
+    void fault(const QString &name, const QString &what)
+    {
         // Also kept in faults.txt: a Windows program's output under Wine
         // does not always reach the script that started it.
         QFile report(QDir(m_folder).filePath(QStringLiteral("faults.txt")));
         if (!report.open(QIODevice::WriteOnly | QIODevice::Append))
             std::fprintf(stderr, "could not write %s\n", qPrintable(report.fileName()));
-        for (const QString &fault : lookcheck::faults(widget)) {
-            const QString line = QStringLiteral("FAULT %1: %2\n").arg(name, fault);
-            std::printf("%s", qPrintable(line));
-            report.write(line.toUtf8());
-            ++m_faults;
-        }
+        const QString line = QStringLiteral("FAULT %1: %2\n").arg(name, what);
+        std::printf("%s", qPrintable(line));
+        report.write(line.toUtf8());
+        ++m_faults;
     }
 
     MainWindow &m_window;
@@ -251,6 +281,11 @@ int main(int argc, char *argv[])
     auth->setEmailText(QString::fromLatin1(DevService::demoEmail()));
     auth->setPasswordText(QString::fromLatin1(DevService::demoPassword()));
     shots.shoot(QStringLiteral("03-login"));
+    // The e-mail field's own menu, as a right click opens it: Qt's texts,
+    // in the language spoken.
+    QLineEdit *emailField = navigation.currentScreen()->findChild<QLineEdit *>();
+    const bool menuWritten = emailField && shots.shootMenu(QStringLiteral("03-login-text-menu"), *emailField,
+                                                           !spoken.isEmpty() && spoken != QLatin1String("pseudo"));
     navigation.push(QStringLiteral("Signup"));
     auth->setUsernameText(QStringLiteral("new-user"));
     shots.shoot(QStringLiteral("04-signup"));
@@ -407,12 +442,13 @@ int main(int argc, char *argv[])
     pump(100);
     const bool toastWritten = shots.shootOther(QStringLiteral("21-notification-window"), toast);
 
-    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 2 : 0) + (toastWritten ? 1 : 0),
+    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 2 : 0) + (toastWritten ? 1 : 0)
+                    + (menuWritten ? 1 : 0),
                 qPrintable(folder));
     if (checking)
         std::printf("%d faults\n", shots.faults());
     registry.clear();
     // Every shot above was taken: a screen that never came stops the run.
     constexpr int kShots = 23;
-    return shots.count() == kShots && trayWritten && toastWritten && shots.faults() == 0 ? 0 : 1;
+    return shots.count() == kShots && trayWritten && toastWritten && menuWritten && shots.faults() == 0 ? 0 : 1;
 }

@@ -41,4 +41,10 @@ bool peerIsThisUser(const QLocalSocket &socket)
     return peer.uid == ::getuid();
 }
 
+bool clientIsThisUser(const QLocalSocket &socket)
+{
+    // SO_PEERCRED names the other end, whichever end this is.
+    return peerIsThisUser(socket);
+}
+
 } // namespace instanceaddress

@@ -30,6 +30,17 @@ PSID sidOf(std::vector<BYTE> &user)
     return user.empty() ? nullptr : reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
 }
 
+bool runsAsThisUser(ULONG pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    std::vector<BYTE> theirs = tokenUser(process);
+    CloseHandle(process);
+    std::vector<BYTE> mine = tokenUser(GetCurrentProcess());
+    return sidOf(theirs) && sidOf(mine) && EqualSid(sidOf(theirs), sidOf(mine));
+}
+
 } // namespace
 
 QString forThisUser(const QString &)
@@ -46,15 +57,15 @@ QString forThisUser(const QString &)
 bool peerIsThisUser(const QLocalSocket &socket)
 {
     ULONG pid = 0;
-    if (!GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &pid))
-        return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return false;
-    std::vector<BYTE> theirs = tokenUser(process);
-    CloseHandle(process);
-    std::vector<BYTE> mine = tokenUser(GetCurrentProcess());
-    return sidOf(theirs) && sidOf(mine) && EqualSid(sidOf(theirs), sidOf(mine));
+    return GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &pid)
+        && runsAsThisUser(pid);
+}
+
+bool clientIsThisUser(const QLocalSocket &socket)
+{
+    ULONG pid = 0;
+    return GetNamedPipeClientProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &pid)
+        && runsAsThisUser(pid);
 }
 
 } // namespace instanceaddress
