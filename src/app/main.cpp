@@ -1,4 +1,5 @@
 #include "app/app_paths.h"
+#include "app/outside_launch.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "core/startup_trace.h"
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
         std::printf("Brontavia %s\n", qPrintable(settings::version()));
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], outsidelaunch::kArgument) == 0)
+        return outsidelaunch::run(argc, argv);
     if (!hasADisplay(argc, argv)) {
         std::fprintf(stderr, "no display: Brontavia needs a graphical session (DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;

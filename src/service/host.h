@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the tunnel service's one policy (tunnel_policy.h) asks of the system
 // it runs on. Each platform implements it once: linux/linux_host (wg-quick,
@@ -84,6 +85,14 @@ public:
     // for a full tunnel on Linux), put back when someone removed it; what it
     // put back, for the log, or nothing.
     virtual std::optional<std::string> keepTunnelFirewall(const std::string &) { return std::nullopt; }
+
+    // Apps outside the VPN: the sockets that pass the rules as the system
+    // shows them now (none where the platform cannot tell apps apart).
+    virtual std::vector<OutsideGroup> outsideGroups() { return {}; }
+    // Their packets take the machine's own route and their name lookups the
+    // system's own resolver, beside whatever tunnel the record says is up
+    // (nothing: none is). Nothing to do where there are none.
+    virtual void routeOutside(const std::string &, const std::optional<TunnelRecord> &) {}
 };
 
 } // namespace service

@@ -75,7 +75,10 @@ void TunnelPolicy::run(const Request &request, const Caller &caller, const Answe
     if (const Done may = allowed(); !may)
         return answer(replyOf(may.error()));
     Afterwards afterwards;
-    answer(carryOut(request, caller, afterwards));
+    const Reply reply = carryOut(request, caller, afterwards);
+    // Apps outside the VPN follow whatever the command made of the tunnel.
+    m_host.routeOutside(request.name, record(request.name));
+    answer(reply);
     if (afterwards)
         afterwards();
 }
@@ -101,6 +104,10 @@ Reply TunnelPolicy::carryOut(const Request &request, const Caller &caller, After
         return killSwitch(request.name, request.command == Command::killSwitchOn);
     case Command::change:
         return change(request.name, request.agent);
+    case Command::outsideShow:
+    case Command::outsideSet:
+    case Command::outsideLaunch:
+        return {Outcome::refused, "refused: apps outside the VPN are the running service's to follow"};
     case Command::status:
         break;
     }
@@ -118,6 +125,12 @@ Done TunnelPolicy::takeDown(const std::string &name, const TunnelRecord &record)
     return m_host.stop(name, [&](const LinkIdentity &left) { return isRecordedLink(record, left); });
 }
 
+Rules TunnelPolicy::withOutside(Rules rules)
+{
+    rules.outside = m_host.outsideGroups();
+    return rules;
+}
+
 Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Rules &rules)
 {
     // Recorded first: rules that are in are always recorded, so their owner
@@ -129,7 +142,7 @@ Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Ru
         record.guard = before;
         return recorded;
     }
-    if (const Done installed = m_host.installRules(name, rules); !installed) {
+    if (const Done installed = m_host.installRules(name, withOutside(rules)); !installed) {
         record.guard = before;
         (void)write(name, record);
         return installed;
@@ -375,6 +388,8 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
 {
     const CommandLock oneAtATime(m_host);
     std::optional<TunnelRecord> raised = record(name);
+    // A flush takes the route of apps outside the VPN too.
+    m_host.routeOutside(name, raised);
     if (!raised || !raised->guard)
         return std::nullopt;
     // A flush takes the tunnel's own tables too; they come back with ours.
@@ -382,10 +397,22 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
         m_host.link(name) != Link::absent ? m_host.keepTunnelFirewall(name) : std::nullopt;
     if (m_host.rulesHold(name))
         return tunnelsOwn ? std::optional(Restored{true, *tunnelsOwn}) : std::nullopt;
-    if (const Done put = m_host.installRules(name, *raised->guard); !put)
+    if (const Done put = m_host.installRules(name, withOutside(*raised->guard)); !put)
         return Restored{false, "The kill switch's rules were gone and could not be put back: " + put.error().text};
     return Restored{true, "The kill switch's rules were gone or changed: put back"
                               + (tunnelsOwn ? "; " + *tunnelsOwn : std::string())};
+}
+
+std::optional<std::string> TunnelPolicy::keepOutside(const std::string &name)
+{
+    const CommandLock oneAtATime(m_host);
+    const std::optional<TunnelRecord> raised = record(name);
+    m_host.routeOutside(name, raised);
+    if (!raised || !raised->guard)
+        return std::nullopt;
+    if (const Done put = m_host.installRules(name, withOutside(*raised->guard)); !put)
+        return "The kill switch's rules could not be made again for the apps outside the VPN: " + put.error().text;
+    return std::nullopt;
 }
 
 void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)

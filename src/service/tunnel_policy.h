@@ -59,6 +59,11 @@ public:
     };
     std::optional<Restored> keepKillSwitch(const std::string &name);
 
+    // Apps outside the VPN came or went: the rules are made again with the
+    // sockets that pass now, and their route beside the tunnel. Answers a
+    // line for the log when the rules could not be put in.
+    std::optional<std::string> keepOutside(const std::string &name);
+
     // For the uninstaller: takes down what was raised and lifts the rules.
     void takeDownWhatWasRaised(const std::string &name);
 
@@ -82,6 +87,8 @@ private:
     // The tunnel down, when its interface is still the recorded one; then
     // nothing of it is left but the record.
     Done takeDown(const std::string &name, const TunnelRecord &record);
+    // The rules as they go in: the recorded ones with the sockets that pass now.
+    Rules withOutside(Rules rules);
     // The rules in, and recorded with the tunnel.
     Done guard(const std::string &name, TunnelRecord &record, const Rules &rules);
     Done unguard(const std::string &name, TunnelRecord &record);

@@ -46,15 +46,28 @@ struct TunnelTraffic {
     }
 };
 
+// Sockets the user chose to keep outside the tunnel (Linux: the sockets of
+// one cgroup, by its path as nft resolves it, under /sys/fs/cgroup, and its
+// depth in the cgroup hierarchy). They are the system's now, never recorded:
+// the rules are made again whenever they change.
+struct OutsideGroup {
+    std::string path;
+    unsigned level = 0;
+    bool operator==(const OutsideGroup &) const = default;
+};
+
 // What the kill switch lets out besides what always passes (loopback, the
 // tunnel's interface, DHCP, neighbour discovery).
 struct Rules {
     std::vector<AddressPort> endpoints; // the tunnel's own packets to these
     TunnelTraffic traffic;              // told by this; not known: anything to their ports
     std::vector<AddressPort> agents;    // TCP to these: the next host's agent in a change
+    // Everything from these passes, wherever it goes (apps outside the VPN).
+    std::vector<OutsideGroup> outside;
     bool operator==(const Rules &other) const
     {
-        return endpoints == other.endpoints && traffic.sameMarks(other.traffic) && agents == other.agents;
+        return endpoints == other.endpoints && traffic.sameMarks(other.traffic) && agents == other.agents
+            && outside == other.outside;
     }
 };
 

@@ -14,7 +14,8 @@ std::string usage()
     return "usage: brontavia-tunnel up [--kill-switch] NAME < config\n"
            "       brontavia-tunnel down|status|cleanup NAME\n"
            "       brontavia-tunnel killswitch on|off NAME\n"
-           "       brontavia-tunnel change ADDRESS:PORT NAME";
+           "       brontavia-tunnel change ADDRESS:PORT NAME\n"
+           "       brontavia-tunnel outside show|set|launch NAME";
 }
 
 std::optional<AddressPort> parseAddressPort(const std::string &text)
@@ -83,6 +84,15 @@ Result<Request, std::string> readRequest(const std::vector<std::string> &words, 
         request.command = Command::cleanup;
     } else if (!plain && verb == "killswitch" && (words[1] == "on" || words[1] == "off")) {
         request.command = words[1] == "on" ? Command::killSwitchOn : Command::killSwitchOff;
+    } else if (!plain && verb == "outside" && (words[1] == "show" || words[1] == "set" || words[1] == "launch")) {
+        request.command = words[1] == "show" ? Command::outsideShow
+            : words[1] == "set"              ? Command::outsideSet
+                                             : Command::outsideLaunch;
+        if (request.command == Command::outsideSet) {
+            if (body.size() > kMaxConfig)
+                return refusal("refused: the list of apps is longer than 64 KiB");
+            request.config = std::move(body);
+        }
     } else if (!plain && verb == "change") {
         const std::optional<AddressPort> agent = parseAddressPort(words[1]);
         if (!agent)
@@ -92,7 +102,7 @@ Result<Request, std::string> readRequest(const std::vector<std::string> &words, 
     } else {
         return refusal(usage());
     }
-    if (request.command != Command::up && !body.empty())
+    if (request.command != Command::up && request.command != Command::outsideSet && !body.empty())
         return refusal(usage());
     return request;
 }
@@ -115,6 +125,12 @@ std::vector<std::string> requestWords(const Request &request)
         return {"killswitch", "off", request.name};
     case Command::change:
         return {"change", addressPortText(request.agent), request.name};
+    case Command::outsideShow:
+        return {"outside", "show", request.name};
+    case Command::outsideSet:
+        return {"outside", "set", request.name};
+    case Command::outsideLaunch:
+        return {"outside", "launch", request.name};
     }
     return {};
 }

@@ -116,7 +116,7 @@ std::vector<unsigned> dhcpClientAccounts()
 
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
                     const TunnelTraffic &traffic, const std::vector<Endpoint> &agents,
-                    const std::vector<unsigned> &dhcpAccounts)
+                    const std::vector<unsigned> &dhcpAccounts, const std::vector<service::OutsideGroup> &outside)
 {
     std::string owners;
     for (const unsigned account : dhcpAccounts)
@@ -142,6 +142,9 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
     for (const Endpoint &agent : agents)
         nft << "\t\t" << (agent.ipv6 ? "ip6" : "ip") << " daddr " << agent.address << " tcp dport " << agent.port
             << " accept\n";
+    // The user chose these apps to be outside the VPN.
+    for (const service::OutsideGroup &group : outside)
+        nft << "\t\t" << outsideMatch(group) << " accept\n";
     // The machine keeps its address (a DHCP renewal is sent to the server
     // itself) and finds its router and neighbours; all of it stays on the
     // link. (The kernel's own neighbour discovery has no socket, so no
@@ -159,6 +162,71 @@ std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint
         << "\t\toifname \"" << interfaceName << "\" accept\n"
         << "\t\tiifname \"" << interfaceName << "\" accept\n"
         << "\t}\n}\n";
+    return nft.str();
+}
+
+std::string outsideMatch(const service::OutsideGroup &group)
+{
+    // The path comes from a folder name a user may choose: only what nft
+    // reads back as the same text goes in.
+    std::string quoted;
+    for (const char c : group.path)
+        quoted += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    return "socket cgroupv2 level " + std::to_string(group.level) + " \"" + quoted + "\"";
+}
+
+std::string outsideRoute(const OutsideRoute &route)
+{
+    const std::string table(kOutsideTable);
+    const bool tunnel = route.fwmark != 0 || !route.tunnelDns.empty();
+    if (route.groups.empty() || !tunnel)
+        return "add table " + table + "\ndelete table " + table + "\n";
+    std::ostringstream mark;
+    mark << "0x" << std::hex << route.fwmark;
+    const auto set = [](const std::vector<std::string> &items, bool ipv6) {
+        std::string text;
+        for (const std::string &item : items) {
+            if ((item.find(':') != std::string::npos) == ipv6)
+                text += (text.empty() ? "" : ", ") + item;
+        }
+        return text.empty() ? text : "{ " + text + " }";
+    };
+    std::ostringstream nft;
+    nft << "add table " << table << "\n"
+        << "delete table " << table << "\n"
+        << "table " << table << " {\n";
+    if (route.fwmark != 0) {
+        nft << "\tchain mark {\n"
+            << "\t\ttype route hook output priority mangle; policy accept;\n";
+        for (const service::OutsideGroup &group : route.groups)
+            nft << "\t\t" << outsideMatch(group) << " meta mark set " << mark.str() << " ct mark set " << mark.str()
+                << "\n";
+        nft << "\t}\n"
+            << "\tchain back {\n"
+            << "\t\ttype filter hook prerouting priority mangle; policy accept;\n"
+            << "\t\tct mark " << mark.str() << " meta mark set ct mark\n"
+            << "\t}\n";
+    }
+    nft << "\tchain lookups {\n"
+        << "\t\ttype nat hook output priority dstnat; policy accept;\n";
+    for (const auto &[ipv6, resolver] : {std::pair{false, route.resolver}, std::pair{true, route.resolver6}}) {
+        const std::string servers = set(route.tunnelDns, ipv6);
+        if (servers.empty() || resolver.empty())
+            continue;
+        for (const service::OutsideGroup &group : route.groups)
+            nft << "\t\t" << outsideMatch(group) << (ipv6 ? " ip6" : " ip") << " daddr " << servers
+                << " meta l4proto { tcp, udp } th dport 53 dnat" << (ipv6 ? " ip6 to [" : " ip to ") << resolver
+                << (ipv6 ? "]" : "") << "\n";
+    }
+    nft << "\t}\n"
+        << "\tchain leave {\n"
+        << "\t\ttype nat hook postrouting priority srcnat; policy accept;\n";
+    for (const bool ipv6 : {false, true}) {
+        if (const std::string own = set(route.tunnelAddresses, ipv6); !own.empty())
+            nft << "\t\t" << (ipv6 ? "ip6" : "ip") << " saddr " << own << " oifname != \"" << route.interfaceName
+                << "\" masquerade\n";
+    }
+    nft << "\t}\n}\n";
     return nft.str();
 }
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-// The action the package's polkit file declares.
-constexpr char kAction[] = "org.brontavia.vpn.tunnel";
 constexpr int kLimitSeconds = 10;
 // pkcheck's exit codes: 0 authorised; 1 not, 2 a challenge, 3 dismissed;
 // anything else (127) an error on the way.
@@ -14,7 +12,7 @@ constexpr int kDismissed = 3;
 
 } // namespace
 
-PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why)
+PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why, const char *action)
 {
     const std::string uid = std::to_string(caller.uid());
     if (!caller.stillTheCaller()) {
@@ -28,13 +26,15 @@ PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why)
     }
     const std::string process =
         std::to_string(caller.pid()) + ',' + std::to_string(caller.startTime()) + ',' + uid;
-    const ProgramResult answer = runProgram({pkcheck, "--action-id", kAction, "--process", process}, {}, kLimitSeconds);
+    const ProgramResult answer = runProgram({pkcheck, "--action-id", action, "--process", process}, {}, kLimitSeconds);
     if (!answer.ran) {
         *why = "polkit could not be asked: no answer within " + std::to_string(kLimitSeconds) + " s";
         return PolkitVerdict::unreachable;
     }
     if (answer.exitCode >= kNotAuthorised && answer.exitCode <= kDismissed) {
-        *why = "polkit does not allow uid " + uid + " to change the tunnel";
+        *why = "polkit does not allow uid " + uid + (action == std::string(kTunnelAction)
+                                                         ? " to change the tunnel"
+                                                         : " to choose apps outside the VPN");
         return PolkitVerdict::refused;
     }
     if (answer.exitCode != 0) {

@@ -15,4 +15,10 @@ enum class PolkitVerdict {
     unreachable, // polkit could not be asked (not installed, no answer in time, an error)
 };
 
-PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why);
+// The actions the package's polkit file declares: the tunnel and its kill
+// switch; and the apps a user keeps outside the VPN, an action of its own so
+// that an administrator may allow the one and not the other.
+inline constexpr char kTunnelAction[] = "org.brontavia.vpn.tunnel";
+inline constexpr char kOutsideAction[] = "org.brontavia.vpn.outside";
+
+PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why, const char *action = kTunnelAction);
