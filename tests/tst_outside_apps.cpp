@@ -7,6 +7,7 @@
 #include "service/linux/cgroup_place.h"
 #include "service/linux/nft_rules.h"
 #include "service/linux/outside_apps.h"
+#include "service/what_passes.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <QTest>
@@ -132,16 +133,22 @@ private slots:
     // to; everything else keeps the rules it had.
     void theKillSwitchLetsTheChosenAppsOut()
     {
-        const std::vector<killswitch::Endpoint> endpoints{{"10.77.0.1", false, 51820}};
-        const std::vector<service::OutsideGroup> outside{{"unified/user.slice/a-b-1.scope", 2}, {"x/y", 2}};
-        const std::string without = killswitch::ruleset("Brontavia", endpoints, {0xca6c, 0}, {}, {0});
-        const std::string with = killswitch::ruleset("Brontavia", endpoints, {0xca6c, 0}, {}, {0}, outside);
+        service::Rules rules;
+        rules.endpoints = {{"10.77.0.1", false, 51820}};
+        rules.localNetwork = true;
+        rules.localPrefixes = {"192.168.1.0/24"};
+        const std::string without = killswitch::ruleset("Brontavia", whatpasses::describe(rules), {0xca6c, 0}, {0});
+        rules.outside = {{"unified/user.slice/a-b-1.scope", 2}, {"x/y", 2}};
+        const std::string with = killswitch::ruleset("Brontavia", whatpasses::describe(rules), {0xca6c, 0}, {0});
         QString rows = QString::fromStdString(with);
         QVERIFY(rows.contains("\t\tsocket cgroupv2 level 2 \"unified/user.slice/a-b-1.scope\" accept\n"));
         QVERIFY(rows.contains("\t\tsocket cgroupv2 level 2 \"x/y\" accept\n"));
         for (const QString &line : QString::fromStdString(without).split('\n'))
             QVERIFY2(rows.contains(line), qPrintable(line));
         QCOMPARE(rows.count('\n') - QString::fromStdString(without).count('\n'), 2);
+        // Before the rows that drop: their lookups reach the resolver they ask.
+        QVERIFY(rows.contains(" dport 53 drop"));
+        QVERIFY(rows.indexOf("\"x/y\" accept") < rows.indexOf(" dport 53 drop"));
     }
 
     // Beside a full tunnel: the mark its routing skips, the connection

@@ -51,6 +51,15 @@ std::string describe(const Rules &rules)
         text = "to " + service::addressListText(rules.endpoints) + (rules.traffic.known() ? ", told" : "");
     if (!rules.agents.empty())
         text += (text.empty() ? "" : "; ") + std::string("agents ") + service::addressListText(rules.agents);
+    if (rules.serviceLookups || !rules.services.empty())
+        text += (text.empty() ? "" : "; ") + std::string("services ") + service::addressListText(rules.services)
+            + (rules.serviceLookups ? " with lookups" : "");
+    if (rules.localNetwork) {
+        std::string prefixes;
+        for (const std::string &prefix : rules.localPrefixes)
+            prefixes += (prefixes.empty() ? "" : ",") + prefix;
+        text += (text.empty() ? "" : "; ") + std::string("local ") + prefixes;
+    }
     return text.empty() ? "nothing" : text;
 }
 
@@ -175,6 +184,17 @@ public:
         return std::string("put back");
     }
     bool tunnelTablesGone = false;
+
+    std::optional<std::string> readIntents() override { return intents; }
+    Done writeIntents(const std::string &text) override
+    {
+        intents = text;
+        return {};
+    }
+    std::vector<std::string> localPrefixes(const std::string &) override { return prefixes; }
+    std::vector<tunnel::AddressPort> serviceAddresses() override { return {{"203.0.113.5", false, 443}}; }
+    std::optional<std::string> intents;
+    std::vector<std::string> prefixes{"192.168.1.0/24", "fe80::/64"};
 
     std::string lastConfig;
 
@@ -611,6 +631,169 @@ private slots:
         QVERIFY(again.index == read.index && again.kind == read.kind && again.endpoints == read.endpoints);
         QVERIFY(again.traffic.sameMarks(read.traffic));
         QVERIFY(again.guard == read.guard);
+    }
+
+    // "Always require VPN" and "Allow local network": what goes in, from
+    // which state, and who may turn them off. Each row runs its commands in
+    // turn; the last one's outcome and the rules after it are compared.
+    void theSettings_data()
+    {
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<QStringList>("commands"); // "who: command"
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("rules");
+        const int done = int(Outcome::done);
+        const int another = int(Outcome::anotherUsersTunnel);
+        const QString lockdown = "services 203.0.113.5:443 with lookups";
+        QTest::addRow("lockdown with nothing up") << Before::nothing << QStringList{"owner: lockdown on"} << done
+                                                  << lockdown;
+        QTest::addRow("lockdown with the catalogue's hosts")
+            << Before::nothing << QStringList{"owner: lockdown on", "owner: hosts"} << done
+            << "services 203.0.113.5:443,198.51.100.20:5000 with lookups";
+        QTest::addRow("lockdown beside a guarded tunnel")
+            << Before::guardedTunnel << QStringList{"owner: lockdown on"} << done
+            << "to 192.0.2.7:51820, told; " + lockdown;
+        QTest::addRow("lockdown beside an unguarded tunnel: its packets pass")
+            << Before::tunnel << QStringList{"owner: lockdown on"} << done << "to 192.0.2.7:51820, told; " + lockdown;
+        QTest::addRow("the tunnel's down leaves the lockdown")
+            << Before::guardedTunnel << QStringList{"owner: lockdown on", "owner: down"} << done << lockdown;
+        QTest::addRow("the kill switch off leaves the lockdown")
+            << Before::guardedTunnel << QStringList{"owner: lockdown on", "owner: killswitch off"} << done
+            << "to 192.0.2.7:51820, told; " + lockdown;
+        QTest::addRow("an up under lockdown is guarded")
+            << Before::nothing << QStringList{"owner: lockdown on", "owner: up"} << done
+            << "to 192.0.2.1:51820, told; " + lockdown;
+        QTest::addRow("lockdown off by its owner") << Before::nothing
+                                                   << QStringList{"owner: lockdown on", "owner: lockdown off"} << done
+                                                   << "none";
+        QTest::addRow("lockdown off by another user")
+            << Before::nothing << QStringList{"owner: lockdown on", "other: lockdown off"} << another << lockdown;
+        QTest::addRow("lockdown off by root") << Before::nothing
+                                              << QStringList{"owner: lockdown on", "root: lockdown off"} << done
+                                              << "none";
+        QTest::addRow("another user's hosts under lockdown")
+            << Before::nothing << QStringList{"owner: lockdown on", "other: hosts"} << another << lockdown;
+        QTest::addRow("local network alone holds nothing")
+            << Before::nothing << QStringList{"owner: local-network on"} << done << "none";
+        QTest::addRow("local network with the kill switch")
+            << Before::guardedTunnel << QStringList{"owner: local-network on"} << done
+            << "to 192.0.2.7:51820, told; local 192.168.1.0/24,fe80::/64";
+        QTest::addRow("local network with lockdown")
+            << Before::nothing << QStringList{"owner: lockdown on", "owner: local-network on"} << done
+            << lockdown + "; local 192.168.1.0/24,fe80::/64";
+        QTest::addRow("local network off by another user")
+            << Before::guardedTunnel << QStringList{"owner: local-network on", "other: local-network off"}
+            << another << "to 192.0.2.7:51820, told; local 192.168.1.0/24,fe80::/64";
+        QTest::addRow("local network off by its owner")
+            << Before::guardedTunnel << QStringList{"owner: local-network on", "owner: local-network off"} << done
+            << "to 192.0.2.7:51820, told";
+    }
+    void theSettings()
+    {
+        QFETCH(Before, before);
+        QFETCH(QStringList, commands);
+        QFETCH(int, outcome);
+        QFETCH(QString, rules);
+        RecordingHost host;
+        lay(host, before);
+        TunnelPolicy policy(host);
+        tunnel::Reply reply;
+        for (const QString &line : commands) {
+            const QString who = line.section(": ", 0, 0);
+            const QStringList words = line.section(": ", 1).split(' ');
+            const Caller &caller = who == "owner" ? kOwner : who == "other" ? kOther : kRoot;
+            std::vector<std::string> asked;
+            for (const QString &word : words)
+                asked.push_back(word.toStdString());
+            if (words.first() == "hosts")
+                asked.push_back("198.51.100.20:5000");
+            asked.push_back(kName);
+            auto parsed = tunnel::readRequest(asked, words.first() == "up" ? config() : std::string());
+            QVERIFY2(parsed, qPrintable(line));
+            reply = policy.run(*parsed, caller);
+        }
+        QCOMPARE(int(reply.outcome), outcome);
+        QCOMPARE(rulesIn(host), rules);
+        QCOMPARE(host.locks, 0);
+    }
+
+    // The status says what holds: blocking while rules hold with no tunnel
+    // up, the settings, and the prefixes let through.
+    void theStatusTellsTheSettings()
+    {
+        RecordingHost host;
+        TunnelPolicy policy(host);
+        const auto ask = [&](const std::vector<std::string> &words) {
+            std::vector<std::string> asked = words;
+            asked.push_back(kName);
+            return policy.run(*tunnel::readRequest(asked, {}), kOwner);
+        };
+        QCOMPARE(QString::fromStdString(ask({"status"}).text),
+                 R"({"interface":"absent","kept":false,"killSwitch":false})");
+        QVERIFY(ask({"lockdown", "on"}).done());
+        QVERIFY(ask({"local-network", "on"}).done());
+        QCOMPARE(QString::fromStdString(ask({"status"}).text),
+                 R"({"interface":"absent","kept":false,"killSwitch":false,"blocking":true,)"
+                 R"("alwaysRequireVpn":true,"localNetwork":true,"allowedLocal":["192.168.1.0/24","fe80::/64"]})");
+        // The links change: the watcher's look makes the rules follow them.
+        host.prefixes = {"10.5.0.0/16"};
+        const auto followed = policy.keepKillSwitch(kName);
+        QVERIFY(followed && followed->putBack);
+        QCOMPARE(QString::fromStdString(followed->line),
+                 "The local network the rules let through follows the links: 10.5.0.0/16");
+        QCOMPARE(rulesIn(host), "services 203.0.113.5:443 with lookups; local 10.5.0.0/16");
+        QVERIFY(!policy.keepKillSwitch(kName));
+        // A flush takes them; they come back, with the settings' parts.
+        host.installed.reset();
+        QVERIFY(policy.keepKillSwitch(kName));
+        QCOMPARE(rulesIn(host), "services 203.0.113.5:443 with lookups; local 10.5.0.0/16");
+        // A restarted service (a new policy) reads the kept settings.
+        TunnelPolicy again(host);
+        host.installed.reset();
+        QVERIFY(again.keepKillSwitch(kName));
+        QCOMPARE(rulesIn(host), "services 203.0.113.5:443 with lookups; local 10.5.0.0/16");
+    }
+
+    // The settings as kept read back; hosts are bounded and strict.
+    void settingsReadBack_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("taken");
+        QTest::addRow("two hosts") << "hosts 198.51.100.20:5000,[2001:db8::5]:5000" << true;
+        QTest::addRow("none") << "hosts -" << true;
+        QTest::addRow("a name") << "hosts vpn.example:5000" << false;
+        QTest::addRow("twice the same") << "hosts 198.51.100.20:5000,198.51.100.20:5000" << false;
+        QTest::addRow("an empty item") << "hosts 198.51.100.20:5000," << false;
+        QTest::addRow("nft syntax") << "hosts 1.2.3.4:5;flush" << false;
+        QString many;
+        for (int i = 0; i <= int(tunnel::kMaxHosts); ++i)
+            many += (many.isEmpty() ? "" : ",") + QStringLiteral("10.0.%1.%2:5000").arg(i / 200).arg(i % 200 + 1);
+        QTest::addRow("one too many") << "hosts " + many << false;
+        QTest::addRow("lockdown maybe") << "lockdown maybe" << false;
+        QTest::addRow("local-network off") << "local-network off" << true;
+    }
+    void settingsReadBack()
+    {
+        QFETCH(QString, words);
+        QFETCH(bool, taken);
+        std::vector<std::string> asked;
+        for (const QString &word : words.split(' '))
+            asked.push_back(word.toStdString());
+        asked.push_back(kName);
+        const auto parsed = tunnel::readRequest(asked, {});
+        QCOMPARE(bool(parsed), taken);
+        if (!parsed)
+            return;
+        QCOMPARE(tunnel::requestWords(*parsed), asked);
+        service::Intents intents;
+        intents.lockdown = true;
+        intents.lockdownOwner = kOwner.account;
+        intents.localNetwork = true;
+        intents.hosts = parsed->hosts;
+        const service::Intents again = service::readIntents(service::intentsText(intents));
+        QVERIFY(again.lockdown && again.localNetwork && again.lockdownOwner == kOwner.account);
+        QVERIFY(!again.localNetworkOwner.known());
+        QVERIFY(again.hosts == parsed->hosts);
     }
 };
 

@@ -93,6 +93,21 @@ public:
     // system's own resolver, beside whatever tunnel the record says is up
     // (nothing: none is). Nothing to do where there are none.
     virtual void routeOutside(const std::string &, const std::optional<TunnelRecord> &) {}
+    // The settings that hold beside the tunnel (Intents, tunnel_record.h),
+    // kept where only the service may read or change them and where they
+    // outlive a reboot. A host that cannot keep them says so when asked to.
+    virtual std::optional<std::string> readIntents() { return std::nullopt; }
+    virtual Done writeIntents(const std::string &)
+    {
+        return problem("this system cannot keep the settings", tunnel::Outcome::firewallUnavailable);
+    }
+    // The prefixes of every link that is up and not the tunnel nor loopback,
+    // as "192.168.1.0/24" and "fe80::/64", in a stable order.
+    virtual std::vector<std::string> localPrefixes(const std::string &) { return {}; }
+    // The service API's and the public-IP lookup's addresses and ports, the
+    // names looked up by the service's own socket; nothing when none
+    // resolves now.
+    virtual std::vector<AddressPort> serviceAddresses() { return {}; }
 };
 
 } // namespace service

@@ -3,6 +3,8 @@
 #include "service/caller_rules.h"
 #include "service/endpoint_pinning.h"
 
+#include <algorithm>
+
 namespace service {
 
 namespace {
@@ -63,6 +65,24 @@ void TunnelPolicy::run(const Request &request, const Caller &caller, const Answe
     if (request.command == Command::status)
         return answer(status(request.name, caller));
     const auto allowed = [&] {
+        // The settings are their owner's, as the tunnel is its raiser's: the
+        // one who turned a setting on, or an administrator, turns it off.
+        const Intents settings = intents();
+        switch (request.command) {
+        case Command::lockdownOn:
+        case Command::localNetworkOn:
+            return callerrules::mayAct(request.command, caller, std::nullopt);
+        case Command::lockdownOff:
+        case Command::hosts:
+            return callerrules::mayAct(request.command, caller,
+                                       settings.lockdown ? std::optional(settings.lockdownOwner) : std::nullopt);
+        case Command::localNetworkOff:
+            return callerrules::mayAct(request.command, caller,
+                                       settings.localNetwork ? std::optional(settings.localNetworkOwner)
+                                                             : std::nullopt);
+        default:
+            break;
+        }
         const std::optional<TunnelRecord> raised = record(request.name);
         return callerrules::mayAct(request.command, caller, raised ? std::optional(raised->owner) : std::nullopt);
     };
@@ -108,6 +128,13 @@ Reply TunnelPolicy::carryOut(const Request &request, const Caller &caller, After
     case Command::outsideSet:
     case Command::outsideLaunch:
         return {Outcome::refused, "refused: apps outside the VPN are the running service's to follow"};
+    case Command::lockdownOn:
+    case Command::lockdownOff:
+    case Command::localNetworkOn:
+    case Command::localNetworkOff:
+        return setting(request, caller);
+    case Command::hosts:
+        return hosts(request.name, request.hosts);
     case Command::status:
         break;
     }
@@ -125,12 +152,6 @@ Done TunnelPolicy::takeDown(const std::string &name, const TunnelRecord &record)
     return m_host.stop(name, [&](const LinkIdentity &left) { return isRecordedLink(record, left); });
 }
 
-Rules TunnelPolicy::withOutside(Rules rules)
-{
-    rules.outside = m_host.outsideGroups();
-    return rules;
-}
-
 Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Rules &rules)
 {
     // Recorded first: rules that are in are always recorded, so their owner
@@ -142,7 +163,7 @@ Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Ru
         record.guard = before;
         return recorded;
     }
-    if (const Done installed = m_host.installRules(name, withOutside(rules)); !installed) {
+    if (const Done installed = apply(name, withSettings(name, rules, record, intents())); !installed) {
         record.guard = before;
         (void)write(name, record);
         return installed;
@@ -152,10 +173,54 @@ Done TunnelPolicy::guard(const std::string &name, TunnelRecord &record, const Ru
 
 Done TunnelPolicy::unguard(const std::string &name, TunnelRecord &record)
 {
-    if (const Done cleared = m_host.clearRules(name); !cleared)
-        return cleared;
+    // "Always require VPN" keeps its own rules once the tunnel's are gone.
+    TunnelRecord without = record;
+    without.guard.reset();
+    if (const Done lifted = apply(name, withSettings(name, std::nullopt, without, intents())); !lifted)
+        return lifted;
     record.guard.reset();
     return write(name, record);
+}
+
+Intents TunnelPolicy::intents()
+{
+    const std::optional<std::string> text = m_host.readIntents();
+    return text ? readIntents(*text) : Intents{};
+}
+
+std::optional<Rules> TunnelPolicy::withSettings(const std::string &name, const std::optional<Rules> &tunnels,
+                                                const std::optional<TunnelRecord> &record, const Intents &settings)
+{
+    if (!tunnels && !settings.lockdown)
+        return std::nullopt;
+    Rules rules = tunnels.value_or(Rules{});
+    if (settings.lockdown) {
+        // A tunnel raised without its own rules still gets its packets out.
+        if (!tunnels && record && m_host.link(name) != Link::absent) {
+            rules.endpoints = record->endpoints;
+            rules.traffic = record->traffic;
+        }
+        rules.services = m_host.serviceAddresses();
+        for (const AddressPort &host : settings.hosts)
+            if (std::find(rules.services.begin(), rules.services.end(), host) == rules.services.end())
+                rules.services.push_back(host);
+        rules.serviceLookups = true;
+    }
+    if (settings.localNetwork) {
+        rules.localNetwork = true;
+        rules.localPrefixes = m_host.localPrefixes(name);
+    }
+    // Apps outside the VPN pass whichever rules hold.
+    rules.outside = m_host.outsideGroups();
+    return rules;
+}
+
+Done TunnelPolicy::apply(const std::string &name, const std::optional<Rules> &rules)
+{
+    const Done done = rules ? m_host.installRules(name, *rules) : m_host.clearRules(name);
+    if (done)
+        m_applied = rules;
+    return done;
 }
 
 void TunnelPolicy::fallBack(const std::string &name, const std::optional<Rules> &held)
@@ -190,8 +255,11 @@ Done TunnelPolicy::readTraffic(const std::string &name, TunnelRecord &record)
     return {};
 }
 
-Reply TunnelPolicy::up(const Request &request, const Caller &caller, Afterwards &afterwards)
+Reply TunnelPolicy::up(const Request &given, const Caller &caller, Afterwards &afterwards)
 {
+    // Under "Always require VPN" every tunnel is raised behind the rules.
+    Request request = given;
+    request.killSwitch = request.killSwitch || intents().lockdown;
     const std::string &name = request.name;
     const Result<std::string, Problem> checked = m_host.checkConfiguration(request.config);
     if (!checked)
@@ -328,6 +396,7 @@ Reply TunnelPolicy::killSwitch(const std::string &name, bool on)
     if (!raised)
         return {Outcome::notOurs, "refused: " + name + " is not a tunnel " + m_host.serviceName() + " raised"};
     if (!on) {
+        // Under "Always require VPN" the tunnel keeps the settings' rules.
         const Done lifted = unguard(name, *raised);
         forgetIfGone(name);
         return lifted ? done() : replyOf(lifted.error());
@@ -381,26 +450,119 @@ Reply TunnelPolicy::status(const std::string &name, const Caller &caller)
     // administrator's), not every account's.
     const std::optional<tunnel::HandshakeAge> handshake =
         raised && link == Link::up && (kept || caller.administrator) ? m_host.handshake(name) : std::nullopt;
-    return done(tunnel::statusLine(link, kept, guarded, handshake, m_host.firewallAvailable().ok()));
+    const Intents settings = intents();
+    tunnel::Protection protection;
+    protection.alwaysRequireVpn = settings.lockdown;
+    protection.localNetwork = settings.localNetwork;
+    const bool holding = (raised && raised->guard) || settings.lockdown;
+    protection.blocking = holding && link != Link::up && m_host.rulesHold(name);
+    if (settings.localNetwork && holding)
+        protection.allowedLocal = m_applied && m_applied->localNetwork ? m_applied->localPrefixes
+                                                                       : m_host.localPrefixes(name);
+    return done(tunnel::statusLine(link, kept, guarded, handshake, m_host.firewallAvailable().ok(), protection));
+}
+
+Reply TunnelPolicy::setting(const Request &request, const Caller &caller)
+{
+    const std::string &name = request.name;
+    const Intents before = intents();
+    Intents after = before;
+    switch (request.command) {
+    case Command::lockdownOn:
+        if (const Done available = m_host.firewallAvailable(); !available)
+            return replyOf(available.error());
+        if (!after.lockdown)
+            after.lockdownOwner = caller.account;
+        after.lockdown = true;
+        break;
+    case Command::lockdownOff:
+        after.lockdown = false;
+        after.lockdownOwner = {};
+        break;
+    case Command::localNetworkOn:
+        if (!after.localNetwork)
+            after.localNetworkOwner = caller.account;
+        after.localNetwork = true;
+        break;
+    case Command::localNetworkOff:
+        after.localNetwork = false;
+        after.localNetworkOwner = {};
+        break;
+    default:
+        return {Outcome::refused, tunnel::usage()};
+    }
+    // Kept first, so the rules that go in are always the kept ones, and a
+    // service that starts again (or the boot) puts the same back.
+    if (const Done kept = m_host.writeIntents(intentsText(after)); !kept)
+        return replyOf(kept.error());
+    const std::optional<TunnelRecord> raised = record(name);
+    const std::optional<Rules> tunnels = raised ? raised->guard : std::nullopt;
+    if (const Done applied = apply(name, withSettings(name, tunnels, raised, after)); !applied) {
+        (void)m_host.writeIntents(intentsText(before));
+        (void)apply(name, withSettings(name, tunnels, raised, before));
+        return replyOf(applied.error());
+    }
+    return done();
+}
+
+Reply TunnelPolicy::hosts(const std::string &name, const std::vector<AddressPort> &hosts)
+{
+    Intents settings = intents();
+    if (settings.hosts == hosts && !settings.lockdown)
+        return done();
+    const Intents before = settings;
+    settings.hosts = hosts;
+    if (const Done kept = m_host.writeIntents(intentsText(settings)); !kept)
+        return replyOf(kept.error());
+    if (!settings.lockdown)
+        return done();
+    // The service's own names are looked up again as well.
+    const std::optional<TunnelRecord> raised = record(name);
+    const std::optional<Rules> tunnels = raised ? raised->guard : std::nullopt;
+    if (const Done applied = apply(name, withSettings(name, tunnels, raised, settings)); !applied) {
+        (void)m_host.writeIntents(intentsText(before));
+        return replyOf(applied.error());
+    }
+    return done();
 }
 
 std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::string &name)
 {
     const CommandLock oneAtATime(m_host);
-    std::optional<TunnelRecord> raised = record(name);
+    const std::optional<TunnelRecord> raised = record(name);
     // A flush takes the route of apps outside the VPN too.
     m_host.routeOutside(name, raised);
-    if (!raised || !raised->guard)
+    const std::optional<Rules> tunnels = raised ? raised->guard : std::nullopt;
+    const std::optional<Rules> wanted = withSettings(name, tunnels, raised, intents());
+    if (!wanted)
         return std::nullopt;
     // A flush takes the tunnel's own tables too; they come back with ours.
     const std::optional<std::string> tunnelsOwn =
-        m_host.link(name) != Link::absent ? m_host.keepTunnelFirewall(name) : std::nullopt;
-    if (m_host.rulesHold(name))
+        raised && m_host.link(name) != Link::absent ? m_host.keepTunnelFirewall(name) : std::nullopt;
+    const bool held = m_host.rulesHold(name);
+    // The links changed under "Allow local network": the rules follow them.
+    const bool moved = held && m_applied && m_applied->localNetwork && wanted->localPrefixes != m_applied->localPrefixes;
+    // Apps outside the VPN came or went while nobody looked.
+    const bool outsideMoved = held && m_applied && wanted->outside != m_applied->outside;
+    if (held && !moved && !outsideMoved) {
+        // A service that starts finds the rules an earlier run put in; with
+        // the local network in them they go in again once, as the links may
+        // have changed meanwhile.
+        if (!m_applied && wanted->localNetwork)
+            (void)apply(name, wanted);
+        else if (!m_applied)
+            m_applied = wanted;
         return tunnelsOwn ? std::optional(Restored{true, *tunnelsOwn}) : std::nullopt;
-    if (const Done put = m_host.installRules(name, withOutside(*raised->guard)); !put)
+    }
+    if (const Done put = apply(name, wanted); !put)
         return Restored{false, "The kill switch's rules were gone and could not be put back: " + put.error().text};
-    return Restored{true, "The kill switch's rules were gone or changed: put back"
-                              + (tunnelsOwn ? "; " + *tunnelsOwn : std::string())};
+    std::string prefixes;
+    for (const std::string &prefix : wanted->localPrefixes)
+        prefixes += (prefixes.empty() ? "" : ", ") + prefix;
+    const std::string line = moved ? "The local network the rules let through follows the links: "
+                                         + (prefixes.empty() ? std::string("none") : prefixes)
+                                   : "The kill switch's rules were gone or changed: put back";
+    return Restored{true, line + (tunnelsOwn ? "; " + *tunnelsOwn : std::string())};
 }
 
 std::optional<std::string> TunnelPolicy::keepOutside(const std::string &name)
@@ -408,9 +570,10 @@ std::optional<std::string> TunnelPolicy::keepOutside(const std::string &name)
     const CommandLock oneAtATime(m_host);
     const std::optional<TunnelRecord> raised = record(name);
     m_host.routeOutside(name, raised);
-    if (!raised || !raised->guard)
+    const std::optional<Rules> wanted = withSettings(name, raised ? raised->guard : std::nullopt, raised, intents());
+    if (!wanted)
         return std::nullopt;
-    if (const Done put = m_host.installRules(name, withOutside(*raised->guard)); !put)
+    if (const Done put = apply(name, wanted); !put)
         return "The kill switch's rules could not be made again for the apps outside the VPN: " + put.error().text;
     return std::nullopt;
 }

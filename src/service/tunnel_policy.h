@@ -22,6 +22,15 @@
 // behind rules that let out nothing but the next host's agent. The rules are
 // recorded with the tunnel, so a service that starts again, or finds them
 // flushed, puts them back.
+//
+// Two settings hold beside the tunnel, kept by the service (Intents):
+// "Always require VPN" keeps rules in while no tunnel is up, letting out only
+// what raising one needs (the service API and the IP lookup by their
+// addresses, the catalogue's agents, the service's own name lookups), and
+// guards every tunnel raised meanwhile; "Allow local network" lets the
+// prefixes of the links the machine is on through whatever rules hold.
+// Turning either off, like the kill switch, is for whoever turned it on or
+// an administrator.
 namespace service {
 
 class TunnelPolicy
@@ -77,6 +86,17 @@ private:
     tunnel::Reply killSwitch(const std::string &name, bool on);
     tunnel::Reply change(const std::string &name, const tunnel::AddressPort &agent);
     tunnel::Reply status(const std::string &name, const Caller &caller);
+    tunnel::Reply setting(const tunnel::Request &request, const Caller &caller);
+    tunnel::Reply hosts(const std::string &name, const std::vector<AddressPort> &hosts);
+
+    Intents intents();
+    // The rules that go in: the tunnel's own (the record's guard), or the
+    // tunnel's packets while "Always require VPN" holds without them, and
+    // the settings' parts; nothing when no rules hold at all.
+    std::optional<Rules> withSettings(const std::string &name, const std::optional<Rules> &tunnels,
+                                      const std::optional<TunnelRecord> &record, const Intents &intents);
+    // Those rules in, or ours removed when there are none.
+    Done apply(const std::string &name, const std::optional<Rules> &rules);
 
     std::optional<TunnelRecord> record(const std::string &name);
     Done write(const std::string &name, const TunnelRecord &record);
@@ -87,8 +107,6 @@ private:
     // The tunnel down, when its interface is still the recorded one; then
     // nothing of it is left but the record.
     Done takeDown(const std::string &name, const TunnelRecord &record);
-    // The rules as they go in: the recorded ones with the sockets that pass now.
-    Rules withOutside(Rules rules);
     // The rules in, and recorded with the tunnel.
     Done guard(const std::string &name, TunnelRecord &record, const Rules &rules);
     Done unguard(const std::string &name, TunnelRecord &record);
@@ -102,6 +120,7 @@ private:
     Done readTraffic(const std::string &name, TunnelRecord &record);
 
     Host &m_host;
+    std::optional<Rules> m_applied; // what this process last put in
 };
 
 } // namespace service

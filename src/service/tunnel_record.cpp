@@ -131,4 +131,51 @@ std::string tunnelRecordText(const TunnelRecord &record)
     return text;
 }
 
+Intents readIntents(const std::string &text)
+{
+    Intents intents;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (key == "lockdown")
+            intents.lockdown = value == "on";
+        else if (key == "lockdown-owner")
+            intents.lockdownOwner = Account::read(value);
+        else if (key == "local-network")
+            intents.localNetwork = value == "on";
+        else if (key == "local-network-owner")
+            intents.localNetworkOwner = Account::read(value);
+        else if (key == "hosts")
+            intents.hosts = readAddressList(value);
+    }
+    if (intents.hosts.size() > tunnel::kMaxHosts)
+        intents.hosts.resize(tunnel::kMaxHosts);
+    return intents;
+}
+
+std::string intentsText(const Intents &intents)
+{
+    std::string text;
+    if (intents.lockdown) {
+        text += "lockdown=on\n";
+        if (intents.lockdownOwner.known())
+            text += "lockdown-owner=" + intents.lockdownOwner.text() + '\n';
+    }
+    if (intents.localNetwork) {
+        text += "local-network=on\n";
+        if (intents.localNetworkOwner.known())
+            text += "local-network-owner=" + intents.localNetworkOwner.text() + '\n';
+    }
+    if (!intents.hosts.empty())
+        text += "hosts=" + addressListText(intents.hosts) + '\n';
+    return text;
+}
+
 } // namespace service

@@ -57,19 +57,49 @@ struct OutsideGroup {
 };
 
 // What the kill switch lets out besides what always passes (loopback, the
-// tunnel's interface, DHCP, neighbour discovery).
+// tunnel's interface, DHCP, neighbour discovery). The record keeps the
+// tunnel's part (the first three); the settings' parts are added to it from
+// the settings (Intents) each time the rules go in.
 struct Rules {
     std::vector<AddressPort> endpoints; // the tunnel's own packets to these
     TunnelTraffic traffic;              // told by this; not known: anything to their ports
     std::vector<AddressPort> agents;    // TCP to these: the next host's agent in a change
+    // "Always require VPN": TCP to these (the service API, the public-IP
+    // lookup, the catalogue's agents), and name lookups from the service's
+    // own socket alone.
+    std::vector<AddressPort> services{};
+    bool serviceLookups = false;
+    // "Allow local network": the prefixes of the links the machine is on
+    // ("192.168.1.0/24", "fe80::/64"), their broadcast and local discovery.
+    bool localNetwork = false;
+    std::vector<std::string> localPrefixes{};
     // Everything from these passes, wherever it goes (apps outside the VPN).
-    std::vector<OutsideGroup> outside;
+    std::vector<OutsideGroup> outside{};
     bool operator==(const Rules &other) const
     {
         return endpoints == other.endpoints && traffic.sameMarks(other.traffic) && agents == other.agents
+            && services == other.services && serviceLookups == other.serviceLookups
+            && localNetwork == other.localNetwork && localPrefixes == other.localPrefixes
             && outside == other.outside;
     }
 };
+
+// The two settings that hold beside the tunnel, kept by the service where
+// only it may read or change them ("intents": in the state folder on Linux,
+// the Data folder on Windows), one "key=value" a line:
+//   lockdown=on  lockdown-owner=<account>        "Always require VPN"
+//   local-network=on  local-network-owner=<account>   "Allow local network"
+//   hosts=<a:p,...>   the catalogue's agents the window last handed
+struct Intents {
+    bool lockdown = false;
+    Account lockdownOwner;
+    bool localNetwork = false;
+    Account localNetworkOwner;
+    std::vector<AddressPort> hosts;
+    bool any() const { return lockdown || localNetwork; }
+};
+Intents readIntents(const std::string &text);
+std::string intentsText(const Intents &intents);
 
 struct TunnelRecord {
     // The owner; no account when it cannot be read (an earlier version's

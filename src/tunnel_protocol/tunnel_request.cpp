@@ -15,6 +15,9 @@ std::string usage()
            "       brontavia-tunnel down|status|cleanup NAME\n"
            "       brontavia-tunnel killswitch on|off NAME\n"
            "       brontavia-tunnel change ADDRESS:PORT NAME\n"
+           "       brontavia-tunnel lockdown on|off NAME\n"
+           "       brontavia-tunnel local-network on|off NAME\n"
+           "       brontavia-tunnel hosts ADDRESS:PORT,...|- NAME\n"
            "       brontavia-tunnel outside show|set|launch NAME";
 }
 
@@ -43,6 +46,31 @@ std::optional<AddressPort> parseAddressPort(const std::string &text)
 std::string addressPortText(const AddressPort &where)
 {
     return (where.ipv6 ? "[" + where.address + "]" : where.address) + ':' + std::to_string(where.port);
+}
+
+std::optional<std::vector<AddressPort>> parseHostList(const std::string &text)
+{
+    std::vector<AddressPort> hosts;
+    if (text == "-")
+        return hosts;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::optional<AddressPort> host = parseAddressPort(text.substr(at, comma - at));
+        if (!host || hosts.size() == kMaxHosts || std::find(hosts.begin(), hosts.end(), *host) != hosts.end())
+            return std::nullopt;
+        hosts.push_back(*host);
+        at = comma + 1;
+    }
+    return hosts;
+}
+
+std::string hostListText(const std::vector<AddressPort> &hosts)
+{
+    std::string text;
+    for (const AddressPort &host : hosts)
+        text += (text.empty() ? "" : ",") + addressPortText(host);
+    return text.empty() ? "-" : text;
 }
 
 bool plainInterfaceName(const std::string &name)
@@ -93,6 +121,16 @@ Result<Request, std::string> readRequest(const std::vector<std::string> &words, 
                 return refusal("refused: the list of apps is longer than 64 KiB");
             request.config = std::move(body);
         }
+    } else if (!plain && (verb == "lockdown" || verb == "local-network") && (words[1] == "on" || words[1] == "off")) {
+        const bool on = words[1] == "on";
+        request.command = verb == "lockdown" ? (on ? Command::lockdownOn : Command::lockdownOff)
+                                             : (on ? Command::localNetworkOn : Command::localNetworkOff);
+    } else if (!plain && verb == "hosts") {
+        const std::optional<std::vector<AddressPort>> hosts = parseHostList(words[1]);
+        if (!hosts)
+            return refusal(usage());
+        request.command = Command::hosts;
+        request.hosts = *hosts;
     } else if (!plain && verb == "change") {
         const std::optional<AddressPort> agent = parseAddressPort(words[1]);
         if (!agent)
@@ -131,6 +169,16 @@ std::vector<std::string> requestWords(const Request &request)
         return {"outside", "set", request.name};
     case Command::outsideLaunch:
         return {"outside", "launch", request.name};
+    case Command::lockdownOn:
+        return {"lockdown", "on", request.name};
+    case Command::lockdownOff:
+        return {"lockdown", "off", request.name};
+    case Command::localNetworkOn:
+        return {"local-network", "on", request.name};
+    case Command::localNetworkOff:
+        return {"local-network", "off", request.name};
+    case Command::hosts:
+        return {"hosts", hostListText(request.hosts), request.name};
     }
     return {};
 }
@@ -144,7 +192,7 @@ Result<std::string, std::string> checkedConfiguration(const std::string &text)
 }
 
 std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake,
-                       bool killSwitchAvailable)
+                       bool killSwitchAvailable, const Protection &protection)
 {
     const char *linkText = link == Link::up ? "up" : link == Link::down ? "down" : "absent";
     auto flag = [](bool value) { return value ? "true" : "false"; };
@@ -154,6 +202,16 @@ std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<Hand
         line += ",\"handshakeAge\":" + (handshake->seconds ? std::to_string(*handshake->seconds) : "null");
     if (!killSwitchAvailable)
         line += ",\"killSwitchAvailable\":false";
+    if (protection.blocking)
+        line += ",\"blocking\":true";
+    if (protection.alwaysRequireVpn || protection.localNetwork) {
+        line += std::string(",\"alwaysRequireVpn\":") + flag(protection.alwaysRequireVpn)
+            + ",\"localNetwork\":" + flag(protection.localNetwork) + ",\"allowedLocal\":[";
+        // Prefixes are the service's own text (digits, dots, colons, a slash).
+        for (size_t i = 0; i < protection.allowedLocal.size(); ++i)
+            line += (i ? ",\"" : "\"") + protection.allowedLocal[i] + "\"";
+        line += "]";
+    }
     return line + "}";
 }
 

@@ -18,13 +18,32 @@
 //   cleanup NAME
 //   killswitch on|off NAME
 //   change AGENT NAME           AGENT: the next host's agent, ADDRESS:PORT
+//   lockdown on|off NAME        "Always require VPN": the rules hold with no tunnel up
+//   local-network on|off NAME   "Allow local network": the links' own prefixes pass
+//   hosts LIST NAME             the catalogue's agents, ADDRESS:PORT,...  ("-": none),
+//                               which "Always require VPN" lets out
 //   outside show NAME           the caller's apps outside the VPN (Linux)
 //   outside set NAME            the caller's list follows: desktop-file ids, one a line
 //   outside launch NAME         the caller's own process, outside the VPN from now on
 namespace tunnel {
 
-enum class Command { up, down, status, cleanup, killSwitchOn, killSwitchOff, change, outsideShow, outsideSet,
-                     outsideLaunch };
+enum class Command {
+    up,
+    down,
+    status,
+    cleanup,
+    killSwitchOn,
+    killSwitchOff,
+    change,
+    lockdownOn,
+    lockdownOff,
+    localNetworkOn,
+    localNetworkOff,
+    hosts,
+    outsideShow,
+    outsideSet,
+    outsideLaunch,
+};
 
 // At most this many apps in one user's list.
 inline constexpr size_t kMaxOutsideApps = 256;
@@ -46,6 +65,7 @@ struct Request {
     bool killSwitch = false; // up: guarded by the kill switch from the start
     std::string config;      // up: the configuration as it was sent; outside set: the list
     AddressPort agent;       // change: the one place the rules let out
+    std::vector<AddressPort> hosts; // hosts: at most kMaxHosts, no two alike
     // How long the asker waits for the reply, from when it sent the request:
     // a request still waiting for its turn after that is dropped, not run.
     // Sent on the socket and the pipe, never on the command line.
@@ -82,6 +102,13 @@ int exitCode(Outcome outcome);
 const char *outcomeName(Outcome outcome);
 
 inline constexpr size_t kMaxConfig = 64 * 1024;
+// How many of the catalogue's agents a hosts request may name.
+inline constexpr size_t kMaxHosts = 64;
+
+// "a:p,b:p" read strictly: every item an ADDRESS:PORT, none twice, at most
+// kMaxHosts; "-" is the empty list. Nothing when any item is not.
+std::optional<std::vector<AddressPort>> parseHostList(const std::string &text);
+std::string hostListText(const std::vector<AddressPort> &hosts);
 
 // The commands' summary, for a refused request.
 std::string usage();
@@ -117,10 +144,20 @@ enum class Link { absent, down, up };
 struct HandshakeAge {
     std::optional<long long> seconds; // nothing: no handshake yet
 };
+// What holds besides the tunnel's own switch. "blocking":true whenever the
+// rules hold with no tunnel up; "alwaysRequireVpn" and "localNetwork" with
+// "allowedLocal" (the prefixes let through, as "10.1.2.0/24") whenever
+// either setting is on.
+struct Protection {
+    bool alwaysRequireVpn = false;
+    bool localNetwork = false;
+    bool blocking = false;
+    std::vector<std::string> allowedLocal;
+};
 // killSwitchAvailable false adds "killSwitchAvailable":false: the service
 // cannot hold a kill switch on this system at all.
 std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<HandshakeAge> handshake = std::nullopt,
-                       bool killSwitchAvailable = true);
+                       bool killSwitchAvailable = true, const Protection &protection = {});
 
 // The named pipe's framing (Windows). Each way a frame is "<bytes>\n"
 // followed by that many bytes. A request's payload is the words on the first

@@ -6,9 +6,13 @@
 #include "service/linux/routing_rules.h"
 #include "service/linux/state_folder.h"
 #include "service/linux/system_command.h"
+#include "service/linux/local_links.h"
+#include "service/linux/marked_lookup.h"
+#include "service/service_urls.h"
 #include "service/name_resolver.h"
 #include "tunnel_protocol/strict_values.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -187,6 +191,60 @@ std::optional<std::string> LinuxHost::readRecord(const std::string &name)
     // says whose the tunnel was and what the switch holds.
     const std::optional<std::string> kept = statePath(name);
     return kept ? readFile(*kept) : std::nullopt;
+}
+
+std::optional<std::string> LinuxHost::readIntents()
+{
+    const auto run = folder();
+    if (!run)
+        return std::nullopt;
+    // The state folder's copy is the one that outlives a reboot.
+    if (m_state) {
+        if (const auto opened = statefolder::open(*m_state))
+            return readFile(*opened + "/settings");
+        return std::nullopt;
+    }
+    return readFile(run->intentsPath());
+}
+
+Done LinuxHost::writeIntents(const std::string &text)
+{
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    if (m_state) {
+        const auto opened = statefolder::open(*m_state);
+        if (!opened)
+            return problem("cannot keep the settings in " + *m_state + ": " + opened.error());
+        return written(run->writePrivate(*opened + "/settings", text));
+    }
+    return written(run->writePrivate(run->intentsPath(), text));
+}
+
+std::vector<std::string> LinuxHost::localPrefixes(const std::string &name)
+{
+    return locallinks::prefixes(name);
+}
+
+std::vector<tunnel::AddressPort> LinuxHost::serviceAddresses()
+{
+    std::vector<tunnel::AddressPort> found;
+    for (const std::string &url : m_serviceUrls) {
+        const std::optional<serviceurls::HostPort> where = serviceurls::hostOf(url);
+        if (!where)
+            continue;
+        std::vector<std::string> addresses;
+        if (const auto literal = tunnel::parseAddressPort(serviceurls::literalText(*where)))
+            addresses.push_back(literal->address);
+        else
+            addresses = markedlookup::addresses(where->host, killswitch::kServiceMark);
+        for (const std::string &address : addresses) {
+            const tunnel::AddressPort item{address, address.find(':') != std::string::npos, where->port};
+            if (std::find(found.begin(), found.end(), item) == found.end())
+                found.push_back(item);
+        }
+    }
+    return found;
 }
 
 Done LinuxHost::writeRecord(const std::string &name, const std::string &text)
@@ -401,8 +459,9 @@ Done LinuxHost::installRules(const std::string &name, const service::Rules &rule
     if (!run)
         return Failure<Problem>{run.error()};
     const auto scriptWith = [&](const std::vector<service::OutsideGroup> &outside) {
-        return killswitch::ruleset(name, rules.endpoints, {rules.traffic.fwmark, rules.traffic.listenPort},
-                                   rules.agents, killswitch::dhcpClientAccounts(), outside);
+        service::Rules with = rules;
+        with.outside = outside;
+        return killswitch::ruleset(name, whatpasses::describe(with), {rules.traffic.fwmark, rules.traffic.listenPort});
     };
     std::string script = scriptWith(rules.outside);
     Done installed = runNft(script);

@@ -69,6 +69,15 @@ public:
     void routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record) override;
     // Where the users' lists are kept: the state folder, else the run folder.
     std::optional<std::string> listFolder();
+    std::optional<std::string> readIntents() override;
+    service::Done writeIntents(const std::string &text) override;
+    std::vector<std::string> localPrefixes(const std::string &name) override;
+    std::vector<tunnel::AddressPort> serviceAddresses() override;
+
+    // The service API's and the public-IP lookup's addresses
+    // ("https://api.example/v1/"), whose hosts "Always require VPN" lets
+    // the window reach.
+    void setServiceUrls(std::vector<std::string> urls) { m_serviceUrls = std::move(urls); }
 
 private:
     // The run folder of the namespace the service runs in, made when it is
@@ -82,6 +91,7 @@ private:
     OutsideApps *m_outside = nullptr;
     std::string m_outsideScript; // the route of apps outside the VPN as last put in, and nft's listing of it
     std::string m_outsideListing;
+    std::vector<std::string> m_serviceUrls;
     std::mutex m_commands;
     std::optional<RunLock> m_lock;
     std::mutex m_folderLock; // the run folder is made, and stale ones removed, by one thread at a time

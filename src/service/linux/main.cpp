@@ -13,11 +13,13 @@
 #include "service/linux/linux_host.h"
 #include "service/linux/socket_server.h"
 #include "service/linux/state_folder.h"
+#include "service/service_urls.h"
 #include "service/tunnel_policy.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +37,8 @@ std::string readBody()
     return body;
 }
 
-int runOnce(const std::vector<std::string> &words, const std::optional<std::string> &state)
+int runOnce(const std::vector<std::string> &words, const std::optional<std::string> &state,
+            const std::vector<std::string> &serviceUrls)
 {
     const bool up = !words.empty() && words.front() == "up";
     const auto request = tunnel::readRequest(words, up ? readBody() : std::string());
@@ -48,6 +51,7 @@ int runOnce(const std::vector<std::string> &words, const std::optional<std::stri
         return tunnel::exitCode(tunnel::Outcome::failed);
     }
     LinuxHost host(state);
+    host.setServiceUrls(serviceUrls);
     service::TunnelPolicy policy(host);
     int code = tunnel::exitCode(tunnel::Outcome::failed);
     policy.run(*request, {service::Account::ofUid(::getuid()), ::getuid() == 0, false},
@@ -61,13 +65,14 @@ int runOnce(const std::vector<std::string> &words, const std::optional<std::stri
 
 // Early in boot, before any network is up: the kill switch's rules as the
 // record that outlived the reboot says they held, when it says any did.
-int atBoot(const std::optional<std::string> &state)
+int atBoot(const std::optional<std::string> &state, const std::vector<std::string> &serviceUrls)
 {
     if (::geteuid() != 0) {
         std::cerr << "brontavia-tunnel must run as root" << std::endl;
         return tunnel::exitCode(tunnel::Outcome::failed);
     }
     LinuxHost host(state);
+    host.setServiceUrls(serviceUrls);
     service::TunnelPolicy policy(host);
     const auto restored = policy.keepKillSwitch(tunnel::kTunnelName);
     if (!restored)
@@ -99,6 +104,16 @@ int main(int argc, char **argv)
     // Where apps outside the VPN are followed: root's choice, for a test's own cgroups.
     const char *cgroups = std::getenv("BRONTAVIA_TUNNEL_CGROUPS");
     const std::string cgroupBase = cgroups ? cgroups : "";
+    // What "Always require VPN" lets the window reach: the build's service
+    // API and IP lookup, or root's choice (a lab's own server), separated by
+    // spaces.
+    std::vector<std::string> serviceUrls = serviceurls::builtIn();
+    if (const char *urls = std::getenv("BRONTAVIA_TUNNEL_SERVICE_URLS")) {
+        serviceUrls.clear();
+        std::istringstream items(urls);
+        for (std::string url; items >> url;)
+            serviceUrls.push_back(url);
+    }
     // The system bus polkit answers on: root's choice when it started us.
     const char *bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::string systemBus = bus ? bus : "";
@@ -113,13 +128,13 @@ int main(int argc, char **argv)
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "serve") {
         if (words.size() == 1)
-            return tunnelserver::serve({{}, handedOver, state, cgroupBase});
+            return tunnelserver::serve({{}, handedOver, state, serviceUrls, cgroupBase});
         if (words.size() == 3 && words[1] == "--socket" && !words[2].empty() && words[2].front() == '/')
-            return tunnelserver::serve({words[2], -1, state, cgroupBase});
+            return tunnelserver::serve({words[2], -1, state, serviceUrls, cgroupBase});
         std::cerr << "usage: brontavia-tunnel serve [--socket /PATH]" << std::endl;
         return tunnel::exitCode(tunnel::Outcome::refused);
     }
     if (words.size() == 1 && words.front() == "boot")
-        return atBoot(state);
-    return runOnce(words, state);
+        return atBoot(state, serviceUrls);
+    return runOnce(words, state, serviceUrls);
 }

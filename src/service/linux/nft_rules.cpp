@@ -114,47 +114,123 @@ std::vector<unsigned> dhcpClientAccounts()
     return accounts;
 }
 
-std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
-                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents,
-                    const std::vector<unsigned> &dhcpAccounts, const std::vector<service::OutsideGroup> &outside)
+namespace {
+
+using whatpasses::Kind;
+using whatpasses::Row;
+
+std::string joined(const std::vector<std::string> &items)
 {
-    std::string owners;
-    for (const unsigned account : dhcpAccounts)
-        owners += (owners.empty() ? "" : ", ") + std::to_string(account);
-    owners = dhcpAccounts.size() == 1 ? owners : "{ " + owners + " }";
-    std::ostringstream own;
-    if (traffic.fwmark != 0)
-        own << " meta mark 0x" << std::hex << traffic.fwmark << std::dec;
-    else if (traffic.listenPort != 0)
-        own << " udp sport " << traffic.listenPort;
+    std::string text;
+    for (const std::string &item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return items.size() == 1 ? text : "{ " + text + " }";
+}
+
+std::string numbers(const std::vector<unsigned> &items)
+{
+    std::vector<std::string> texts;
+    for (const unsigned item : items)
+        texts.push_back(std::to_string(item));
+    return joined(texts);
+}
+
+std::string hex(unsigned value)
+{
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
+// "ip daddr 10.0.0.1", "ip6 daddr { fe80::/10, ff02::/16 }", or
+// "meta nfproto ipv4" for a family alone; nothing for anywhere.
+std::string destination(const Row &row)
+{
+    if (!row.to.empty())
+        return std::string(whatpasses::isIpv6(row.to.front()) ? "ip6" : "ip") + " daddr " + joined(row.to);
+    if (row.family == whatpasses::Family::v4)
+        return "meta nfproto ipv4";
+    if (row.family == whatpasses::Family::v6)
+        return "meta nfproto ipv6";
+    return {};
+}
+
+std::string transport(const Row &row)
+{
+    const std::string protocol = row.protocol == whatpasses::Protocol::tcp ? "tcp" : "udp";
+    std::ostringstream text;
+    if (row.fromPort)
+        text << ' ' << protocol << " sport " << *row.fromPort;
+    if (!row.toPorts.empty())
+        text << ' ' << protocol << " dport " << numbers(row.toPorts);
+    else if (row.protocol == whatpasses::Protocol::tcp || row.protocol == whatpasses::Protocol::udp)
+        text << " meta l4proto " << protocol;
+    return text.str();
+}
+
+std::string line(const Row &row, const std::string &interfaceName, const TunnelTraffic &traffic,
+                 const std::vector<unsigned> &dhcpAccounts)
+{
+    const std::string verdict = row.verdict == whatpasses::Verdict::pass ? " accept" : " drop";
+    switch (row.kind) {
+    case Kind::loopback:
+        return "oifname \"lo\" accept";
+    case Kind::tunnelInterface:
+        return "oifname \"" + interfaceName + "\" accept";
+    case Kind::tunnelPackets: {
+        std::string own;
+        if (traffic.fwmark != 0)
+            own = " meta mark " + hex(traffic.fwmark);
+        else if (traffic.listenPort != 0)
+            own = " udp sport " + std::to_string(traffic.listenPort);
+        return destination(row) + transport(row) + own + verdict;
+    }
+    case Kind::dhcp: {
+        if (dhcpAccounts.empty())
+            return {};
+        std::vector<unsigned> owners(dhcpAccounts);
+        return destination(row) + transport(row) + " meta skuid " + numbers(owners) + verdict;
+    }
+    case Kind::neighbourDiscovery:
+        // The kernel's own neighbour discovery has no socket, so no owner:
+        // its destinations and the hop limit only a link keeps bound it.
+        return "icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
+               " ip6 hoplimit 255 " + destination(row) + verdict;
+    case Kind::outsideApp:
+        return outsideMatch(row.app) + verdict;
+    case Kind::serviceLookup:
+        return transport(row).substr(1) + " meta mark " + hex(kServiceMark) + " meta skuid 0" + verdict;
+    case Kind::agent:
+    case Kind::service:
+    case Kind::localDns:
+    case Kind::localPrefix:
+    case Kind::localBroadcast:
+    case Kind::localDiscovery: {
+        const std::string where = destination(row);
+        const std::string what = transport(row);
+        return (where.empty() ? what.substr(what.empty() ? 0 : 1) : where + what) + verdict;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ruleset(const std::string &interfaceName, const std::vector<whatpasses::Row> &rows,
+                    const TunnelTraffic &traffic, const std::vector<unsigned> &dhcpAccounts)
+{
     std::ostringstream nft;
     // Adding first makes the delete valid when the table is not there yet.
     nft << "add table " << kTable << "\n"
         << "delete table " << kTable << "\n"
         << "table " << kTable << " {\n"
         << "\tchain output {\n"
-        << "\t\ttype filter hook output priority 0; policy drop;\n"
-        << "\t\toifname \"lo\" accept\n"
-        << "\t\toifname \"" << interfaceName << "\" accept\n";
-    for (const Endpoint &endpoint : endpoints)
-        nft << "\t\t" << (endpoint.ipv6 ? "ip6" : "ip") << " daddr " << endpoint.address << " udp dport "
-            << endpoint.port << own.str() << " accept\n";
-    for (const Endpoint &agent : agents)
-        nft << "\t\t" << (agent.ipv6 ? "ip6" : "ip") << " daddr " << agent.address << " tcp dport " << agent.port
-            << " accept\n";
-    // The user chose these apps to be outside the VPN.
-    for (const service::OutsideGroup &group : outside)
-        nft << "\t\t" << outsideMatch(group) << " accept\n";
-    // The machine keeps its address (a DHCP renewal is sent to the server
-    // itself) and finds its router and neighbours; all of it stays on the
-    // link. (The kernel's own neighbour discovery has no socket, so no
-    // owner: its destinations bound it.)
-    if (!dhcpAccounts.empty())
-        nft << "\t\tmeta nfproto ipv4 udp sport 68 udp dport 67 meta skuid " << owners << " accept\n"
-            << "\t\tmeta nfproto ipv6 udp sport 546 udp dport 547 meta skuid " << owners << " accept\n";
-    nft << "\t\ticmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
-           " ip6 hoplimit 255 ip6 daddr { fe80::/10, ff02::/16 } accept\n"
-        << "\t}\n";
+        << "\t\ttype filter hook output priority 0; policy drop;\n";
+    for (const Row &row : rows) {
+        if (const std::string text = line(row, interfaceName, traffic, dhcpAccounts); !text.empty())
+            nft << "\t\t" << text << "\n";
+    }
+    nft << "\t}\n";
     // What the machine routes for others (containers, virtual machines
     // behind its NAT) goes through the tunnel or nowhere.
     nft << "\tchain forward {\n"
@@ -228,6 +304,16 @@ std::string outsideRoute(const OutsideRoute &route)
     }
     nft << "\t}\n}\n";
     return nft.str();
+}
+
+std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
+                    const TunnelTraffic &traffic, const std::vector<Endpoint> &agents,
+                    const std::vector<unsigned> &dhcpAccounts)
+{
+    service::Rules rules;
+    rules.endpoints = endpoints;
+    rules.agents = agents;
+    return ruleset(interfaceName, whatpasses::describe(rules), traffic, dhcpAccounts);
 }
 
 std::string removal()

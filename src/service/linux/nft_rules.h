@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/tunnel_record.h"
+#include "service/what_passes.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <optional>
@@ -62,16 +63,25 @@ std::optional<WgDump> parseWgDump(const std::string &output);
 // ip_unprivileged_port_start) sends nothing out that way.
 std::vector<unsigned> dhcpClientAccounts();
 
+// The mark the tunnel service gives its own sockets (its name lookups under
+// "Always require VPN"): setting a mark needs CAP_NET_ADMIN, so no user's
+// program can give its packets this one.
+inline constexpr unsigned kServiceMark = 0x62726e; // "brn"
+
+// An nft script that replaces our table in one transaction with the rows of
+// what passes (service/what_passes.h), in their order; everything else is
+// dropped.
+std::string ruleset(const std::string &interfaceName, const std::vector<whatpasses::Row> &rows,
+                    const TunnelTraffic &traffic, const std::vector<unsigned> &dhcpAccounts = dhcpClientAccounts());
+
 // An nft script that replaces our table in one transaction. With traffic
 // not known (zero), anything may reach an endpoint's port: the rules a
 // tunnel is raised behind, until it has its mark or port. agents: TCP
 // destinations let out as well, for a connect that must reach a host's agent
-// before its tunnel exists (a location change behind the switch). outside:
-// the sockets of apps outside the VPN, which pass whatever they send.
+// before its tunnel exists (a location change behind the switch).
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
                     const TunnelTraffic &traffic, const std::vector<Endpoint> &agents = {},
-                    const std::vector<unsigned> &dhcpAccounts = dhcpClientAccounts(),
-                    const std::vector<service::OutsideGroup> &outside = {});
+                    const std::vector<unsigned> &dhcpAccounts = dhcpClientAccounts());
 
 // The match of one group of sockets: `socket cgroupv2 level N "path"`. nft
 // turns the path into the cgroup's id as the rule goes in, so a cgroup made

@@ -4,6 +4,10 @@
 
 namespace {
 
+// The actions the package's polkit file declares.
+constexpr char kTunnelAction[] = "org.brontavia.vpn.tunnel";
+constexpr char kSettingsAction[] = "org.brontavia.vpn.settings";
+constexpr char kOutsideAction[] = "org.brontavia.vpn.outside";
 constexpr int kLimitSeconds = 10;
 // pkcheck's exit codes: 0 authorised; 1 not, 2 a challenge, 3 dismissed;
 // anything else (127) an error on the way.
@@ -12,7 +16,24 @@ constexpr int kDismissed = 3;
 
 } // namespace
 
-PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why, const char *action)
+const char *polkitAction(tunnel::Command command)
+{
+    switch (command) {
+    case tunnel::Command::lockdownOn:
+    case tunnel::Command::lockdownOff:
+    case tunnel::Command::localNetworkOn:
+    case tunnel::Command::localNetworkOff:
+        return kSettingsAction;
+    case tunnel::Command::outsideShow:
+    case tunnel::Command::outsideSet:
+    case tunnel::Command::outsideLaunch:
+        return kOutsideAction;
+    default:
+        return kTunnelAction;
+    }
+}
+
+PolkitVerdict polkitAllows(const PeerIdentity &caller, const char *action, std::string *why)
 {
     const std::string uid = std::to_string(caller.uid());
     if (!caller.stillTheCaller()) {
@@ -32,9 +53,8 @@ PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why, const c
         return PolkitVerdict::unreachable;
     }
     if (answer.exitCode >= kNotAuthorised && answer.exitCode <= kDismissed) {
-        *why = "polkit does not allow uid " + uid + (action == std::string(kTunnelAction)
-                                                         ? " to change the tunnel"
-                                                         : " to choose apps outside the VPN");
+        *why = "polkit does not allow uid " + uid
+            + (action == std::string(kOutsideAction) ? " to choose apps outside the VPN" : " to change the tunnel");
         return PolkitVerdict::refused;
     }
     if (answer.exitCode != 0) {

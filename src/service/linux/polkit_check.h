@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/linux/peer_identity.h"
+#include "tunnel_protocol/tunnel_request.h"
 
 #include <string>
 
@@ -15,10 +16,10 @@ enum class PolkitVerdict {
     unreachable, // polkit could not be asked (not installed, no answer in time, an error)
 };
 
-// The actions the package's polkit file declares: the tunnel and its kill
-// switch; and the apps a user keeps outside the VPN, an action of its own so
-// that an administrator may allow the one and not the other.
-inline constexpr char kTunnelAction[] = "org.brontavia.vpn.tunnel";
-inline constexpr char kOutsideAction[] = "org.brontavia.vpn.outside";
+// The action a command needs: the settings' own for "Always require VPN"
+// and "Allow local network", one for the apps a user keeps outside the VPN
+// (so that an administrator may allow the tunnel and not those), the
+// tunnel's for everything else.
+const char *polkitAction(tunnel::Command command);
 
-PolkitVerdict polkitAllows(const PeerIdentity &caller, std::string *why, const char *action = kTunnelAction);
+PolkitVerdict polkitAllows(const PeerIdentity &caller, const char *action, std::string *why);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <linux/netfilter/nfnetlink.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -13,6 +14,7 @@ namespace rulesetwatch {
 namespace {
 
 constexpr int kQuietCheckMs = 30000;
+constexpr int kLinkSettleMs = 200;
 
 int watchRuleset()
 {
@@ -26,6 +28,23 @@ int watchRuleset()
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
         || ::setsockopt(fd, SOL_NETLINK, NETLINK_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The links' changes: a link up or down, an address added or removed
+// ("Allow local network" follows them).
+int watchLinks()
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (fd < 0)
+        return -1;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
         ::close(fd);
         return -1;
     }
@@ -48,16 +67,27 @@ bool drain(int fd)
     return any;
 }
 
-void watch(int ruleset, const std::function<void()> &look)
+void watch(int ruleset, int links, const std::function<void()> &look)
 {
     look();
     for (;;) {
-        pollfd ready{ruleset, POLLIN, 0};
-        const int count = ::poll(&ready, ruleset >= 0 ? 1 : 0, kQuietCheckMs);
+        pollfd ready[2] = {{ruleset, POLLIN, 0}, {links, POLLIN, 0}};
+        const int count = ::poll(ready, 2, kQuietCheckMs);
         if (count < 0 && errno != EINTR)
             return;
         if (count < 0)
             continue;
+        // A link's change comes as a burst (the link, then each address):
+        // a short pause lets the burst end before the rules follow it.
+        if (links >= 0 && (ready[1].revents & POLLIN)) {
+            drain(links);
+            for (int pauses = 0; pauses < 5; ++pauses) {
+                pollfd more{links, POLLIN, 0};
+                if (::poll(&more, 1, kLinkSettleMs) <= 0)
+                    break;
+                drain(links);
+            }
+        }
         if (ruleset >= 0)
             drain(ruleset);
         look();
@@ -75,8 +105,9 @@ void watch(int ruleset, const std::function<void()> &look)
 bool start(std::function<void()> look)
 {
     const int ruleset = watchRuleset();
-    std::thread([ruleset, look = std::move(look)] { watch(ruleset, look); }).detach();
-    return ruleset >= 0;
+    const int links = watchLinks();
+    std::thread([ruleset, links, look = std::move(look)] { watch(ruleset, links, look); }).detach();
+    return ruleset >= 0 && links >= 0;
 }
 
 } // namespace rulesetwatch

@@ -36,6 +36,8 @@ public:
     // The folder itself (the users' lists of apps outside the VPN live here
     // where nothing outlives it).
     const std::string &path() const { return m_path; }
+    // The settings that hold beside the tunnel ("Always require VPN", "Allow local network").
+    std::string intentsPath() const { return m_path + "/settings"; }
     // family: "ip" or "ip6".
     std::string tunnelTablePath(const std::string &name, const std::string &family) const
     {

@@ -181,7 +181,7 @@ private:
         if (request->command != tunnel::Command::status && request->command != tunnel::Command::outsideShow
             && !root) {
             std::string why;
-            switch (polkitAllows(who, &why, outside ? kOutsideAction : kTunnelAction)) {
+            switch (polkitAllows(who, polkitAction(request->command), &why)) {
             case PolkitVerdict::allowed:
                 break;
             case PolkitVerdict::refused:
@@ -351,6 +351,7 @@ int serve(const Options &options)
     // Accepted in bursts until none is waiting: the loop never blocks on it.
     ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
     static LinuxHost host(options.state);
+    host.setServiceUrls(options.serviceUrls);
     static service::TunnelPolicy policy(host);
     // Rules a service before this one kept are looked at first, then after
     // every change anyone makes to the ruleset.
@@ -358,7 +359,7 @@ int serve(const Options &options)
             if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
                 note(restored->line);
         }))
-        note("nftables does not report changes here; the kill switch is checked every 30 s");
+        note("nftables or the links do not report changes here; the kill switch is checked every 30 s");
     // Apps outside the VPN: their cgroups followed from now on, the rules
     // made again whenever one comes or goes.
     static std::unique_ptr<OutsideApps> outside;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The tunnel service: brontavia-tunnel serve. It listens on a Unix socket
 // that anyone may reach and serves every caller at once: the main loop only
@@ -12,7 +13,8 @@
 // connections an account may hold, by caller_admission.h.
 //
 // Who may ask: anyone for the status; for a change, root, or a caller polkit
-// authorises for org.brontavia.vpn.tunnel, asked about the caller's own
+// authorises for org.brontavia.vpn.tunnel (org.brontavia.vpn.settings for
+// "Always require VPN" and "Allow local network"), asked about the caller's own
 // process (its pid, start time and uid as they were at the connect, and
 // still so once polkit has answered); where polkit cannot be asked, nobody.
 // The rest is the policy's (service/tunnel_policy.h): a tunnel's owner is
@@ -29,6 +31,7 @@ struct Options {
     std::string socketPath; // where to listen when systemd hands over no socket
     int inheritedSocket = -1; // the socket systemd listens on for us
     std::optional<std::string> state; // where the record outlives a reboot (state_folder.h)
+    std::vector<std::string> serviceUrls; // what "Always require VPN" lets the window reach
     std::string cgroups; // root's choice of where apps outside the VPN are followed (cgroup_place.h)
 };
 
