@@ -600,6 +600,9 @@ private slots:
         QTest::newRow("privacy") << "Privacy Policy" << "PrivacyPolicyScreen";
         QTest::newRow("terms") << "Terms of Service" << "TermsOfServiceScreen";
         QTest::newRow("feedback") << "Send Feedback" << "FeedbackScreen";
+#ifndef Q_OS_WIN
+        QTest::newRow("apps outside the VPN") << "Apps outside the VPN" << "AppsOutsideVpnScreen";
+#endif
     }
     void tilesOpenTheirScreens()
     {

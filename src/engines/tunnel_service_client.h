@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -42,6 +43,11 @@ public:
     QCoro::Task<Result<>> change(QString name, QString nextAgent);
     QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
     QCoro::Task<std::optional<TunnelStatus>> status(QString name);
+
+    // The asking user's apps outside the VPN (desktop-file ids), as the
+    // service keeps them; and the whole list replaced (polkit decides).
+    QCoro::Task<Result<QStringList>> outsideApps(QString name);
+    QCoro::Task<Result<>> setOutsideApps(QString name, QStringList ids, tunnel::Outcome *kind = nullptr);
 
 private:
     // The service's reply, or why there was none; each platform's own.

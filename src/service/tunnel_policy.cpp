@@ -97,7 +97,7 @@ void TunnelPolicy::run(const Request &request, const Caller &caller, const Answe
     Afterwards afterwards;
     const Reply reply = carryOut(request, caller, afterwards);
     // Apps outside the VPN follow whatever the command made of the tunnel.
-    m_host.routeOutside(request.name, record(request.name));
+    (void)m_host.routeOutside(request.name, record(request.name));
     answer(reply);
     if (afterwards)
         afterwards();
@@ -531,7 +531,7 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
     const CommandLock oneAtATime(m_host);
     const std::optional<TunnelRecord> raised = record(name);
     // A flush takes the route of apps outside the VPN too.
-    m_host.routeOutside(name, raised);
+    (void)m_host.routeOutside(name, raised);
     const std::optional<Rules> tunnels = raised ? raised->guard : std::nullopt;
     const std::optional<Rules> wanted = withSettings(name, tunnels, raised, intents());
     if (!wanted)
@@ -569,12 +569,14 @@ std::optional<std::string> TunnelPolicy::keepOutside(const std::string &name)
 {
     const CommandLock oneAtATime(m_host);
     const std::optional<TunnelRecord> raised = record(name);
-    m_host.routeOutside(name, raised);
+    const Done routed = m_host.routeOutside(name, raised);
     const std::optional<Rules> wanted = withSettings(name, raised ? raised->guard : std::nullopt, raised, intents());
-    if (!wanted)
-        return std::nullopt;
-    if (const Done put = apply(name, wanted); !put)
-        return "The kill switch's rules could not be made again for the apps outside the VPN: " + put.error().text;
+    if (wanted) {
+        if (const Done put = apply(name, wanted); !put)
+            return "The kill switch's rules could not be made again for the apps outside the VPN: " + put.error().text;
+    }
+    if (!routed)
+        return "The apps outside the VPN stay in the tunnel: their route could not be put in: " + routed.error().text;
     return std::nullopt;
 }
 

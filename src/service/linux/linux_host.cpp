@@ -507,14 +507,14 @@ std::optional<std::string> LinuxHost::listFolder()
 }
 
 
-void LinuxHost::routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record)
+Done LinuxHost::routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record)
 {
     killswitch::OutsideRoute route;
     route.groups = outsideGroups();
     route.interfaceName = name;
     const auto run = folder();
     if (!run)
-        return;
+        return Failure<Problem>{run.error()};
     if (!route.groups.empty() && record && link(name) != tunnel::Link::absent) {
         route.fwmark = record->traffic.fwmark;
         if (!record->traffic.known()) {
@@ -535,13 +535,14 @@ void LinuxHost::routeOutside(const std::string &name, const std::optional<servic
         return listed.succeeded() ? listed.output : std::string();
     };
     if (script == m_outsideScript && listing() == m_outsideListing)
-        return;
-    if (!runNft(script)) {
+        return {};
+    if (const Done put = runNft(script); !put) {
         m_outsideScript.clear();
-        return;
+        return put;
     }
     m_outsideScript = script;
     m_outsideListing = listing();
+    return {};
 }
 
 Done LinuxHost::clearRules(const std::string &name)

@@ -66,7 +66,7 @@ public:
     // Apps outside the VPN, where the service follows them.
     void setOutsideApps(OutsideApps *apps) { m_outside = apps; }
     std::vector<service::OutsideGroup> outsideGroups() override;
-    void routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record) override;
+    service::Done routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record) override;
     // Where the users' lists are kept: the state folder, else the run folder.
     std::optional<std::string> listFolder();
     std::optional<std::string> readIntents() override;

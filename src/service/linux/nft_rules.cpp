@@ -272,13 +272,13 @@ std::string outsideRoute(const OutsideRoute &route)
         << "delete table " << table << "\n"
         << "table " << table << " {\n";
     if (route.fwmark != 0) {
-        nft << "\tchain mark {\n"
+        nft << "\tchain marking {\n"
             << "\t\ttype route hook output priority mangle; policy accept;\n";
         for (const service::OutsideGroup &group : route.groups)
             nft << "\t\t" << outsideMatch(group) << " meta mark set " << mark.str() << " ct mark set " << mark.str()
                 << "\n";
         nft << "\t}\n"
-            << "\tchain back {\n"
+            << "\tchain answers {\n"
             << "\t\ttype filter hook prerouting priority mangle; policy accept;\n"
             << "\t\tct mark " << mark.str() << " meta mark set ct mark\n"
             << "\t}\n";

@@ -2,6 +2,7 @@
 
 #include "core/build_settings.h"
 #include "core/detached.h"
+#include "controller/apps_outside_vpn.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
@@ -130,6 +131,8 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
         detached(&connection, &Connection::toggleKillSwitchState);
     });
 
+    addAppsOutsideTile(column);
+
     SettingsTile *protocol =
         addTile(column, QStringLiteral("dns"), theme::green, tr("Protocol"), tr("WireGuard (Default)"));
     connect(protocol, &QAbstractButton::clicked, this, [] {
@@ -142,6 +145,26 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
     addScreenTile(column, QStringLiteral("report"), orange, tr("Server Report"), tr("Report server issues or problems"),
                   QStringLiteral("Serverreport"));
     addLanguageTile(column);
+}
+
+// Apps outside the VPN: its own screen on Linux; on Windows it would need a
+// signed kernel driver, and the tile says so.
+void Setting::addAppsOutsideTile(QVBoxLayout *column)
+{
+    const QColor teal(0x14, 0xB8, 0xA6);
+    if (!AppsOutsideVpn::availableHere()) {
+        SettingsTile *tile = addTile(column, QStringLiteral("public"), teal, tr("Apps outside the VPN"),
+                                     tr("Unavailable on Windows") + u'\n'
+                                         + tr("Windows lets apps bypass a VPN only through a kernel driver, which "
+                                              "Brontavia does not install."));
+        tile->setObjectName(QStringLiteral("appsOutsideTile"));
+        tile->setEnabled(false);
+        return;
+    }
+    SettingsTile *tile =
+        addTile(column, QStringLiteral("public"), teal, tr("Apps outside the VPN"), tr("Chosen apps bypass the tunnel"));
+    tile->setObjectName(QStringLiteral("appsOutsideTile"));
+    connect(tile, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("AppsOutsideVpnScreen")); });
 }
 
 // The language the window speaks; the system's unless the user chose.

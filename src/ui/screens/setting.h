@@ -30,6 +30,7 @@ private:
     QWidget *buildAccountCard();
     void addConnectionTiles(QVBoxLayout *column);
     void addLanguageTile(QVBoxLayout *column);
+    void addAppsOutsideTile(QVBoxLayout *column);
     QWidget *buildVersionBox();
     Vpncontroller &m_vpn;
     AuthController &m_auth;
