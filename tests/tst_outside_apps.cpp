@@ -177,6 +177,10 @@ private slots:
         QVERIFY(script.contains("\t\tip saddr { 10.78.0.2 } oifname != \"Brontavia\" masquerade\n"));
         QVERIFY(script.contains("\t\tip6 saddr { fd00::2 } oifname != \"Brontavia\" masquerade\n"));
         QVERIFY(!script.contains("dnat ip6")); // no IPv6 DNS in the tunnel
+        route.tunnelDns.push_back("fd00::1");
+        route.resolver6 = "2001:db8::53";
+        QVERIFY(QString::fromStdString(killswitch::outsideRoute(route))
+                    .contains(" ip6 daddr { fd00::1 } meta l4proto { tcp, udp } th dport 53 dnat ip6 to 2001:db8::53\n"));
         // No tunnel: the machine's own route is theirs already.
         route.fwmark = 0;
         route.tunnelDns.clear();

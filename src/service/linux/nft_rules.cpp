@@ -291,8 +291,7 @@ std::string outsideRoute(const OutsideRoute &route)
             continue;
         for (const service::OutsideGroup &group : route.groups)
             nft << "\t\t" << outsideMatch(group) << (ipv6 ? " ip6" : " ip") << " daddr " << servers
-                << " meta l4proto { tcp, udp } th dport 53 dnat" << (ipv6 ? " ip6 to [" : " ip to ") << resolver
-                << (ipv6 ? "]" : "") << "\n";
+                << " meta l4proto { tcp, udp } th dport 53 dnat" << (ipv6 ? " ip6 to " : " ip to ") << resolver << "\n";
     }
     nft << "\t}\n"
         << "\tchain leave {\n"
