@@ -519,6 +519,105 @@ private slots:
         }
         QCOMPARE(::passes(wfprules::killSwitchFilters(inputs), Connection(connection)), passes);
     }
+
+    // "Always require VPN" (no tunnel up: the service API and an agent of
+    // the catalogue, by address and port, and DNS from the service's own
+    // account) and "Allow local network" (the machine's own prefixes both
+    // ways, broadcast and discovery, never a local resolver), weighed as the
+    // engine weighs them. settings: "lockdown", "local", or both.
+    void windowsSettingsVerdicts_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("passes");
+        const auto row = [](const char *name, const char *settings, const char *connection, bool passes) {
+            QTest::addRow("%s", name) << QString::fromLatin1(settings) << QString::fromLatin1(connection) << passes;
+        };
+        row("the service API", "lockdown", "connect v4 luid=7 tcp to=203.0.113.80 remote_port=443", true);
+        row("the service API from another program", "lockdown",
+            "connect v4 luid=7 tcp to=203.0.113.80 remote_port=443 by=Dnscache", true);
+        row("another port of the API's host", "lockdown", "connect v4 luid=7 tcp to=203.0.113.80 remote_port=80", false);
+        row("UDP to the API's port", "lockdown", "connect v4 luid=7 udp to=203.0.113.80 remote_port=443", false);
+        row("a catalogue host's agent", "lockdown", "connect v4 luid=7 tcp to=198.51.100.20 remote_port=5000", true);
+        row("another address on the agents' port", "lockdown", "connect v4 luid=7 tcp to=198.51.100.21 remote_port=5000",
+            false);
+        row("the service's own lookup", "lockdown",
+            "connect v4 luid=7 udp to=192.168.1.1 remote_port=53 by=BrontaviaTunnel", true);
+        row("the system's resolver", "lockdown", "connect v4 luid=7 udp to=192.168.1.1 remote_port=53 by=Dnscache", false);
+        row("a browser", "lockdown", "connect v4 luid=7 tcp to=93.184.216.34 remote_port=443", false);
+        row("DHCP still", "lockdown", "connect v4 luid=7 udp local_port=68 to=255.255.255.255 remote_port=67 by=Dhcp",
+            true);
+        row("the printer on the LAN", "local", "connect v4 luid=7 tcp to=192.168.1.20 remote_port=631", true);
+        row("the LAN's NAS connecting in", "local", "accept v4 luid=7 tcp to=192.168.1.30 remote_port=51000", true);
+        row("a link-local neighbour", "local", "connect v6 luid=7 tcp to=fe80::20 remote_port=8080", true);
+        row("mDNS", "local", "connect v4 luid=7 udp to=224.0.0.251 remote_port=5353", true);
+        row("mDNS over IPv6", "local", "connect v6 luid=7 udp to=ff02::fb remote_port=5353", true);
+        row("SSDP", "local", "connect v4 luid=7 udp to=239.255.255.250 remote_port=1900", true);
+        row("LLMNR", "local", "connect v6 luid=7 udp to=ff02::1:3 remote_port=5355", true);
+        row("broadcast", "local", "connect v4 luid=7 udp to=255.255.255.255 remote_port=9", true);
+        row("another multicast group", "local", "connect v4 luid=7 udp to=239.1.2.3 remote_port=5353", false);
+        row("a private subnet the machine is not on", "local", "connect v4 luid=7 tcp to=192.168.2.20 remote_port=631",
+            false);
+        row("10/8 elsewhere", "local", "connect v4 luid=7 tcp to=10.1.2.3 remote_port=445", false);
+        row("DNS to the LAN's resolver", "local", "connect v4 luid=7 udp to=192.168.1.1 remote_port=53 by=Dnscache",
+            false);
+        row("DNS over TCP to the LAN's resolver", "local", "connect v4 luid=7 tcp to=192.168.1.1 remote_port=53", false);
+        row("DNS through the tunnel", "local", "connect v4 luid=2c udp to=10.78.0.1 remote_port=53 by=Dnscache", true);
+        row("the service's lookup with both", "lockdown local",
+            "connect v4 luid=7 udp to=192.168.1.1 remote_port=53 by=BrontaviaTunnel", true);
+        row("the LAN with both", "lockdown local", "connect v4 luid=7 tcp to=192.168.1.20 remote_port=631", true);
+        row("the internet with both", "lockdown local", "connect v4 luid=7 tcp to=93.184.216.34 remote_port=443", false);
+    }
+    void windowsSettingsVerdicts()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, connection);
+        QFETCH(bool, passes);
+        wfprules::Inputs inputs;
+        if (settings.contains("lockdown")) {
+            inputs.services = {*tunnel::parseAddressPort("203.0.113.80:443"),
+                               *tunnel::parseAddressPort("198.51.100.20:5000")};
+            inputs.serviceLookups = true;
+        } else {
+            inputs.tunnelLuid = 0x2c;
+            inputs.endpoints.push_back(*tunnel::parseAddressPort("198.51.100.7:51820"));
+        }
+        if (settings.contains("local")) {
+            inputs.localNetwork = true;
+            inputs.localPrefixes = {"192.168.1.0/24", "fe80::/64"};
+        }
+        QCOMPARE(::passes(wfprules::killSwitchFilters(inputs), Connection(connection)), passes);
+    }
+
+    // The rules as data: both platforms' rules come from the same rows, so
+    // a row the description adds shows in each (the nft script in the Linux
+    // suites, the filters here).
+    void settingsRowsInTheFilters()
+    {
+        wfprules::Inputs inputs;
+        inputs.services = {*tunnel::parseAddressPort("203.0.113.80:443")};
+        inputs.serviceLookups = true;
+        inputs.localNetwork = true;
+        inputs.localPrefixes = {"192.168.1.0/24"};
+        QStringList lines = describeAll(wfprules::killSwitchFilters(inputs));
+        for (const QString &always : describeAll(wfprules::killSwitchFilters({})))
+            lines.removeOne(always);
+        QCOMPARE(lines, (QStringList{"connect v4 permit tcp to=203.0.113.80 remote_port=443",
+                                     "connect v4 permit udp remote_port=53 by=BrontaviaTunnel",
+                                     "connect v6 permit udp remote_port=53 by=BrontaviaTunnel",
+                                     "connect v4 permit tcp remote_port=53 by=BrontaviaTunnel",
+                                     "connect v6 permit tcp remote_port=53 by=BrontaviaTunnel",
+                                     "connect v4 block udp remote_port=53", "connect v6 block udp remote_port=53",
+                                     "connect v4 block tcp remote_port=53", "connect v6 block tcp remote_port=53",
+                                     "connect v4 permit to=192.168.1.0/24", "accept v4 permit to=192.168.1.0/24",
+                                     "connect v4 permit udp to=255.255.255.255",
+                                     "connect v4 permit udp to=224.0.0.251 remote_port=5353",
+                                     "connect v6 permit udp to=ff02::fb remote_port=5353",
+                                     "connect v4 permit udp to=239.255.255.250 remote_port=1900",
+                                     "connect v6 permit udp to=ff02::c remote_port=1900",
+                                     "connect v4 permit udp to=224.0.0.252 remote_port=5355",
+                                     "connect v6 permit udp to=ff02::1:3 remote_port=5355"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServiceRules)

@@ -198,12 +198,34 @@ private slots:
         }
     }
 
+    // While the rules block with no tunnel up, the tray says so as Home
+    // does, in its icon and tool tip, and its button still connects.
+    void blockedShowsInTheTray()
+    {
+        const QString location = m_tray->locationAction()->text();
+        m_fx.probe.protection.alwaysRequireVpn = m_fx.probe.protection.blocking = true;
+        await(m_fx.vpn->connection().readProtection());
+        QCOMPARE(m_model->icon(), TrayModel::Icon::blocked);
+        QCOMPARE(m_model->toolTip(), QStringLiteral("Brontavia: Blocked: connect to go online\n") + location);
+        QCOMPARE(m_tray->toggleAction()->text(), QStringLiteral("Connect"));
+        m_tray->toggleAction()->trigger();
+        QTRY_COMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::connected);
+        QCOMPARE(m_model->icon(), TrayModel::Icon::connected);
+        m_fx.probe.protection = {};
+        await(m_fx.vpn->connection().readProtection());
+        m_tray->toggleAction()->trigger();
+        QTRY_COMPARE(m_fx.vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QCOMPARE(m_model->icon(), TrayModel::Icon::disconnected);
+    }
+
     void iconsDiffer()
     {
         const QImage off = trayPixmap(TrayModel::Icon::disconnected, 32).toImage();
         const QImage busy = trayPixmap(TrayModel::Icon::connecting, 32).toImage();
         const QImage on = trayPixmap(TrayModel::Icon::connected, 32).toImage();
+        const QImage blocked = trayPixmap(TrayModel::Icon::blocked, 32).toImage();
         QVERIFY(off != busy && busy != on && on != off);
+        QVERIFY(blocked != off && blocked != busy && blocked != on);
         QCOMPARE(on.pixelColor(16, 52 * 32 / 64).rgb(), theme::green.rgb());
     }
 

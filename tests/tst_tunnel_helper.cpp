@@ -175,6 +175,61 @@ bool echoesFrom(const QString &ns, const QString &host)
     return answered;
 }
 
+// A host that answers: TCP on 9999 ("ok" to every connection), and UDP on
+// 53 and 5353 (mDNS, with the group joined on the address given) with
+// "ok" to every datagram. Run inside a namespace of the lab's.
+const char kResponder[] =
+    "import selectors, socket, struct, sys\n"
+    "sel = selectors.DefaultSelector()\n"
+    "tcp = socket.socket(); tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+    "tcp.bind((\"0.0.0.0\", 9999)); tcp.listen(16); sel.register(tcp, selectors.EVENT_READ)\n"
+    "for port in (53, 5353):\n"
+    "    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+    "    udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+    "    udp.bind((\"0.0.0.0\", port))\n"
+    "    if port == 5353:\n"
+    "        udp.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,\n"
+    "                       socket.inet_aton(\"224.0.0.251\") + socket.inet_aton(sys.argv[1]))\n"
+    "    sel.register(udp, selectors.EVENT_READ)\n"
+    "print(\"ready\", flush=True)\n"
+    "while True:\n"
+    "    for key, _ in sel.select():\n"
+    "        s = key.fileobj\n"
+    "        if s is tcp:\n"
+    "            c, _ = tcp.accept(); c.sendall(b\"ok\\n\"); c.close()\n"
+    "        else:\n"
+    "            data, peer = s.recvfrom(512); s.sendto(b\"ok\", peer)\n";
+
+// One try, answered within 1.5 s or not: "tcp HOST PORT", "udp HOST PORT
+// [MULTICAST_IF]".
+const char kProbe[] =
+    "import socket, sys\n"
+    "kind, host, port = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+    "try:\n"
+    "    if kind == \"tcp\":\n"
+    "        s = socket.create_connection((host, port), timeout=1.5); s.settimeout(1.5)\n"
+    "        sys.exit(0 if s.recv(8).startswith(b\"ok\") else 1)\n"
+    "    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(1.5)\n"
+    "    if len(sys.argv) > 4:\n"
+    "        s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(sys.argv[4]))\n"
+    "    s.sendto(b\"hello\", (host, port))\n"
+    "    sys.exit(0 if s.recvfrom(64)[0] == b\"ok\" else 1)\n"
+    "except OSError:\n"
+    "    sys.exit(1)\n";
+
+// Whether the probe got its answer, as uid (0: root) from this namespace.
+bool answers(const QStringList &probe, uint uid = 0)
+{
+    QStringList command{findSystemProgram("python3"), "-c", kProbe};
+    command << probe;
+    if (uid != 0)
+        command = QStringList{findSystemProgram("setpriv"), "--reuid=" + QString::number(uid),
+                              "--regid=" + QString::number(uid), "--clear-groups"} + command;
+    QProcess run;
+    run.start(command.first(), command.mid(1));
+    return run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
 // Sends one UDP datagram from fromPort and waits up to waitMs for an answer.
 bool answers(const QHostAddress &to, quint16 toPort, const QByteArray &datagram, quint16 fromPort = 0, int waitMs = 2000)
 {
@@ -280,6 +335,8 @@ private slots:
         // cgroups of the test's own, never the machine's.
         if (m_cgroups.make() && !m_cgroups.folder(QStringLiteral("user.slice")).isEmpty())
             qputenv("BRONTAVIA_TUNNEL_CGROUPS", m_cgroups.parent().toUtf8());
+        // "Always require VPN" lets the window reach the lab's service API.
+        qputenv("BRONTAVIA_TUNNEL_SERVICE_URLS", m_lab.serviceBaseUrl().toUtf8());
         m_polkit.start(QStringLiteral(STAND_IN_POLKIT),
                        {busAddress, "--delay-file=" + m_dir.filePath("polkit-delay"), "4321", "4322"});
         QVERIFY(m_polkit.waitForReadyRead(5000) && m_polkit.readAll().contains("ready"));
@@ -918,7 +975,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), m_busAddress));
         QByteArray status;
         QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
-        QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":true,"killSwitch":true})"));
+        QCOMPARE(status.trimmed(), QByteArray(R"({"interface":"absent","kept":true,"killSwitch":true,"blocking":true})"));
         QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config, nullptr, 4321), 0);
         QVERIFY(interfaceExists("Brontavia"));
         QVERIFY(!echoes(m_lab.serverAddress));
@@ -1157,6 +1214,152 @@ private slots:
     // Marks left by a namespace that is gone, or by an earlier namespace
     // with this one's inode, are never read, and their folders (root's copy
     // of a private key among them) go the next time the helper runs.
+    // "Always require VPN": with no tunnel up nothing gets out but the
+    // service API and the agents handed over, from anyone, by address and
+    // port; a connect from there works and goes through the tunnel; the
+    // disconnect and a "reboot" leave it blocking; another user can neither
+    // turn it off nor use its exceptions for anything else.
+    void alwaysRequireVpn()
+    {
+        // Whatever the rows before left: nothing of ours, the window idle.
+        runHelper({"cleanup", "Brontavia"});
+        if (m_vpn->connectionStatus() == ConnectionStatus::connected)
+            QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 15000);
+        QVERIFY(!m_vpn->connection().killSwitchEnabled());
+        const auto responder = respond();
+        QVERIFY(responder);
+        QVERIFY(answers({"tcp", m_lab.serverAddress, "9999"}));
+        const QString agent = m_lab.serverAddress + ":5000";
+        const auto off = qScopeGuard([this] {
+            askService({"lockdown", "off", "Brontavia"});
+            askService({"hosts", "-", "Brontavia"});
+        });
+        QCOMPARE(askService({"lockdown", "on", "Brontavia"}, {}, nullptr, 4321), 0);
+
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+        QVERIFY(!answers({"udp", m_lab.serverAddress, "53"}));
+        QVERIFY(tcpOpens(m_lab.serverAddress, 8787));
+        QVERIFY(!tcpOpens(m_lab.serverAddress, 5000));
+        QCOMPARE(askService({"hosts", agent, "Brontavia"}, {}, nullptr, 4321), 0);
+        QVERIFY(tcpOpens(m_lab.serverAddress, 5000));
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        QVERIFY2(status.contains("\"blocking\":true,\"alwaysRequireVpn\":true,\"localNetwork\":false"), status);
+        // The window reads it from the service: Home's "Blocked" and the tray's.
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().blocked() && m_vpn->connection().alwaysRequireVpn(), 5000);
+
+        // Another user: the exceptions' addresses and ports alone, and the
+        // setting is not theirs to lift.
+        QVERIFY(tcpOpensAs(m_lab.serverAddress, 8787, 4322));
+        QVERIFY(!tcpOpensAs(m_lab.serverAddress, 9999, 4322));
+        QVERIFY(!answers({"udp", m_lab.serverAddress, "53"}, 4322));
+        QCOMPARE(askService({"lockdown", "off", "Brontavia"}, {}, nullptr, 4322), 2);
+        QVERIFY(!echoes(m_lab.serverAddress));
+
+        // A connect from there: everything through the tunnel.
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog()));
+        QTRY_VERIFY_WITH_TIMEOUT(echoes(QStringLiteral("10.78.0.1")), 15000);
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        QVERIFY2(!status.contains("blocking"), status);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_vpn->connection().blocked(), 5000);
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QVERIFY(!echoes(m_lab.serverAddress));
+        QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().blocked(), 5000);
+
+        // The "reboot": nothing holds until the boot unit runs, which puts
+        // the rules back before the window (or the service) is there.
+        {
+            const auto serving = qScopeGuard([&] {
+                if (!QFileInfo::exists(m_service.socketPath))
+                    m_service.start(QStringLiteral(TUNNEL_HELPER), m_dir.path(), m_busAddress);
+            });
+            m_service.stop();
+            QVERIFY(runCommand({"nft", "flush", "ruleset"}));
+            QVERIFY(QDir(runFolder()).removeRecursively());
+            QFile::remove(m_service.socketPath);
+            QVERIFY(echoes(m_lab.serverAddress));
+            QByteArray said;
+            QVERIFY2(runHelper({"boot"}, {}, &said) == 0, said.constData());
+            QVERIFY(!echoes(m_lab.serverAddress));
+            QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+            QVERIFY(tcpOpens(m_lab.serverAddress, 5000));
+        }
+        // Turned off from Settings (this window runs as root, who may).
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().alwaysRequireVpn(), 5000);
+        QVERIFY(await(m_vpn->connection().toggleAlwaysRequireVpn(), 30000));
+        QVERIFY(!m_vpn->connection().alwaysRequireVpn() && !m_vpn->connection().blocked());
+        QVERIFY(m_service.commands().last().endsWith(": lockdown off Brontavia -> 0"));
+        QVERIFY(echoes(m_lab.serverAddress));
+        QVERIFY(answers({"tcp", m_lab.serverAddress, "9999"}));
+    }
+
+    // "Allow local network": the machine's own subnet answers through the
+    // rules, TCP and mDNS; a private subnet it is not on does not, nor DNS to
+    // a resolver on the link; when the link's address moves to another
+    // subnet the rules follow it within a few seconds.
+    void allowLocalNetwork()
+    {
+        const auto responder = respond();
+        QVERIFY(responder);
+        const QString elsewhere = QString(m_lab.subnet).replace("10.77.", "10.99.");
+        const QString next = QString(m_lab.subnet).replace("10.77.", "10.88.");
+        const QString own = m_lab.subnet + "2";
+        const QStringList server{"ip", "-n", m_lab.serverNs};
+        const QStringList client{"ip", "-n", m_lab.clientNs};
+        QVERIFY(runCommand(server + QStringList{"address", "add", elsewhere + "1/24", "dev", m_lab.serverVeth}));
+        QVERIFY(runCommand(client + QStringList{"route", "add", elsewhere + "0/24", "via", m_lab.serverAddress}));
+        const auto restore = qScopeGuard([&] {
+            askService({"lockdown", "off", "Brontavia"});
+            askService({"local-network", "off", "Brontavia"});
+            runCommand(client + QStringList{"route", "del", m_lab.subnet + "0/24", "dev", m_lab.clientVeth});
+            runCommand(client + QStringList{"address", "add", own + "/24", "dev", m_lab.clientVeth});
+            runCommand(client + QStringList{"address", "del", next + "2/24", "dev", m_lab.clientVeth});
+            runCommand(client + QStringList{"route", "del", elsewhere + "0/24"});
+            for (const QString &address : {elsewhere + "1/24", next + "1/24"})
+                runCommand(server + QStringList{"address", "del", address, "dev", m_lab.serverVeth});
+        });
+        QVERIFY(answers({"tcp", elsewhere + "1", "9999"})); // routed there, with no rules
+        QCOMPARE(askService({"lockdown", "on", "Brontavia"}, {}, nullptr, 4321), 0);
+        QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+        QVERIFY(!answers({"udp", "224.0.0.251", "5353", own}));
+        QCOMPARE(askService({"local-network", "on", "Brontavia"}, {}, nullptr, 4321), 0);
+
+        QVERIFY(answers({"tcp", m_lab.serverAddress, "9999"}));
+        QVERIFY(answers({"udp", "224.0.0.251", "5353", own}));
+        QVERIFY(echoes(m_lab.serverAddress));
+        QVERIFY(!answers({"tcp", elsewhere + "1", "9999"}));
+        QVERIFY(!answers({"udp", m_lab.serverAddress, "53"}));
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        QVERIFY2(status.contains("\"localNetwork\":true,\"allowedLocal\":[\"" + (m_lab.subnet + "0/24").toUtf8()), status);
+        QCOMPARE(askService({"local-network", "off", "Brontavia"}, {}, nullptr, 4322), 2);
+
+        // The link moves to another subnet; the old one stays reachable by a
+        // route of its own, so only the rules tell it apart.
+        QVERIFY(runCommand(server + QStringList{"address", "add", next + "1/24", "dev", m_lab.serverVeth}));
+        QElapsedTimer moved;
+        moved.start();
+        QVERIFY(runCommand(client + QStringList{"address", "add", next + "2/24", "dev", m_lab.clientVeth}));
+        QVERIFY(runCommand(client + QStringList{"address", "del", own + "/24", "dev", m_lab.clientVeth}));
+        QVERIFY(runCommand(client + QStringList{"route", "add", m_lab.subnet + "0/24", "dev", m_lab.clientVeth}));
+        QDeadlineTimer within(10000);
+        while (!answers({"tcp", next + "1", "9999"}) && !within.hasExpired())
+            QThread::msleep(50);
+        QVERIFY2(!within.hasExpired(), "the rules did not follow the link's new address");
+        qInfo("the allowed set followed the link's new address in %lld ms", moved.elapsed());
+        QVERIFY(!answers({"tcp", m_lab.serverAddress, "9999"}));
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        QVERIFY2(status.contains((next + "0/24").toUtf8()) && !status.contains((m_lab.subnet + "0/24").toUtf8()),
+                 status);
+    }
+
     void staleRunFoldersGo()
     {
         // Before, a folder was named by the inode alone.
@@ -1364,6 +1567,38 @@ private:
         return ::askService(m_service.socketPath, arguments, input, output, uid);
     }
     QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }
+
+    // The lab's answering host in the server's namespace, stopped when the
+    // result goes.
+    std::unique_ptr<QProcess, void (*)(QProcess *)> respond()
+    {
+        std::unique_ptr<QProcess, void (*)(QProcess *)> run(new QProcess, [](QProcess *process) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        });
+        run->start("ip", {"netns", "exec", m_lab.serverNs, findSystemProgram("python3"), "-c", kResponder,
+                          m_lab.serverAddress});
+        if (!run->waitForReadyRead(5000) || !run->readAll().contains("ready"))
+            run.reset();
+        return run;
+    }
+    static bool tcpOpens(const QString &host, quint16 port)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(host, port);
+        return socket.waitForConnected(1500);
+    }
+    static bool tcpOpensAs(const QString &host, quint16 port, uint uid)
+    {
+        const QString script = QStringLiteral("import socket,sys\ntry:\n socket.create_connection((sys.argv[1], "
+                                              "int(sys.argv[2])), timeout=1.5)\nexcept OSError:\n sys.exit(1)\n");
+        QProcess run;
+        run.start(findSystemProgram("setpriv"), {"--reuid=" + QString::number(uid), "--regid=" + QString::number(uid),
+                                                 "--clear-groups", findSystemProgram("python3"), "-c", script, host,
+                                                 QString::number(port)});
+        return run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    }
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;

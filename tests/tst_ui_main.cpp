@@ -544,6 +544,35 @@ private slots:
         QVERIFY(!button->isChecked());
     }
 
+    // "Always require VPN" and "Allow local network" show what the service
+    // says holds, however the switch is operated; Home says "Blocked" while
+    // the rules hold with no tunnel up, and the service is handed the
+    // catalogue's agents.
+    void protectionSwitchesFollowTheService_data() { killSwitchFollowsTheController_data(); }
+    void protectionSwitchesFollowTheService()
+    {
+        QFETCH(QString, how);
+        f.setCatalogue(2);
+        auto *settings = showSettings();
+        for (QAbstractButton *button : {settings->alwaysRequireVpn(), settings->localNetwork()}) {
+            QVERIFY(button && !button->isChecked());
+            operate(button, how);
+            QTRY_VERIFY(button->isChecked());
+        }
+        QVERIFY(f.vpn->connection().alwaysRequireVpn() && f.vpn->connection().localNetwork());
+        QVERIFY(f.vpn->connection().blocked());
+        QVERIFY(!f.probe.handedAgents.isEmpty());
+        QVERIFY(f.probe.handedAgents.first().endsWith(QStringLiteral(":5000")));
+        showHomeIn(ConnectionStatus::disconnected);
+        QCOMPARE(visibleLabel("securityLine"), QStringLiteral("Blocked: connect to go online"));
+        // Turned off elsewhere (another window, root's hand): the switch follows.
+        f.probe.protection = {};
+        await(f.vpn->connection().readProtection());
+        QCOMPARE(visibleLabel("securityLine"), QStringLiteral("Your connection is not secure"));
+        settings = showSettings();
+        QVERIFY(!settings->alwaysRequireVpn()->isChecked() && !settings->localNetwork()->isChecked());
+    }
+
     // Where the tunnel service cannot hold a kill switch (Windows without a
     // usable firewall engine), the switch cannot be turned on and its line
     // says why; once it can, both come back.

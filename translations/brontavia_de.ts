@@ -208,6 +208,10 @@
         <source>No Location</source>
         <translation>Kein Standort</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Gesperrt: verbinden Sie sich, um online zu gehen</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -609,6 +613,22 @@
         <source>Chosen apps bypass the tunnel</source>
         <translation>Gewählte Apps umgehen den Tunnel</translation>
     </message>
+    <message>
+        <source>Always require VPN</source>
+        <translation>VPN immer erforderlich</translation>
+    </message>
+    <message>
+        <source>Block internet whenever the VPN is not connected</source>
+        <translation>Internet sperren, solange das VPN nicht verbunden ist</translation>
+    </message>
+    <message>
+        <source>Allow local network</source>
+        <translation>Lokales Netzwerk erlauben</translation>
+    </message>
+    <message>
+        <source>Reach printers and devices on your own network</source>
+        <translation>Drucker und Geräte im eigenen Netzwerk erreichen</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -768,6 +788,10 @@ sowie ein Sonderzeichen wie #%!</translation>
     <message>
         <source>Disconnect</source>
         <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Gesperrt: verbinden Sie sich, um online zu gehen</translation>
     </message>
 </context>
 <context>

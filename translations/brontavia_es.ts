@@ -208,6 +208,10 @@
         <source>No Location</source>
         <translation>Sin ubicación</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqueado: conéctese para tener internet</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -609,6 +613,22 @@
         <source>Chosen apps bypass the tunnel</source>
         <translation>Las apps elegidas evitan el túnel</translation>
     </message>
+    <message>
+        <source>Always require VPN</source>
+        <translation>Exigir siempre la VPN</translation>
+    </message>
+    <message>
+        <source>Block internet whenever the VPN is not connected</source>
+        <translation>Bloquear internet mientras la VPN no esté conectada</translation>
+    </message>
+    <message>
+        <source>Allow local network</source>
+        <translation>Permitir la red local</translation>
+    </message>
+    <message>
+        <source>Reach printers and devices on your own network</source>
+        <translation>Acceder a impresoras y dispositivos de su propia red</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -768,6 +788,10 @@ y un símbolo como #%!</translation>
     <message>
         <source>Disconnect</source>
         <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqueado: conéctese para tener internet</translation>
     </message>
 </context>
 <context>

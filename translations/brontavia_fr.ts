@@ -208,6 +208,10 @@
         <source>No Location</source>
         <translation>Aucun emplacement</translation>
     </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqué : connectez-vous pour accéder à Internet</translation>
+    </message>
 </context>
 <context>
     <name>Language</name>
@@ -609,6 +613,22 @@
         <source>Chosen apps bypass the tunnel</source>
         <translation>Les applis choisies contournent le tunnel</translation>
     </message>
+    <message>
+        <source>Always require VPN</source>
+        <translation>Toujours exiger le VPN</translation>
+    </message>
+    <message>
+        <source>Block internet whenever the VPN is not connected</source>
+        <translation>Bloquer Internet tant que le VPN n’est pas connecté</translation>
+    </message>
+    <message>
+        <source>Allow local network</source>
+        <translation>Autoriser le réseau local</translation>
+    </message>
+    <message>
+        <source>Reach printers and devices on your own network</source>
+        <translation>Accéder aux imprimantes et appareils de votre réseau</translation>
+    </message>
 </context>
 <context>
     <name>Signup</name>
@@ -768,6 +788,10 @@ et un symbole comme #%!</translation>
     <message>
         <source>Disconnect</source>
         <translation>Déconnecter</translation>
+    </message>
+    <message>
+        <source>Blocked: connect to go online</source>
+        <translation>Bloqué : connectez-vous pour accéder à Internet</translation>
     </message>
 </context>
 <context>

@@ -208,6 +208,12 @@ void Connection::startGettingStage()
     m_stagePoll->setInterval(1s);
     connect(m_stagePoll, &QTimer::timeout, this, [this] { detached(this, roadTaken().listen); });
     m_stagePoll->start();
+    // The settings the service keeps, and whether it blocks.
+    m_protectionPoll = new QTimer(this);
+    m_protectionPoll->setInterval(2s);
+    connect(m_protectionPoll, &QTimer::timeout, this, [this] { detached(this, &Connection::readProtection); });
+    m_protectionPoll->start();
+    detached(this, &Connection::readProtection);
 }
 
 // --- the status log ------------------------------------------------------------

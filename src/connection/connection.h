@@ -34,6 +34,9 @@ class Connection : public QObject
     Q_PROPERTY(bool connectRequested READ connectRequested NOTIFY connectRequestedChanged)
     Q_PROPERTY(bool killSwitchEnabled READ killSwitchEnabled NOTIFY killSwitchEnabledChanged)
     Q_PROPERTY(bool killSwitchAvailable READ killSwitchAvailable NOTIFY killSwitchAvailableChanged)
+    Q_PROPERTY(bool alwaysRequireVpn READ alwaysRequireVpn NOTIFY protectionChanged)
+    Q_PROPERTY(bool localNetwork READ localNetwork NOTIFY protectionChanged)
+    Q_PROPERTY(bool blocked READ blocked NOTIFY protectionChanged)
     Q_PROPERTY(int pingMs READ pingMs NOTIFY pingMsChanged)
 public:
     // Draws the host a connect to the selected place goes to.
@@ -124,6 +127,18 @@ public:
     QCoro::Task<void> killSwitch();
     QCoro::Task<void> toggleKillSwitchState();
 
+    // "Always require VPN" and "Allow local network": kept by the tunnel
+    // service, read from its status every few seconds (and after a toggle),
+    // so every window shows what really holds. blocked: the rules hold with
+    // no tunnel up, so nothing gets out until a connect.
+    bool alwaysRequireVpn() const { return m_protection.alwaysRequireVpn; }
+    bool localNetwork() const { return m_protection.localNetwork; }
+    bool blocked() const { return m_protection.blocking; }
+    const TunnelProtection &protection() const { return m_protection; }
+    QCoro::Task<void> readProtection();
+    QCoro::Task<void> toggleAlwaysRequireVpn();
+    QCoro::Task<void> toggleLocalNetwork();
+
     // Provisioning on a host's agent, which every connect begins with.
     AgentProvisioning &provisioning() { return m_provisioning; }
     VpnEngines::Echo echo() const { return m_engines.echo; }
@@ -136,6 +151,7 @@ signals:
     void currentHostChanged();
     void killSwitchEnabledChanged();
     void killSwitchAvailableChanged();
+    void protectionChanged();
     void pingMsChanged();
 
 private:
@@ -153,6 +169,8 @@ private:
     // host of that name.
     ChosenHost takeChosenHost(const QString &domain);
     void setKillSwitchEnabled(bool enabled);
+    void setProtection(const TunnelProtection &protection);
+    QCoro::Task<void> toggleProtection(ProtectionSetting setting);
     void writeConnectTime();
     void followSystemEvents();
 
@@ -192,6 +210,7 @@ private:
     QTimer *m_stagePoll = nullptr;
     QTimer *m_statusTimer = nullptr;
     QTimer *m_healthCheck = nullptr;
+    QTimer *m_protectionPoll = nullptr;
     // The configuration of the tunnel that is up (or was, while
     // reconnecting); its host is the connection's.
     std::optional<WireguardConfig> m_tunnelConfig;
@@ -205,5 +224,8 @@ private:
     bool m_toldRulesMissing = false;
     bool m_killSwitchEnabled = false;
     bool m_killSwitchAvailable = true;
+    TunnelProtection m_protection;
+    QStringList m_handedAgents; // what the service was last given
+    bool m_readingProtection = false;
     int m_pingMs = 25;
 };

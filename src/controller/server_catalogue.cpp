@@ -1,5 +1,7 @@
 #include "controller/server_catalogue.h"
 
+#include <QHostAddress>
+
 #include "api/service_api.h"
 #include "core/detached.h"
 #include "core/devlog.h"
@@ -275,6 +277,26 @@ ChosenHost ServerCatalogue::hostNamed(const QString &domain) const
                     return hostAt(locations, location, int(sub), i);
     }
     return {-1, -1, {}, domain, isAddress(domain) ? domain : QString()};
+}
+
+QStringList ServerCatalogue::agentAddresses() const
+{
+    QStringList agents;
+    for (const MainServerPtr &location : m_serverResponse.servers)
+        for (const SubServer &sub : location->subServers)
+            for (const VpsServer &server : sub.vpsGroup.servers) {
+                for (const QString &address : {server.ipAddress, server.domain}) {
+                    const QHostAddress literal(address);
+                    if (literal.isNull())
+                        continue;
+                    const QString agent = literal.protocol() == QAbstractSocket::IPv6Protocol
+                        ? QLatin1Char('[') + literal.toString() + QStringLiteral("]:5000")
+                        : literal.toString() + QStringLiteral(":5000");
+                    if (!agents.contains(agent))
+                        agents << agent;
+                }
+            }
+    return agents;
 }
 
 QCoro::Task<void> ServerCatalogue::pingAllServers(Probe probe)

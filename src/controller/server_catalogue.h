@@ -65,6 +65,7 @@ public:
     // The host of that name where the catalogue lists it; else a host of
     // no location, with the name's address when it is one.
     ChosenHost hostNamed(const QString &domain) const override;
+    QStringList agentAddresses() const override;
 
     // Latency: probes the first host of every sub-location, in turn.
     QCoro::Task<void> pingAllServers(Probe probe);

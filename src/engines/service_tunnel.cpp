@@ -184,3 +184,19 @@ QCoro::Task<Result<>> ServiceTunnel::keepKillSwitch()
         co_await learnKillSwitch();
     co_return restored;
 }
+
+QCoro::Task<std::optional<TunnelProtection>> ServiceTunnel::protection()
+{
+    const std::optional<TunnelStatus> now = co_await m_service.status(m_name);
+    co_return now ? std::optional(now->protection) : std::nullopt;
+}
+
+QCoro::Task<Result<>> ServiceTunnel::applyProtection(ProtectionSetting setting, bool on)
+{
+    co_return co_await m_service.setProtection(m_name, setting, on);
+}
+
+QCoro::Task<Result<>> ServiceTunnel::handHosts(QStringList agents)
+{
+    co_return co_await m_service.setHosts(m_name, agents);
+}

@@ -37,6 +37,9 @@ public:
     bool killSwitchAvailable() const override { return m_killSwitchAvailable; }
     QCoro::Task<Result<>> applyKillSwitch(bool enabled) override;
     QCoro::Task<Result<>> keepKillSwitch() override;
+    QCoro::Task<std::optional<TunnelProtection>> protection() override;
+    QCoro::Task<Result<>> applyProtection(ProtectionSetting setting, bool on) override;
+    QCoro::Task<Result<>> handHosts(QStringList agents) override;
 
 protected:
     // The tunnel as the platform shows it to any user. stopped: still

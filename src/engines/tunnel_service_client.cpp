@@ -3,6 +3,8 @@
 #include "engines/tunnel_exchange.h"
 #include "tunnel_protocol/tunnel_request.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -46,6 +48,26 @@ QCoro::Task<Result<>> TunnelServiceClient::setKillSwitch(QString name, bool on)
 {
     co_return co_await command(
         tunnelRequest(on ? tunnel::Command::killSwitchOn : tunnel::Command::killSwitchOff, name));
+}
+
+QCoro::Task<Result<>> TunnelServiceClient::setProtection(QString name, ProtectionSetting setting, bool on)
+{
+    const tunnel::Command asked = setting == ProtectionSetting::alwaysRequireVpn
+        ? (on ? tunnel::Command::lockdownOn : tunnel::Command::lockdownOff)
+        : (on ? tunnel::Command::localNetworkOn : tunnel::Command::localNetworkOff);
+    co_return co_await command(tunnelRequest(asked, name));
+}
+
+QCoro::Task<Result<>> TunnelServiceClient::setHosts(QString name, QStringList agents)
+{
+    tunnel::Request request = tunnelRequest(tunnel::Command::hosts, name);
+    for (const QString &agent : agents) {
+        const std::optional<tunnel::AddressPort> where = tunnel::parseAddressPort(agent.toStdString());
+        if (where && request.hosts.size() < tunnel::kMaxHosts
+            && std::find(request.hosts.begin(), request.hosts.end(), *where) == request.hosts.end())
+            request.hosts.push_back(*where);
+    }
+    co_return co_await command(std::move(request));
 }
 
 QCoro::Task<std::optional<TunnelStatus>> TunnelServiceClient::status(QString name)

@@ -42,6 +42,9 @@ public:
     // nextAgent: "ADDRESS:PORT", the one place the kill switch lets out meanwhile.
     QCoro::Task<Result<>> change(QString name, QString nextAgent);
     QCoro::Task<Result<>> setKillSwitch(QString name, bool on);
+    QCoro::Task<Result<>> setProtection(QString name, ProtectionSetting setting, bool on);
+    // agents: "ADDRESS:PORT" each; anything else is left out.
+    QCoro::Task<Result<>> setHosts(QString name, QStringList agents);
     QCoro::Task<std::optional<TunnelStatus>> status(QString name);
 
     // The asking user's apps outside the VPN (desktop-file ids), as the

@@ -19,6 +19,14 @@ std::optional<TunnelStatus> readTunnelStatus(const QByteArray &printed)
     status.killSwitch = jsonread::flag(jsonread::member(*answer, "killSwitch"));
     status.killSwitchAvailable = !answer->contains("killSwitchAvailable")
         || jsonread::flag(jsonread::member(*answer, "killSwitchAvailable"));
+    status.protection.alwaysRequireVpn = jsonread::flag(jsonread::member(*answer, "alwaysRequireVpn"));
+    status.protection.localNetwork = jsonread::flag(jsonread::member(*answer, "localNetwork"));
+    status.protection.blocking = jsonread::flag(jsonread::member(*answer, "blocking"));
+    if (answer->contains("allowedLocal") && (*answer)["allowedLocal"].is_array()) {
+        for (const Json &prefix : (*answer)["allowedLocal"])
+            if (prefix.is_string() && status.protection.allowedLocal.size() < 64)
+                status.protection.allowedLocal << QString::fromStdString(prefix.get<std::string>());
+    }
     if (answer->contains("handshakeAge")) {
         const Json &age = (*answer)["handshakeAge"];
         if (age.is_null())

@@ -18,6 +18,7 @@ struct TunnelStatus {
     // The tunnel's last WireGuard handshake; only a privileged caller is
     // told (unknown otherwise).
     LastHandshake handshake;
+    TunnelProtection protection;
 };
 
 // {"interface":"absent|down|up","kept":bool,"killSwitch":bool[,"handshakeAge":n|null]}; nothing

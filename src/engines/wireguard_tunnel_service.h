@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -41,6 +42,18 @@ struct LastHandshake {
     std::chrono::seconds age{}; // at: how long ago
     bool operator==(const LastHandshake &) const = default;
 };
+
+// What holds beside the tunnel, as the tunnel service tells it: "Always
+// require VPN", "Allow local network" (with the prefixes let through), and
+// whether the rules block with no tunnel up.
+struct TunnelProtection {
+    bool alwaysRequireVpn = false;
+    bool localNetwork = false;
+    bool blocking = false;
+    QStringList allowedLocal;
+    bool operator==(const TunnelProtection &) const = default;
+};
+enum class ProtectionSetting { alwaysRequireVpn, localNetwork };
 
 // The WireGuard tunnel service: one tunnel, named once by initialize().
 class WireguardTunnelService
@@ -91,5 +104,22 @@ public:
     virtual bool killSwitchAvailable() const { return true; }
     virtual void useKillSwitch(bool enabled) = 0;
     virtual QCoro::Task<Result<>> applyKillSwitch(bool enabled) = 0;
+
+    // The settings the tunnel service keeps beside the tunnel; nothing where
+    // it cannot be asked (and where there is no such service).
+    virtual QCoro::Task<std::optional<TunnelProtection>> protection() { co_return std::nullopt; }
+    virtual QCoro::Task<Result<>> applyProtection(ProtectionSetting setting, bool on)
+    {
+        Q_UNUSED(setting);
+        Q_UNUSED(on);
+        co_return failure(QStringLiteral("no tunnel service keeps this setting here"));
+    }
+    // The catalogue's agents ("ADDRESS:PORT"), which "Always require VPN"
+    // lets the window reach.
+    virtual QCoro::Task<Result<>> handHosts(QStringList agents)
+    {
+        Q_UNUSED(agents);
+        co_return success();
+    }
 };
 

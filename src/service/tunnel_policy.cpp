@@ -456,9 +456,10 @@ Reply TunnelPolicy::status(const std::string &name, const Caller &caller)
     protection.localNetwork = settings.localNetwork;
     const bool holding = (raised && raised->guard) || settings.lockdown;
     protection.blocking = holding && link != Link::up && m_host.rulesHold(name);
+    // Read afresh: the status is answered beside the commands, and the rules
+    // follow the links within moments.
     if (settings.localNetwork && holding)
-        protection.allowedLocal = m_applied && m_applied->localNetwork ? m_applied->localPrefixes
-                                                                       : m_host.localPrefixes(name);
+        protection.allowedLocal = m_host.localPrefixes(name);
     return done(tunnel::statusLine(link, kept, guarded, handshake, m_host.firewallAvailable().ok(), protection));
 }
 

@@ -41,6 +41,10 @@ struct TunnelProbe {
     // (echoAnswer set) comes back through it.
     std::optional<TrafficCounters> counters;
     SystemEvents *events = nullptr; // emit its signals to play the system
+    // What the tunnel service keeps beside the tunnel; a change asked of it
+    // takes effect at once, and the agents handed are kept.
+    TunnelProtection protection;
+    QStringList handedAgents;
 };
 
 class FakeTunnel : public WireguardTunnelService
@@ -113,6 +117,20 @@ public:
         m_probe.killSwitchCalls << (enabled ? QStringLiteral("apply on") : QStringLiteral("apply off"));
         if (m_probe.failKillSwitch)
             co_return failure(QStringLiteral("kill switch refused by the test"));
+        co_return success();
+    }
+    QCoro::Task<std::optional<TunnelProtection>> protection() override { co_return m_probe.protection; }
+    QCoro::Task<Result<>> applyProtection(ProtectionSetting setting, bool on) override
+    {
+        if (setting == ProtectionSetting::alwaysRequireVpn)
+            m_probe.protection.alwaysRequireVpn = m_probe.protection.blocking = on;
+        else
+            m_probe.protection.localNetwork = on;
+        co_return success();
+    }
+    QCoro::Task<Result<>> handHosts(QStringList agents) override
+    {
+        m_probe.handedAgents = agents;
         co_return success();
     }
 

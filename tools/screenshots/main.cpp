@@ -75,6 +75,8 @@ public:
     void useKillSwitch(bool) override {}
     QCoro::Task<Result<>> applyKillSwitch(bool) override { co_return success(); }
     bool killSwitchAvailable() const override { return killSwitchHolds; }
+    QCoro::Task<std::optional<TunnelProtection>> protection() override { co_return protectionNow; }
+    TunnelProtection protectionNow;
 };
 
 void pump(int ms)
@@ -253,6 +255,12 @@ int main(int argc, char *argv[])
     // how fast this machine got here.
     pumpUntil([&] { return !navigation.currentSnackBar(); }, 5000);
     shots.shoot(QStringLiteral("06-home-disconnected"));
+    // "Always require VPN" holds with no tunnel up.
+    stage->protectionNow = {true, false, true, {}};
+    await(vpn->connection().readProtection());
+    shots.shoot(QStringLiteral("06-home-blocked"));
+    stage->protectionNow = {};
+    await(vpn->connection().readProtection());
     stage->stageNow = WireguardStage::connecting;
     pump(1200);
     shots.shoot(QStringLiteral("07-home-connecting"));
@@ -372,14 +380,33 @@ int main(int argc, char *argv[])
     painter.drawPixmap(x, 20, menu);
     painter.end();
     const QString trayFile = QDir(folder).filePath(QStringLiteral("20-tray.png"));
-    const bool trayWritten = trayShot.save(trayFile);
+    bool trayWritten = trayShot.save(trayFile);
     std::printf("%s\n", qPrintable(trayFile));
+    // The tray while the rules block with no tunnel up: its icon and its menu.
+    stage->protectionNow = {true, false, true, {}};
+    await(vpn->connection().readProtection());
+    tray.menu()->adjustSize();
+    const QPixmap blockedMenu = tray.menu()->grab();
+    // The tool tip cannot be grabbed: its text is drawn under the icon.
+    QPixmap blockedShot(qMax(420, 80 + blockedMenu.width() + 40), qMax(120, blockedMenu.height() + 40) + 60);
+    blockedShot.fill(theme::screenBackground);
+    QPainter blockedPainter(&blockedShot);
+    blockedPainter.drawPixmap(20, 20, trayPixmap(trayModel.icon(), 64));
+    blockedPainter.drawPixmap(100, 20, blockedMenu);
+    blockedPainter.setPen(Qt::white);
+    blockedPainter.setFont(theme::poppins(9));
+    blockedPainter.drawText(QRect(20, blockedShot.height() - 56, blockedShot.width() - 40, 48),
+                            Qt::AlignLeft | Qt::TextWordWrap, trayModel.toolTip());
+    blockedPainter.end();
+    const QString blockedFile = QDir(folder).filePath(QStringLiteral("20-tray-blocked.png"));
+    trayWritten = blockedShot.save(blockedFile) && trayModel.icon() == TrayModel::Icon::blocked && trayWritten;
+    std::printf("%s\n", qPrintable(blockedFile));
 
-    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 1 : 0), qPrintable(folder));
+    std::printf("%d screenshots in %s\n", shots.count() + (trayWritten ? 2 : 0), qPrintable(folder));
     if (checking)
         std::printf("%d faults\n", shots.faults());
     registry.clear();
     // Every shot above was taken: a screen that never came stops the run.
-    const int kShots = AppsOutsideVpn::availableHere() ? 22 : 21;
+    const int kShots = AppsOutsideVpn::availableHere() ? 23 : 22;
     return shots.count() == kShots && trayWritten && shots.faults() == 0 ? 0 : 1;
 }

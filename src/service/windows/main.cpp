@@ -5,6 +5,7 @@
 // the WireGuard tunnel through WireGuard for Windows, and does nothing else.
 // The window itself runs with its user's own rights.
 #include "service/windows/event_log.h"
+#include "service/windows/link_watch.h"
 #include "service/windows/file_security.h"
 #include "service/windows/pipe_server.h"
 #include "service/windows/service_folder.h"
@@ -95,6 +96,14 @@ void WINAPI serviceMain(DWORD, wchar_t **)
     // while it was stopped: they are put back before anything else runs.
     if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
         (*folder)->log(restored->line);
+    // "Allow local network" follows the links; the same look puts back
+    // filters someone removed.
+    servicefolder::Folder *log = folder->get();
+    if (!linkwatch::start([&policy, log] {
+            if (const auto restored = policy.keepKillSwitch(tunnel::kTunnelName))
+                log->log(restored->line);
+        }))
+        (*folder)->log("the IP helper does not report link changes here; the filters are looked at every 30 s");
     // The pipe. Should another program hold its name, the service waits
     // for it as long as it takes, and goes on keeping the filters meanwhile:
     // starting for the first seconds (an earlier instance of the service

@@ -40,7 +40,7 @@ bool ownName(const std::wstring &name)
 {
     const std::wstring tunnel = widen("Brontavia");
     for (const std::wstring &known : {std::wstring(kLog), std::wstring(kOldLog), tunnel + L".raised",
-                                      tunnel + L".conf.dpapi"}) {
+                                      tunnel + L".conf.dpapi", tunnel + L".settings"}) {
         if (samePath(name, known))
             return true;
     }
@@ -133,6 +133,11 @@ std::wstring widen(const std::string &text)
     std::wstring out(size_t(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
     return out;
+}
+
+std::wstring settingsFile(const std::string &tunnel)
+{
+    return widen(tunnel) + L".settings";
 }
 
 std::wstring raisedFile(const std::string &tunnel)

@@ -32,6 +32,8 @@ std::wstring widen(const std::string &text);
 
 inline constexpr wchar_t kFolderName[] = L"Data";
 std::wstring raisedFile(const std::string &tunnel);
+// "Always require VPN" and "Allow local network" (service::Intents).
+std::wstring settingsFile(const std::string &tunnel);
 std::wstring configFile(const std::string &tunnel);
 
 class Folder

@@ -238,6 +238,10 @@ int install()
     }
     SERVICE_DESCRIPTIONW description{kDescription};
     ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_DESCRIPTION, &description);
+    // Its own service SID in its token: the filters let the service's own
+    // name lookups out by it, and nobody else's.
+    SERVICE_SID_INFO sid{SERVICE_SID_TYPE_UNRESTRICTED};
+    ChangeServiceConfig2W(service.handle, SERVICE_CONFIG_SERVICE_SID_INFO, &sid);
     restartAfterFailures(service.handle);
     if (!start(service.handle))
         return complain("StartService");

@@ -1,5 +1,6 @@
 #include "service/windows/wfp_rules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace wfprules {
@@ -88,72 +89,220 @@ std::vector<Condition> conditions(const Match &match)
     return list;
 }
 
-std::vector<Filter> killSwitchFilters(const Inputs &inputs)
+namespace {
+
+using whatpasses::Kind;
+using whatpasses::Row;
+
+// Within our sublayer the heaviest match decides: the local network's
+// permits sit under the block of DNS to a local resolver, which sits under
+// every other permit (the tunnel, the service's own lookups).
+constexpr std::uint8_t kLocalWeight = 5;
+constexpr std::uint8_t kLocalBlockWeight = 10;
+
+std::optional<std::uint8_t> protocolOf(const Row &row)
+{
+    switch (row.protocol) {
+    case whatpasses::Protocol::tcp:
+        return kProtocolTcp;
+    case whatpasses::Protocol::udp:
+        return kProtocolUdp;
+    case whatpasses::Protocol::icmpv6:
+        return kProtocolIcmpV6;
+    case whatpasses::Protocol::any:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> senderOf(const Row &row)
+{
+    switch (row.sender) {
+    case whatpasses::Sender::tunnel:
+        return std::string(kWireguardTunnelService);
+    case whatpasses::Sender::dhcpClient:
+        return std::string(kDhcpService);
+    case whatpasses::Sender::service:
+        return std::string(kTunnelService);
+    case whatpasses::Sender::anyone:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::vector<bool> familiesOf(const Row &row)
+{
+    if (!row.to.empty())
+        return {whatpasses::isIpv6(row.to.front())};
+    if (row.family == whatpasses::Family::v4)
+        return {false};
+    if (row.family == whatpasses::Family::v6)
+        return {true};
+    return {false, true};
+}
+
+std::string kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::tunnelPackets:
+        return "the tunnel's own packets";
+    case Kind::agent:
+        return "the next host's agent";
+    case Kind::service:
+        return "always require VPN: the service API or an agent";
+    case Kind::serviceLookup:
+        return "always require VPN: the service's own name lookups";
+    case Kind::localDns:
+        return "local network: no DNS to a local resolver";
+    case Kind::localPrefix:
+        return "local network";
+    case Kind::localBroadcast:
+        return "local network: broadcast";
+    case Kind::localDiscovery:
+        return "local network: discovery";
+    default:
+        return "passes";
+    }
+}
+
+// Every filter a row of the plain kinds makes: one per family, protocol
+// target and destination port, out at the connect layer, and in at the
+// accept layer where the row is both ways.
+void addPlain(std::vector<Filter> &filters, const Row &row, bool inbound, std::uint8_t weight)
+{
+    const Action action = row.verdict == whatpasses::Verdict::pass ? Action::permit : Action::block;
+    const std::vector<std::string> targets = row.to.empty() ? std::vector<std::string>{""} : row.to;
+    const std::vector<unsigned> ports = row.toPorts.empty() ? std::vector<unsigned>{0} : row.toPorts;
+    for (const bool ipv6 : familiesOf(row)) {
+        for (const std::string &target : targets) {
+            for (const unsigned port : ports) {
+                Match match;
+                match.protocol = protocolOf(row);
+                if (!target.empty())
+                    match.remoteAddress = target;
+                if (port)
+                    match.remotePort = std::uint16_t(port);
+                match.service = senderOf(row);
+                std::string where = target.empty() ? std::string(ipv6 ? "IPv6" : "IPv4") : target;
+                if (port)
+                    where += " port " + std::to_string(port);
+                const std::string name = "Brontavia kill switch: " + kindName(row.kind) + " " + where;
+                filters.push_back({name + (inbound ? " (out)" : ""), connectLayer(ipv6), action, weight, match});
+                if (inbound)
+                    filters.push_back({name + " (in)", acceptLayer(ipv6), action, weight, match});
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Filter> filtersFor(const std::vector<Row> &rows, std::optional<std::uint64_t> tunnelLuid)
 {
     std::vector<Filter> filters;
+    const auto has = [&rows](Kind kind) {
+        return std::any_of(rows.begin(), rows.end(), [kind](const Row &row) { return row.kind == kind; });
+    };
     for (const Layer layer : kAllLayers) {
         filters.push_back({"Brontavia kill switch: block everything else (" + layerName(layer) + ")", layer,
                            Action::block, kBlockWeight, {}});
-        Match loopback;
-        loopback.loopback = true;
-        filters.push_back(permit("Brontavia kill switch: loopback (" + layerName(layer) + ")", layer, loopback));
-        if (inputs.tunnelLuid) {
+        if (has(Kind::loopback)) {
+            Match loopback;
+            loopback.loopback = true;
+            filters.push_back(permit("Brontavia kill switch: loopback (" + layerName(layer) + ")", layer, loopback));
+        }
+        if (tunnelLuid && has(Kind::tunnelInterface)) {
             Match tunnel;
-            tunnel.interfaceLuid = inputs.tunnelLuid;
+            tunnel.interfaceLuid = tunnelLuid;
             filters.push_back(permit("Brontavia kill switch: the tunnel (" + layerName(layer) + ")", layer, tunnel));
         }
     }
-    for (const tunnel::AddressPort &endpoint : inputs.endpoints) {
-        Match own;
-        own.protocol = kProtocolUdp;
-        own.remoteAddress = endpoint.address;
-        own.remotePort = std::uint16_t(endpoint.port);
-        own.service = kWireguardTunnelService;
-        const std::string where = tunnel::addressPortText(endpoint);
-        filters.push_back(permit("Brontavia kill switch: the tunnel's own packets to " + where,
-                                 connectLayer(endpoint.ipv6), own));
-        filters.push_back(permit("Brontavia kill switch: the tunnel's own packets from " + where,
-                                 acceptLayer(endpoint.ipv6), own));
-    }
-    for (const bool ipv6 : {false, true}) {
-        Match dhcp;
-        dhcp.protocol = kProtocolUdp;
-        dhcp.localPort = ipv6 ? 546 : 68;
-        dhcp.remotePort = ipv6 ? 547 : 67;
-        dhcp.service = kDhcpService;
-        const std::string version = ipv6 ? "DHCPv6" : "DHCP";
-        filters.push_back(permit("Brontavia kill switch: " + version + " out", connectLayer(ipv6), dhcp));
-        filters.push_back(permit("Brontavia kill switch: " + version + " in", acceptLayer(ipv6), dhcp));
-    }
-    for (const std::uint8_t type : kDiscoveryTypes) {
-        for (const char *prefix : {kLinkLocal, kLinkMulticast}) {
-            Match out;
-            out.protocol = kProtocolIcmpV6;
-            out.icmpType = type;
-            out.icmpCode = kDiscoveryCode;
-            out.remoteAddress = prefix;
-            filters.push_back(permit("Brontavia kill switch: IPv6 discovery type " + std::to_string(type) + " to "
-                                         + prefix,
-                                     Layer::connectV6, out));
+    // The location change's agent is weighed after discovery, as it always was.
+    std::vector<Filter> agents;
+    for (const Row &row : rows) {
+        switch (row.kind) {
+        case Kind::loopback:
+        case Kind::tunnelInterface:
+            break;
+        case Kind::tunnelPackets:
+            // Out, and the answers in.
+            addPlain(filters, row, true, kPermitWeight);
+            break;
+        case Kind::dhcp: {
+            const bool ipv6 = row.family == whatpasses::Family::v6;
+            Match dhcp;
+            dhcp.protocol = kProtocolUdp;
+            dhcp.localPort = std::uint16_t(row.fromPort.value_or(0));
+            dhcp.remotePort = std::uint16_t(row.toPorts.empty() ? 0 : row.toPorts.front());
+            dhcp.service = senderOf(row);
+            const std::string version = ipv6 ? "DHCPv6" : "DHCP";
+            filters.push_back(permit("Brontavia kill switch: " + version + " out", connectLayer(ipv6), dhcp));
+            filters.push_back(permit("Brontavia kill switch: " + version + " in", acceptLayer(ipv6), dhcp));
+            break;
         }
-        Match in;
-        in.protocol = kProtocolIcmpV6;
-        in.icmpType = type;
-        in.icmpCode = kDiscoveryCode;
-        in.remoteAddress = kLinkLocal;
-        filters.push_back(permit("Brontavia kill switch: IPv6 discovery type " + std::to_string(type) + " from "
-                                     + kLinkLocal,
-                                 Layer::acceptV6, in));
+        case Kind::neighbourDiscovery:
+            // By type, code 0 alone; out to the link and its groups, in from
+            // the link's own addresses alone.
+            for (const unsigned type : row.icmpTypes) {
+                for (const std::string &prefix : row.to) {
+                    Match out;
+                    out.protocol = kProtocolIcmpV6;
+                    out.icmpType = std::uint8_t(type);
+                    out.icmpCode = kDiscoveryCode;
+                    out.remoteAddress = prefix;
+                    filters.push_back(permit("Brontavia kill switch: IPv6 discovery type " + std::to_string(type)
+                                                 + " to " + prefix,
+                                             Layer::connectV6, out));
+                }
+                if (row.inbound) {
+                    Match in;
+                    in.protocol = kProtocolIcmpV6;
+                    in.icmpType = std::uint8_t(type);
+                    in.icmpCode = kDiscoveryCode;
+                    in.remoteAddress = kLinkLocal;
+                    filters.push_back(permit("Brontavia kill switch: IPv6 discovery type " + std::to_string(type)
+                                                 + " from " + kLinkLocal,
+                                             Layer::acceptV6, in));
+                }
+            }
+            break;
+        case Kind::agent:
+            addPlain(agents, row, false, kPermitWeight);
+            break;
+        case Kind::service:
+        case Kind::serviceLookup:
+            addPlain(filters, row, false, kPermitWeight);
+            break;
+        case Kind::localDns:
+            addPlain(filters, row, false, kLocalBlockWeight);
+            break;
+        case Kind::localPrefix:
+            addPlain(filters, row, true, kLocalWeight);
+            break;
+        case Kind::localBroadcast:
+        case Kind::localDiscovery:
+            // What comes back is from the link's own prefixes.
+            addPlain(filters, row, false, kLocalWeight);
+            break;
+        case Kind::outsideApp:
+            // Windows keeps no app outside the VPN: the service never has one.
+            break;
+        }
     }
-    for (const tunnel::AddressPort &agent : inputs.agents) {
-        Match next;
-        next.protocol = kProtocolTcp;
-        next.remoteAddress = agent.address;
-        next.remotePort = std::uint16_t(agent.port);
-        filters.push_back(permit("Brontavia kill switch: the next host's agent " + tunnel::addressPortText(agent),
-                                 connectLayer(agent.ipv6), next));
-    }
+    filters.insert(filters.end(), agents.begin(), agents.end());
     return filters;
+}
+
+std::vector<Filter> killSwitchFilters(const Inputs &inputs)
+{
+    service::Rules rules;
+    rules.endpoints = inputs.endpoints;
+    rules.agents = inputs.agents;
+    rules.services = inputs.services;
+    rules.serviceLookups = inputs.serviceLookups;
+    rules.localNetwork = inputs.localNetwork;
+    rules.localPrefixes = inputs.localPrefixes;
+    return filtersFor(whatpasses::describe(rules), inputs.tunnelLuid);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/what_passes.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <cstdint>
@@ -16,7 +17,12 @@
 // service account as the Linux rules tell them by their mark); DHCP (v4 and
 // v6) from the system's DHCP client service alone; IPv6 router and neighbour
 // discovery with link-local and multicast addresses alone; and, during a
-// location change, TCP to the next host's agent.
+// location change, TCP to the next host's agent. The filters are made from
+// the one list of what passes (service/what_passes.h), as the Linux rules
+// are: "Always require VPN" adds TCP to the service API and the agents, and
+// DNS from the tunnel service's own account; "Allow local network" the
+// links' prefixes both ways, their broadcast and local discovery, under a
+// block of DNS to anywhere but through the tunnel.
 namespace wfprules {
 
 enum class Layer { connectV4, connectV6, acceptV4, acceptV6 };
@@ -33,6 +39,9 @@ inline constexpr std::uint32_t kFlagIsLoopback = 0x00000001;
 inline constexpr char kWireguardTunnelService[] = "WireGuardTunnel$Brontavia";
 // The system's DHCP client (v4 and v6) runs as the service Dhcp.
 inline constexpr char kDhcpService[] = "Dhcp";
+// The tunnel service itself, by its own service account
+// (NT SERVICE\BrontaviaTunnel, in its token with an unrestricted service SID).
+inline constexpr char kTunnelService[] = "BrontaviaTunnel";
 
 // What a filter matches: every condition that is set.
 struct Match {
@@ -80,9 +89,16 @@ struct Inputs {
     std::optional<std::uint64_t> tunnelLuid; // once the tunnel's interface exists
     std::vector<tunnel::AddressPort> endpoints;
     std::vector<tunnel::AddressPort> agents; // during a location change
+    // "Always require VPN" and "Allow local network" (service::Rules).
+    std::vector<tunnel::AddressPort> services{};
+    bool serviceLookups = false;
+    bool localNetwork = false;
+    std::vector<std::string> localPrefixes{};
 };
 
 std::vector<Filter> killSwitchFilters(const Inputs &inputs);
+// The filters for these rows of what passes.
+std::vector<Filter> filtersFor(const std::vector<whatpasses::Row> &rows, std::optional<std::uint64_t> tunnelLuid);
 
 // What the filters are made of, as one number: every filter's layer, action,
 // weight and conditions, for a sample tunnel with an endpoint of each family

@@ -2,9 +2,13 @@
 
 #include "service/handshake.h"
 #include "service/name_resolver.h"
+#include "service/service_urls.h"
+#include "service/what_passes.h"
 #include "service/windows/windows_config_rules.h"
 #include "service/windows/wireguard_program.h"
 #include "tunnel_protocol/windows/wireguard_services.h"
+
+#include <algorithm>
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -251,7 +255,94 @@ Done WindowsHost::installRules(const std::string &, const service::Rules &rules)
                        Outcome::firewallUnavailable);
     const std::optional<std::uint64_t> adapter =
         rules.traffic.adapter ? std::optional(rules.traffic.adapter) : std::nullopt;
-    return done(m_firewall->apply(wfprules::killSwitchFilters({adapter, rules.endpoints, rules.agents})));
+    wfprules::Inputs inputs{adapter, rules.endpoints, rules.agents};
+    inputs.services = rules.services;
+    inputs.serviceLookups = rules.serviceLookups;
+    inputs.localNetwork = rules.localNetwork;
+    inputs.localPrefixes = rules.localPrefixes;
+    return done(m_firewall->apply(wfprules::killSwitchFilters(inputs)));
+}
+
+std::optional<std::string> WindowsHost::readIntents()
+{
+    const std::wstring file = servicefolder::settingsFile(tunnel::kTunnelName);
+    if (!m_folder.exists(file))
+        return std::nullopt;
+    const auto content = m_folder.read(file);
+    return content ? std::optional(*content) : std::nullopt;
+}
+
+Done WindowsHost::writeIntents(const std::string &text)
+{
+    if (const Done available = firewallAvailable(); !available)
+        return available;
+    return done(m_folder.write(servicefolder::settingsFile(tunnel::kTunnelName), text));
+}
+
+// The prefixes of every adapter that is up, other than loopback, tunnels and
+// our own tunnel's adapter, from each unicast address and its on-link
+// prefix length.
+std::vector<std::string> WindowsHost::localPrefixes(const std::string &name)
+{
+    std::vector<std::string> found;
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int tries = 0; tries < 4 && result == ERROR_BUFFER_OVERFLOW; ++tries) {
+        buffer.resize(size);
+        result = GetAdaptersAddresses(AF_UNSPEC,
+                                      GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                      nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()), &size);
+    }
+    if (result != NO_ERROR)
+        return found;
+    const std::wstring ours = servicefolder::widen(name);
+    for (auto *adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()); adapter; adapter = adapter->Next) {
+        if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK
+            || adapter->IfType == IF_TYPE_TUNNEL || adapter->IfType == IF_TYPE_PPP
+            || (adapter->FriendlyName && ours == adapter->FriendlyName))
+            continue;
+        for (auto *unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+            const SOCKADDR *address = unicast->Address.lpSockaddr;
+            if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+                continue;
+            char text[INET6_ADDRSTRLEN] = {};
+            const void *bytes = address->sa_family == AF_INET
+                ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(address)->sin_addr)
+                : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr);
+            if (!inet_ntop(address->sa_family, bytes, text, sizeof text))
+                continue;
+            if (const auto prefix = whatpasses::networkOf(text, unicast->OnLinkPrefixLength))
+                found.push_back(*prefix);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+// The service API's and the IP lookup's hosts as the build names them. A
+// name is looked up through the system's resolver; under "Always require
+// VPN" only an address given as such is sure to pass (see what_passes.h).
+std::vector<tunnel::AddressPort> WindowsHost::serviceAddresses()
+{
+    std::vector<tunnel::AddressPort> found;
+    for (const std::string &url : serviceurls::builtIn()) {
+        const std::optional<serviceurls::HostPort> where = serviceurls::hostOf(url);
+        if (!where)
+            continue;
+        std::optional<std::string> address;
+        if (const auto literal = tunnel::parseAddressPort(serviceurls::literalText(*where)))
+            address = literal->address;
+        else
+            address = nameresolver::firstAddress(where->host, std::chrono::seconds(2));
+        if (!address)
+            continue;
+        const tunnel::AddressPort item{*address, address->find(':') != std::string::npos, where->port};
+        if (std::find(found.begin(), found.end(), item) == found.end())
+            found.push_back(item);
+    }
+    return found;
 }
 
 Done WindowsHost::clearRules(const std::string &)

@@ -58,6 +58,10 @@ public:
 
     service::Done firewallAvailable() override;
     service::Done installRules(const std::string &name, const service::Rules &rules) override;
+    std::optional<std::string> readIntents() override;
+    service::Done writeIntents(const std::string &text) override;
+    std::vector<std::string> localPrefixes(const std::string &name) override;
+    std::vector<tunnel::AddressPort> serviceAddresses() override;
     service::Done clearRules(const std::string &name) override;
     bool rulesHold(const std::string &name) override;
 

@@ -95,6 +95,7 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
         connect(&vpn.catalogue(), signal, this, &Home::refresh);
     connect(&vpn.connection(), &Connection::connectionStatusChanged, this, &Home::refresh);
     connect(&vpn.connection(), &Connection::currentHostChanged, this, &Home::refresh);
+    connect(&vpn.connection(), &Connection::protectionChanged, this, &Home::refresh);
     refresh();
 }
 
@@ -103,8 +104,15 @@ void Home::refresh()
     const ConnectionStatus status = m_vpn.connection().connectionStatus();
     m_power->setStatus(status);
     const bool connected = status == ConnectionStatus::connected;
-    m_security->setText(connected ? tr("Your connection is secure") : tr("Your connection is not secure"));
-    m_security->setStyleSheet(QStringLiteral("color: %1;").arg(connected ? theme::green.name() : theme::red.name()));
+    // The tunnel service's rules hold with no tunnel up: nothing is out in
+    // the clear, and nothing gets out until a connect.
+    const bool blocked = status == ConnectionStatus::disconnected && m_vpn.connection().blocked();
+    m_security->setText(connected ? tr("Your connection is secure")
+                        : blocked ? tr("Blocked: connect to go online")
+                                  : tr("Your connection is not secure"));
+    m_security->setStyleSheet(QStringLiteral("color: %1;").arg(connected ? theme::green.name()
+                                                               : blocked ? theme::yellow.name()
+                                                                         : theme::red.name()));
     m_panel->setMinimumHeight(connected ? 460 : status == ConnectionStatus::connecting ? 440 : 420);
 
     if (m_serverCard)

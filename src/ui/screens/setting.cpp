@@ -130,6 +130,7 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
         m_switch->setChecked(connection.killSwitchEnabled());
         detached(&connection, &Connection::toggleKillSwitchState);
     });
+    addProtectionTiles(column);
 
     addAppsOutsideTile(column);
 

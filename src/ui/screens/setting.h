@@ -19,6 +19,8 @@ public:
 
     QLabel *accountLine() const { return m_account; }
     QAbstractButton *killSwitch() const { return m_switch; }
+    QAbstractButton *alwaysRequireVpn() const { return m_alwaysRequireVpn; }
+    QAbstractButton *localNetwork() const { return m_localNetwork; }
     SettingsTile *tile(const QString &title) const;
 
 private:
@@ -29,6 +31,8 @@ private:
                        const QString &subtitle, const QString &screen);
     QWidget *buildAccountCard();
     void addConnectionTiles(QVBoxLayout *column);
+    // "Always require VPN" and "Allow local network", beside the kill switch.
+    void addProtectionTiles(QVBoxLayout *column);
     void addLanguageTile(QVBoxLayout *column);
     void addAppsOutsideTile(QVBoxLayout *column);
     QWidget *buildVersionBox();
@@ -36,5 +40,7 @@ private:
     AuthController &m_auth;
     QLabel *m_account;
     QAbstractButton *m_switch;
+    QAbstractButton *m_alwaysRequireVpn = nullptr;
+    QAbstractButton *m_localNetwork = nullptr;
     QList<SettingsTile *> m_tiles;
 };

@@ -14,6 +14,8 @@ QColor fillFor(TrayModel::Icon state)
         return theme::green;
     case TrayModel::Icon::connecting:
         return theme::yellow;
+    case TrayModel::Icon::blocked:
+        return theme::red;
     case TrayModel::Icon::disconnected:
         break;
     }

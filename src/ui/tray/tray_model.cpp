@@ -14,6 +14,7 @@ TrayModel::TrayModel(Vpncontroller &vpn, QObject *parent)
     connect(&m_connection, &Connection::connectionStatusChanged, this, &TrayModel::follow);
     connect(&m_connection, &Connection::connectRequestedChanged, this, &TrayModel::follow);
     connect(&m_connection, &Connection::currentHostChanged, this, &TrayModel::changed);
+    connect(&m_connection, &Connection::protectionChanged, this, &TrayModel::changed);
     connect(&vpn, &Vpncontroller::autoConnectEnabledChanged, this, &TrayModel::startOptionsChanged);
     for (auto signal : {&Vpncontroller::selectedServerIndexChanged, &Vpncontroller::selectedSubServerIndexChanged})
         connect(&vpn, signal, this, &TrayModel::changed);
@@ -54,7 +55,7 @@ TrayModel::Icon TrayModel::icon() const
     case ConnectionStatus::disconnected:
         break;
     }
-    return Icon::disconnected;
+    return m_connection.blocked() ? Icon::blocked : Icon::disconnected;
 }
 
 QString TrayModel::statusText() const
@@ -64,6 +65,8 @@ QString TrayModel::statusText() const
         return tr("Connected");
     case Icon::connecting:
         return m_connection.phase() == ConnectionPhase::reconnecting ? tr("Reconnecting") : tr("Connecting");
+    case Icon::blocked:
+        return tr("Blocked: connect to go online");
     case Icon::disconnected:
         break;
     }
@@ -88,7 +91,7 @@ QString TrayModel::locationText() const
 
 QString TrayModel::toggleText() const
 {
-    return icon() == Icon::disconnected ? tr("Connect") : tr("Disconnect");
+    return icon() == Icon::disconnected || icon() == Icon::blocked ? tr("Connect") : tr("Disconnect");
 }
 
 QString TrayModel::toolTip() const

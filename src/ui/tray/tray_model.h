@@ -17,12 +17,14 @@ class TrayModel : public QObject
 {
     Q_OBJECT
 public:
-    enum class Icon { disconnected, connecting, connected };
+    // blocked: disconnected, with the tunnel service's rules holding, so
+    // nothing gets out until a connect.
+    enum class Icon { disconnected, connecting, connected, blocked };
 
     explicit TrayModel(Vpncontroller &vpn, QObject *parent = nullptr);
 
     Icon icon() const;
-    QString statusText() const;   // "Connected", "Connecting", "Reconnecting", "Disconnected"
+    QString statusText() const;   // "Connected", "Connecting", "Reconnecting", "Disconnected", "Blocked: ..."
     QString locationText() const; // "Germany, Frankfurt" or "No location selected"
     QString toggleText() const;   // "Connect" or "Disconnect"
     QString toolTip() const;
