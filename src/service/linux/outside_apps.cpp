@@ -278,13 +278,21 @@ Result<void, std::string> OutsideApps::launch(const PeerIdentity &caller)
         }
     }
     rescan();
+    // The follower watches the new cgroup from now on, to see it emptied.
+    if (m_wake >= 0) {
+        const char byte = 1;
+        (void)::write(m_wake, &byte, 1);
+    }
     return {};
 }
 
 void OutsideApps::follow(std::function<void(Clock::time_point)> changed)
 {
     const int notices = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    std::thread([this, notices, changed = std::move(changed)] {
+    int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0)
+        m_wake = wake[1];
+    std::thread([this, notices, woken = wake[0], changed = std::move(changed)] {
         std::set<std::string> watched;
         const auto watchAll = [&] {
             if (notices < 0)
@@ -306,13 +314,15 @@ void OutsideApps::follow(std::function<void(Clock::time_point)> changed)
             changed(Clock::now());
         watchAll();
         for (;;) {
-            pollfd ready{notices, POLLIN, 0};
-            const int count = ::poll(&ready, notices >= 0 ? 1 : 0, kQuietLookMs);
+            pollfd ready[2] = {{notices, POLLIN, 0}, {woken, POLLIN, 0}};
+            const int count = ::poll(ready, 2, kQuietLookMs);
             if (count < 0 && errno != EINTR)
                 return;
             const Clock::time_point noticed = Clock::now();
             char buffer[16384];
-            for (int reads = 0; notices >= 0 && reads < 4096 && ::read(notices, buffer, sizeof buffer) > 0; ++reads) {
+            for (const int fd : {notices, woken}) {
+                for (int reads = 0; fd >= 0 && reads < 4096 && ::read(fd, buffer, sizeof buffer) > 0; ++reads) {
+                }
             }
             const bool different = rescan();
             watchAll();

@@ -61,6 +61,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<service::OutsideGroup> m_groups;
     std::vector<std::string> m_watch;
+    int m_wake = -1; // written to when a launch made a cgroup the follower must watch
 };
 
 namespace outsidelists {
