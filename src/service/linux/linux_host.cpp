@@ -534,8 +534,14 @@ Done LinuxHost::routeOutside(const std::string &name, const std::optional<servic
         const ProgramResult listed = runProgram({systemProgram("nft"), "list", "table", killswitch::kOutsideTable});
         return listed.succeeded() ? listed.output : std::string();
     };
-    if (script == m_outsideScript && listing() == m_outsideListing)
+    const std::string now = listing();
+    // Nothing to route and no table of it: nothing to change (a one-shot
+    // command, a service with no app outside, leave the firewall alone).
+    if ((script == m_outsideScript && now == m_outsideListing) || (route.groups.empty() && now.empty())) {
+        m_outsideScript = script;
+        m_outsideListing = now;
         return {};
+    }
     if (const Done put = runNft(script); !put) {
         m_outsideScript.clear();
         return put;
