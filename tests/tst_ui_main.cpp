@@ -644,6 +644,24 @@ private slots:
         QCOMPARE(f.current(), QStringLiteral("Bottomnav"));
     }
 
+    // Where apps cannot be kept outside the VPN (Windows), the tile says so
+    // and why, and opens nothing.
+    void appsOutsideTheVpnSayWhereTheyAreUnavailable()
+    {
+        auto *settings = showSettings();
+        SettingsTile *tile = settings->tile(QStringLiteral("Apps outside the VPN"));
+        QVERIFY(tile);
+#ifdef Q_OS_WIN
+        QVERIFY(tile->accessibleDescription().startsWith(QStringLiteral("Unavailable on Windows\nWindows lets apps")));
+        QVERIFY(!tile->isEnabled());
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(f.stack(), QStringList{"Bottomnav"});
+#else
+        QCOMPARE(tile->accessibleDescription(), QStringLiteral("Chosen apps bypass the tunnel"));
+        QVERIFY(tile->isEnabled());
+#endif
+    }
+
     void deleteConfirmationRule_data()
     {
         QTest::addColumn<QString>("typed");
