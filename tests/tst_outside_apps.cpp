@@ -172,7 +172,8 @@ private slots:
                  qPrintable(script));
         QVERIFY(script.contains("\t\ttype filter hook prerouting priority mangle; policy accept;\n"
                                 "\t\tct mark 0xca6c meta mark set ct mark\n"));
-        QVERIFY(script.contains("\t\t" + match
+        // Named priorities: dstnat is prerouting's alone; nft refuses it for output.
+        QVERIFY(script.contains("\t\ttype nat hook output priority -100; policy accept;\n\t\t" + match
                                 + " ip daddr { 10.78.0.1 } meta l4proto { tcp, udp } th dport 53 dnat ip to 192.168.1.1\n"));
         QVERIFY(script.contains("\t\tip saddr { 10.78.0.2 } oifname != \"Brontavia\" masquerade\n"));
         QVERIFY(script.contains("\t\tip6 saddr { fd00::2 } oifname != \"Brontavia\" masquerade\n"));

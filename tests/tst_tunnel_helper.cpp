@@ -1494,8 +1494,7 @@ private slots:
         QVERIFY2(!listed.contains(game.toUtf8()), listed.constData());
         QCOMPARE(askService({"outside", "set", "Brontavia"}, "x.desktop\n", nullptr, 4323), 2); // polkit's no
 
-        { QByteArray dbg; runCommand({"nft", "list", "ruleset"}, &dbg); qInfo("%s\n%s", dbg.constData(), qPrintable(readTextFile(m_service.logPath))); } // DEBUG57
-        QCOMPARE(from(gameUnit, 4321, "tcp", outside), own);
+        QVERIFY2(from(gameUnit, 4321, "tcp", outside) == own, qPrintable(readTextFile(m_service.logPath)));
         QCOMPARE(from(gameUnit, 4321, "dns", "10.78.0.1"), QStringLiteral("10.9.9.9"));
         QVERIFY(from(terminalUnit, 4321, "tcp", outside) != own);
         QVERIFY(from(terminalUnit, 4321, "dns", "10.78.0.1").isEmpty());

@@ -122,6 +122,13 @@ std::vector<std::string> configAddresses(const std::string &config, const std::s
     return addresses;
 }
 
+// The system's own resolvers as they were before the tunnel's up, for the
+// apps outside the VPN.
+std::string resolversPath(const RunFolder &run, const std::string &name)
+{
+    return run.path() + '/' + name + ".resolvers";
+}
+
 // The system's own resolvers, as resolv.conf names them before a tunnel
 // changes it: the first IPv4 and the first IPv6 one that are not this
 // machine's own. Behind systemd-resolved's stub, the servers it asks.
@@ -327,7 +334,7 @@ Done LinuxHost::raise(const std::string &name, const std::string &config)
     // Apps outside the VPN ask the system's own resolver, as it was before
     // the tunnel's DNS took its place.
     const auto [resolver, resolver6] = systemResolvers();
-    (void)run->writePrivate(run->path() + '/' + name + ".resolvers", resolver + '\n' + resolver6 + '\n');
+    (void)run->writePrivate(resolversPath(*run, name), resolver + '\n' + resolver6 + '\n');
     const ProgramResult raised = wgQuick("up", path);
     if (const auto added = routingrules::added(before, routingRules()); !added.empty())
         (void)run->writePrivate(run->routingPath(name), routingrules::rulesText(added));
@@ -372,6 +379,7 @@ Done LinuxHost::stop(const std::string &name, const std::function<bool(const ser
         }
     }
     ::unlink(path.c_str());
+    ::unlink(resolversPath(*run, name).c_str());
     return {};
 }
 
@@ -394,6 +402,7 @@ void LinuxHost::removeLeftovers(const std::string &name, const service::TunnelRe
     for (const routingrules::Rule &rule : routingrules::readRulesText(recorded.value_or(std::string())))
         runProgram(routingrules::deletion(rule, ip));
     ::unlink(run->routingPath(name).c_str());
+    ::unlink(resolversPath(*run, name).c_str());
     for (const char *family : kTunnelTableFamilies)
         ::unlink(run->tunnelTablePath(name, family).c_str());
 }
@@ -524,7 +533,7 @@ Done LinuxHost::routeOutside(const std::string &name, const std::optional<servic
         const std::string config = readFile(run->configPath(name)).value_or(std::string());
         route.tunnelAddresses = configAddresses(config, "Address");
         route.tunnelDns = configAddresses(config, "DNS");
-        const std::string resolvers = readFile(run->path() + '/' + name + ".resolvers").value_or(std::string());
+        const std::string resolvers = readFile(resolversPath(*run, name)).value_or(std::string());
         std::istringstream kept(resolvers);
         std::getline(kept, route.resolver);
         std::getline(kept, route.resolver6);

@@ -284,7 +284,7 @@ std::string outsideRoute(const OutsideRoute &route)
             << "\t}\n";
     }
     nft << "\tchain lookups {\n"
-        << "\t\ttype nat hook output priority dstnat; policy accept;\n";
+        << "\t\ttype nat hook output priority -100; policy accept;\n";
     for (const auto &[ipv6, resolver] : {std::pair{false, route.resolver}, std::pair{true, route.resolver6}}) {
         const std::string servers = set(route.tunnelDns, ipv6);
         if (servers.empty() || resolver.empty())
