@@ -94,7 +94,8 @@ QWidget *AppsOutsideVpnScreen::buildLauncherNote()
                                        theme::poppins(9)));
     QLabel *command = makeWrappedLabel(launcherCommand(), theme::inter(9));
     command->setObjectName(QStringLiteral("launcherCommand"));
-    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Keyboard users copy it with the button below.
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(command);
     auto *copy = new QPushButton(tr("Copy command"));
     copy->setObjectName(QStringLiteral("copyLauncher"));
