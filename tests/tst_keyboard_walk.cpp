@@ -87,7 +87,8 @@ private slots:
             << "server search"
             << QStringList{"Search servers", "Close search", "All Servers", "Favorites", "Server locations"} + bar;
         QTest::addRow("settings") << "settings"
-                                  << QStringList{"Kill Switch", "Protocol", "...", "Delete Account", "Logout"} + bar;
+                                  << QStringList{"Kill Switch", "Always require VPN", "Allow local network", "Protocol",
+                                                 "...", "Delete Account", "Logout"} + bar;
         QTest::addRow("server report") << "Serverreport"
                                        << QStringList{"Back", "Select Server", "Issue Type", "Additional Notes",
                                                       "Submit Report"};

@@ -671,6 +671,12 @@ private slots:
         QTest::addRow("lockdown off by root") << Before::nothing
                                               << QStringList{"owner: lockdown on", "root: lockdown off"} << done
                                               << "none";
+        QTest::addRow("hosts with no lockdown") << Before::nothing << QStringList{"owner: hosts"}
+                                                << int(Outcome::refused) << "none";
+        QTest::addRow("the hosts go with the lockdown")
+            << Before::nothing
+            << QStringList{"owner: lockdown on", "owner: hosts", "owner: lockdown off", "other: lockdown on"} << done
+            << lockdown;
         QTest::addRow("another user's hosts under lockdown")
             << Before::nothing << QStringList{"owner: lockdown on", "other: hosts"} << another << lockdown;
         QTest::addRow("local network alone holds nothing")

@@ -479,6 +479,7 @@ Reply TunnelPolicy::setting(const Request &request, const Caller &caller)
     case Command::lockdownOff:
         after.lockdown = false;
         after.lockdownOwner = {};
+        after.hosts.clear();
         break;
     case Command::localNetworkOn:
         if (!after.localNetwork)
@@ -508,15 +509,15 @@ Reply TunnelPolicy::setting(const Request &request, const Caller &caller)
 
 Reply TunnelPolicy::hosts(const std::string &name, const std::vector<AddressPort> &hosts)
 {
+    // The hosts widen the lockdown's exceptions: handed by its owner while
+    // it holds, and forgotten with it, never kept for whoever turns it on next.
     Intents settings = intents();
-    if (settings.hosts == hosts && !settings.lockdown)
-        return done();
+    if (!settings.lockdown)
+        return {Outcome::refused, "refused: \"Always require VPN\" is off; there is nothing to hand the hosts to"};
     const Intents before = settings;
     settings.hosts = hosts;
     if (const Done kept = m_host.writeIntents(intentsText(settings)); !kept)
         return replyOf(kept.error());
-    if (!settings.lockdown)
-        return done();
     // The service's own names are looked up again as well.
     const std::optional<TunnelRecord> raised = record(name);
     const std::optional<Rules> tunnels = raised ? raised->guard : std::nullopt;
