@@ -1511,6 +1511,9 @@ private slots:
                                      && listed.contains(nextPath.toUtf8()),
                                  5000);
         qInfo("an app's new unit was outside the VPN %lld ms after it appeared", appeared.elapsed());
+        for (const QString &line : readTextFile(m_service.logPath).split(u'\n'))
+            if (line.startsWith(QLatin1String("Apps outside the VPN:")))
+                qInfo("%s", qPrintable(line));
         QCOMPARE(from(nextUnit, 4321, "tcp", outside), own);
         QVERIFY(!listed.contains("-1.scope"));
 
