@@ -15,7 +15,7 @@ foreach(path "${CLIENT}" "${HELPER}" "${POLICY_DIR}/org.brontavia.vpn.tunnel.pol
   endif()
 endforeach()
 file(READ "${root}${POLICY_DIR}/org.brontavia.vpn.tunnel.policy" policy)
-foreach(expected "<action id=\"org.brontavia.vpn.tunnel\">" "<allow_any>auth_admin</allow_any>" "<allow_inactive>no</allow_inactive>"
+foreach(expected "<action id=\"org.brontavia.vpn.tunnel\">" "<action id=\"org.brontavia.vpn.outside\">" "<allow_any>auth_admin</allow_any>" "<allow_inactive>no</allow_inactive>"
                  "<allow_active>yes</allow_active>" "Brontavia VPN")
   string(FIND "${policy}" "${expected}" at)
   if(at EQUAL -1)

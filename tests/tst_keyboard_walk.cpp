@@ -88,8 +88,8 @@ private slots:
             << QStringList{"Search servers", "Close search", "All Servers", "Favorites", "Server locations"} + bar;
         QTest::addRow("settings") << "settings"
                                   << QStringList{"Kill Switch", "Always require VPN", "Allow local network",
-                                                 "Start at login", "Connect on start", "Protocol", "...",
-                                                 "Delete Account", "Logout"} + bar;
+                                                 "Apps outside the VPN", "Start at login", "Connect on start",
+                                                 "Protocol", "...", "Delete Account", "Logout"} + bar;
         QTest::addRow("server report") << "Serverreport"
                                        << QStringList{"Back", "Select Server", "Issue Type", "Additional Notes",
                                                       "Submit Report"};
@@ -97,6 +97,10 @@ private slots:
         QTest::addRow("feedback") << "FeedbackScreen" << QStringList{"Back", "Email", "Subject", "Message", "Submit"};
         QTest::addRow("privacy policy") << "PrivacyPolicyScreen" << QStringList{"Back", "Privacy Policy"};
         QTest::addRow("terms of service") << "TermsOfServiceScreen" << QStringList{"Back", "Terms of Service"};
+#ifndef Q_OS_WIN
+        // Run where the desktop starts no app units: the launcher's button comes first.
+        QTest::addRow("apps outside the VPN") << "AppsOutsideVpnScreen" << QStringList{"Back", "Copy command", "Search apps", "..."};
+#endif
         QTest::addRow("logout dialog") << "logout dialog" << QStringList{"Cancel", "Logout"};
         QTest::addRow("delete dialog") << "delete dialog"
                                        << QStringList{"Type \"DELETE\" to confirm:", "Cancel"};

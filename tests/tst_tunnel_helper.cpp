@@ -15,6 +15,7 @@
 #include "engines/linux/wg_quick_tunnel.h"
 #include "support/await.h"
 #include "support/files.h"
+#include "support/test_cgroups.h"
 #include "support/tunnel_lab.h"
 #include "support/memory_vault.h"
 
@@ -330,6 +331,10 @@ private slots:
         // What outlives a "reboot" lives in the test's own folder, for the
         // service and for root's own hand alike: never the machine's.
         qputenv("BRONTAVIA_TUNNEL_STATE", m_dir.filePath("state").toUtf8());
+        // The users' sessions the service follows for apps outside the VPN:
+        // cgroups of the test's own, never the machine's.
+        if (m_cgroups.make() && !m_cgroups.folder(QStringLiteral("user.slice")).isEmpty())
+            qputenv("BRONTAVIA_TUNNEL_CGROUPS", m_cgroups.parent().toUtf8());
         // "Always require VPN" lets the window reach the lab's service API.
         qputenv("BRONTAVIA_TUNNEL_SERVICE_URLS", m_lab.serviceBaseUrl().toUtf8());
         m_polkit.start(QStringLiteral(STAND_IN_POLKIT),
@@ -1377,6 +1382,170 @@ private slots:
         QVERIFY(QFileInfo(runFolder()).isDir());
     }
 
+    // Apps outside the VPN, with a full tunnel up behind the kill switch: a
+    // process in the unit of an app the user chose reaches a host beyond the
+    // server by the machine's own route (the host sees the client's own
+    // address), and its lookups to the tunnel's DNS are answered by the
+    // resolver the system had before the tunnel; a process in another unit
+    // gets nothing out but through the tunnel. The app's next unit is
+    // outside at once, after a service restart too; another user's unit of
+    // the same app is not; the launcher puts any program outside.
+    void appsOutsideTheVpn()
+    {
+        if (m_cgroups.parent().isEmpty())
+            QSKIP("no cgroup v2 hierarchy to make the lab's sessions in");
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFileInfo::exists(python) || findSystemProgram("dnsmasq").isEmpty())
+            QSKIP("the outside host needs python3 and dnsmasq");
+        // The outside: a host beyond the server, on the client's default
+        // route, answering with the address it was reached from, and a
+        // resolver there.
+        const QString outside = QStringLiteral("10.88.%1.1").arg(1 + ::getpid() % 250);
+        QVERIFY(runCommand({"ip", "-n", m_lab.serverNs, "address", "add", outside + "/32", "dev", "lo"}));
+        QVERIFY(runCommand({"ip", "route", "add", "default", "via", m_lab.serverAddress}));
+        const auto unroute = qScopeGuard([] { runCommand({"ip", "route", "del", "default"}); });
+        QProcess reporter;
+        reporter.start("ip", {"netns", "exec", m_lab.serverNs, python, "-c",
+                              "import socket\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                              "s.bind(('" + outside + "',7000))\ns.listen(8)\nprint('ready',flush=True)\n"
+                              "for _ in range(200):\n c,a=s.accept()\n c.sendall((a[0]+'\\n').encode())\n c.close()\n"});
+        QVERIFY(reporter.waitForReadyRead(5000));
+        QProcess dnsmasq;
+        dnsmasq.start("ip", {"netns", "exec", m_lab.serverNs, findSystemProgram("dnsmasq"), "--no-daemon", "--user=root",
+                             "--listen-address=" + outside, "--bind-interfaces", "--no-resolv", "--no-hosts",
+                             "--address=/lab.test/10.9.9.9", "--pid-file=" + m_dir.filePath("outside-dns.pid")});
+        QVERIFY(dnsmasq.waitForStarted());
+        const auto stopOutside = qScopeGuard([&] {
+            for (QProcess *process : {&reporter, &dnsmasq}) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        });
+        // The service sees the system's resolver as the outside one, and
+        // the tunnel's DNS goes where it cannot touch the machine's own.
+        const QString resolv = m_dir.filePath("outside-resolv.conf");
+        writeFile(resolv, "nameserver " + outside.toUtf8() + "\n");
+        const QString wrapped = m_dir.filePath("service-own-resolv.sh");
+        writeFile(wrapped, QStringLiteral("#!/bin/sh\nexec unshare -m sh -c 'mount --make-rprivate / && mount --bind %1 "
+                                          "/etc/resolv.conf && mount -t tmpfs none /run/resolvconf && exec %2 \"$@\"' sh \"$@\"\n")
+                               .arg(resolv, QStringLiteral(TUNNEL_HELPER)).toUtf8());
+        QVERIFY(QFile::setPermissions(wrapped, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto restartService = [&](const QString &program) {
+            m_service.stop();
+            QFile::remove(m_service.socketPath);
+            return m_service.start(program, m_dir.path(), m_busAddress);
+        };
+        QVERIFY(restartService(wrapped));
+        const auto plainService = qScopeGuard([&] {
+            askService({"down", "Brontavia"});
+            for (const uint uid : {4321u, 4322u})
+                askService({"outside", "set", "Brontavia"}, {}, nullptr, uid);
+            restartService(QStringLiteral(TUNNEL_HELPER));
+        });
+
+        // Two users' sessions, each with a unit of the same app, and the
+        // first user's terminal.
+        const QString game = QStringLiteral("org.example.Game");
+        const auto unit = [&](uint uid, const QString &name) {
+            const QString manager = QStringLiteral("user.slice/user-%1.slice/user@%1.service").arg(uid);
+            m_cgroups.folder(manager, int(uid));
+            return m_cgroups.folder(manager + "/app.slice/" + name, int(uid));
+        };
+        const QString gameUnit = unit(4321, "app-gnome-" + game + "-1.scope");
+        const QString terminalUnit = unit(4321, "app-gnome-org.gnome.Terminal-2.scope");
+        const QString othersGame = unit(4322, "app-gnome-" + game + "-3.scope");
+        QVERIFY(!gameUnit.isEmpty() && !terminalUnit.isEmpty() && !othersGame.isEmpty());
+
+        const QString probe = m_dir.filePath("probe.py");
+        writeFile(probe, "import socket,sys\n"
+                         "if sys.argv[1]=='tcp':\n"
+                         " s=socket.create_connection((sys.argv[2],7000),timeout=3)\n print(s.recv(100).decode().strip())\n"
+                         "else:\n"
+                         " q=bytes.fromhex('123401000001000000000000036c616204746573740000010001')\n"
+                         " s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n s.settimeout(3)\n"
+                         " s.sendto(q,(sys.argv[2],53))\n print('.'.join(str(b) for b in s.recv(512)[-4:]))\n");
+        QFile::setPermissions(probe, QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+        // What a process of that uid in that unit gets: the answer's line, or "".
+        const auto from = [&](const QString &cgroup, uint uid, const QString &mode, const QString &host) {
+            QProcess run;
+            run.start("sh", {"-c", "echo $$ > \"$0/cgroup.procs\" && exec \"$@\"", cgroup, findSystemProgram("setpriv"),
+                             "--reuid=" + QString::number(uid), "--regid=" + QString::number(uid), "--clear-groups",
+                             python, probe, mode, host});
+            run.waitForFinished(10000);
+            return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+        };
+        const QString own = m_lab.subnet + QStringLiteral("2");
+
+        QString config = fromStd(m_store->read(QString(keys::currentWireguardConfig)).get<std::string>());
+        config.replace(QRegularExpression("AllowedIPs = [^\n]*"), "AllowedIPs = 0.0.0.0/0");
+        config.replace("[Peer]", "DNS = 10.78.0.1\n\n[Peer]");
+        QCOMPARE(askService({"up", "--kill-switch", "Brontavia"}, config.toUtf8()), 0);
+        QVERIFY(echoes(QStringLiteral("10.78.0.1")));
+        // Nobody has chosen anything: everything goes through the tunnel.
+        QVERIFY(from(gameUnit, 4321, "tcp", outside) != own);
+        QVERIFY(from(gameUnit, 4321, "dns", "10.78.0.1").isEmpty());
+
+        // The list is the user's own, changed with polkit's yes, read by its owner.
+        QCOMPARE(askService({"outside", "set", "Brontavia"}, game.toUtf8() + ".desktop\n", nullptr, 4321), 0);
+        QByteArray listed;
+        QCOMPARE(askService({"outside", "show", "Brontavia"}, {}, &listed, 4321), 0);
+        QVERIFY2(listed.contains(game.toUtf8() + ".desktop"), listed.constData());
+        QCOMPARE(askService({"outside", "show", "Brontavia"}, {}, &listed, 4322), 0);
+        QVERIFY2(!listed.contains(game.toUtf8()), listed.constData());
+        QCOMPARE(askService({"outside", "set", "Brontavia"}, "x.desktop\n", nullptr, 4323), 2); // polkit's no
+
+        QVERIFY2(from(gameUnit, 4321, "tcp", outside) == own, qPrintable(readTextFile(m_service.logPath)));
+        QCOMPARE(from(gameUnit, 4321, "dns", "10.78.0.1"), QStringLiteral("10.9.9.9"));
+        QVERIFY(from(terminalUnit, 4321, "tcp", outside) != own);
+        QVERIFY(from(terminalUnit, 4321, "dns", "10.78.0.1").isEmpty());
+        QVERIFY(from(othersGame, 4322, "tcp", outside) != own);
+        QVERIFY(echoes(QStringLiteral("10.78.0.1"))); // the tunnel still carries the rest
+
+        // The app ends and starts again in a new unit: outside without a step of the user's.
+        QVERIFY(::rmdir(qPrintable(gameUnit)) == 0);
+        QElapsedTimer appeared;
+        appeared.start();
+        const QString nextUnit = unit(4321, "app-gnome-" + game + "-4.scope");
+        const QString nextPath = nextUnit.mid(QStringLiteral("/sys/fs/cgroup/").size());
+        QTRY_VERIFY_WITH_TIMEOUT(runCommand({"nft", "list", "table", "inet", "brontavia"}, &listed)
+                                     && listed.contains(nextPath.toUtf8()),
+                                 5000);
+        qInfo("an app's new unit was outside the VPN %lld ms after it appeared", appeared.elapsed());
+        for (const QString &line : readTextFile(m_service.logPath).split(u'\n'))
+            if (line.startsWith(QLatin1String("Apps outside the VPN:")))
+                qInfo("%s", qPrintable(line));
+        QCOMPARE(from(nextUnit, 4321, "tcp", outside), own);
+        QVERIFY(!listed.contains("-1.scope"));
+
+        // A service that starts again keeps the lists and finds the units.
+        QVERIFY(restartService(wrapped));
+        QCOMPARE(from(nextUnit, 4321, "tcp", outside), own);
+        QCOMPARE(from(nextUnit, 4321, "dns", "10.78.0.1"), QStringLiteral("10.9.9.9"));
+        QVERIFY(from(terminalUnit, 4321, "tcp", outside) != own);
+
+        // The launcher: any program of the user's, outside from its first packet.
+        QProcess launched;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("BRONTAVIA_TUNNEL_SOCKET", m_service.socketPath);
+        launched.setProcessEnvironment(environment);
+        launched.start(findSystemProgram("setpriv"), {"--reuid=4322", "--regid=4322", "--clear-groups",
+                                                      QStringLiteral(CLIENT_PROGRAM), "--outside-vpn", "--", python,
+                                                      probe, "tcp", outside});
+        QVERIFY(launched.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(launched.readAllStandardOutput()).trimmed(), own);
+        // Its cgroup goes once it is empty.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(m_cgroups.parent() + "/brontavia-outside").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                                  QStringList(), 5000);
+        QProcess refused;
+        refused.setProcessEnvironment(environment);
+        refused.start(findSystemProgram("setpriv"), {"--reuid=4323", "--regid=4323", "--clear-groups",
+                                                     QStringLiteral(CLIENT_PROGRAM), "--outside-vpn", "--", python,
+                                                     probe, "tcp", outside});
+        QVERIFY(refused.waitForFinished(20000));
+        QCOMPARE(refused.exitCode(), 1);
+        QVERIFY(refused.readAllStandardOutput().isEmpty());
+    }
+
     void cleanupTestCase()
     {
         if (m_vpn)
@@ -1390,6 +1559,7 @@ private slots:
             process->waitForFinished(5000);
         }
         m_lab.tearDown();
+        m_cgroups.remove();
     }
 
 private:
@@ -1434,6 +1604,7 @@ private:
 
     QTemporaryDir m_dir;
     TunnelLab m_lab;
+    TestCgroups m_cgroups;
     TunnelServiceRun m_service;
     QProcess m_bus;
     QProcess m_polkit;

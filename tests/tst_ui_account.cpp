@@ -265,7 +265,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"UserConsentScreen", "Login", "Signup", "Forget", "Bottomnav", "Serverreport",
-                                 "FeedbackScreen", "PrivacyPolicyScreen", "TermsOfServiceScreen"})
+                                 "FeedbackScreen", "PrivacyPolicyScreen", "TermsOfServiceScreen", "AppsOutsideVpnScreen"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyControlHasAnAccessibleName()

@@ -817,6 +817,9 @@ private slots:
         QTest::newRow("privacy") << "Privacy Policy" << "PrivacyPolicyScreen";
         QTest::newRow("terms") << "Terms of Service" << "TermsOfServiceScreen";
         QTest::newRow("feedback") << "Send Feedback" << "FeedbackScreen";
+#ifndef Q_OS_WIN
+        QTest::newRow("apps outside the VPN") << "Apps outside the VPN" << "AppsOutsideVpnScreen";
+#endif
     }
     void tilesOpenTheirScreens()
     {
@@ -827,6 +830,24 @@ private slots:
         QCOMPARE(f.stack(), (QStringList{"Bottomnav", screen}));
         QTest::mouseClick(f.navigation->currentScreen()->findChild<QPushButton *>(), Qt::LeftButton); // back arrow
         QCOMPARE(f.current(), QStringLiteral("Bottomnav"));
+    }
+
+    // Where apps cannot be kept outside the VPN (Windows), the tile says so
+    // and why, and opens nothing.
+    void appsOutsideTheVpnSayWhereTheyAreUnavailable()
+    {
+        auto *settings = showSettings();
+        SettingsTile *tile = settings->tile(QStringLiteral("Apps outside the VPN"));
+        QVERIFY(tile);
+#ifdef Q_OS_WIN
+        QVERIFY(tile->accessibleDescription().startsWith(QStringLiteral("Unavailable on Windows\nWindows lets apps")));
+        QVERIFY(!tile->isEnabled());
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(f.stack(), QStringList{"Bottomnav"});
+#else
+        QCOMPARE(tile->accessibleDescription(), QStringLiteral("Chosen apps bypass the tunnel"));
+        QVERIFY(tile->isEnabled());
+#endif
     }
 
     void deleteConfirmationRule_data()

@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AppsOutsideVpnScreen</name>
+    <message>
+        <source>No apps found</source>
+        <translation>Keine Apps gefunden</translation>
+    </message>
+    <message>
+        <source>Apps outside the VPN</source>
+        <translation>Apps außerhalb des VPN</translation>
+    </message>
+    <message>
+        <source>A chosen app connects without the VPN, even with the Kill Switch on, and looks names up with your own network&apos;s resolver. Everything else stays as protected as before.</source>
+        <translation>Eine gewählte App verbindet sich ohne VPN, auch mit eingeschaltetem Kill Switch, und fragt Namen beim Resolver Ihres eigenen Netzes ab. Alles andere bleibt so geschützt wie zuvor.</translation>
+    </message>
+    <message>
+        <source>Search apps</source>
+        <translation>Apps suchen</translation>
+    </message>
+    <message>
+        <source>COMMAND</source>
+        <translation>BEFEHL</translation>
+    </message>
+    <message>
+        <source>This desktop does not start apps in units of their own, so a switch here cannot follow them. Start an app outside the VPN with:</source>
+        <translation>Diese Arbeitsumgebung startet Apps nicht in eigenen Einheiten, daher kann ein Schalter hier ihnen nicht folgen. Starten Sie eine App außerhalb des VPN mit:</translation>
+    </message>
+    <message>
+        <source>Copy command</source>
+        <translation>Befehl kopieren</translation>
+    </message>
+    <message>
+        <source>Outside the VPN</source>
+        <translation>Außerhalb des VPN</translation>
+    </message>
+</context>
+<context>
     <name>Bottomnav</name>
     <message>
         <source>Home</source>
@@ -715,6 +750,22 @@ Rückgabewerte:
         <translation>Version %1</translation>
     </message>
     <message>
+        <source>Apps outside the VPN</source>
+        <translation>Apps außerhalb des VPN</translation>
+    </message>
+    <message>
+        <source>Unavailable on Windows</source>
+        <translation>Unter Windows nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Windows lets apps bypass a VPN only through a kernel driver, which Brontavia does not install.</source>
+        <translation>Windows lässt Apps ein VPN nur über einen Kerneltreiber umgehen, den Brontavia nicht installiert.</translation>
+    </message>
+    <message>
+        <source>Chosen apps bypass the tunnel</source>
+        <translation>Gewählte Apps umgehen den Tunnel</translation>
+    </message>
+    <message>
         <source>Always require VPN</source>
         <translation>VPN immer erforderlich</translation>
     </message>
@@ -1138,6 +1189,14 @@ sowie ein Sonderzeichen wie #%!</translation>
     <message>
         <source>Enter a valid email address</source>
         <translation>Geben Sie eine gültige E-Mail-Adresse ein</translation>
+    </message>
+    <message>
+        <source>This computer did not allow Brontavia to change the apps outside the VPN.</source>
+        <translation>Dieser Computer hat Brontavia nicht erlaubt, die Apps außerhalb des VPN zu ändern.</translation>
+    </message>
+    <message>
+        <source>The apps outside the VPN could not be changed. Check that Brontavia VPN is installed, then try again.</source>
+        <translation>Die Apps außerhalb des VPN konnten nicht geändert werden. Prüfen Sie, ob Brontavia VPN installiert ist, und versuchen Sie es erneut.</translation>
     </message>
 </context>
 <context>

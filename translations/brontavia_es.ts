@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES">
 <context>
+    <name>AppsOutsideVpnScreen</name>
+    <message>
+        <source>No apps found</source>
+        <translation>No se encontraron apps</translation>
+    </message>
+    <message>
+        <source>Apps outside the VPN</source>
+        <translation>Apps fuera de la VPN</translation>
+    </message>
+    <message>
+        <source>A chosen app connects without the VPN, even with the Kill Switch on, and looks names up with your own network&apos;s resolver. Everything else stays as protected as before.</source>
+        <translation>Una app elegida se conecta sin la VPN, incluso con el Kill Switch activado, y resuelve los nombres con el servidor DNS de su propia red. Todo lo demás sigue tan protegido como antes.</translation>
+    </message>
+    <message>
+        <source>Search apps</source>
+        <translation>Buscar apps</translation>
+    </message>
+    <message>
+        <source>COMMAND</source>
+        <translation>COMANDO</translation>
+    </message>
+    <message>
+        <source>This desktop does not start apps in units of their own, so a switch here cannot follow them. Start an app outside the VPN with:</source>
+        <translation>Este escritorio no inicia las apps en unidades propias, así que un interruptor aquí no puede seguirlas. Inicie una app fuera de la VPN con:</translation>
+    </message>
+    <message>
+        <source>Copy command</source>
+        <translation>Copiar comando</translation>
+    </message>
+    <message>
+        <source>Outside the VPN</source>
+        <translation>Fuera de la VPN</translation>
+    </message>
+</context>
+<context>
     <name>Bottomnav</name>
     <message>
         <source>Home</source>
@@ -715,6 +750,22 @@ Códigos de salida:
         <translation>Versión %1</translation>
     </message>
     <message>
+        <source>Apps outside the VPN</source>
+        <translation>Apps fuera de la VPN</translation>
+    </message>
+    <message>
+        <source>Unavailable on Windows</source>
+        <translation>No disponible en Windows</translation>
+    </message>
+    <message>
+        <source>Windows lets apps bypass a VPN only through a kernel driver, which Brontavia does not install.</source>
+        <translation>Windows solo permite que las apps eviten una VPN mediante un controlador del kernel, que Brontavia no instala.</translation>
+    </message>
+    <message>
+        <source>Chosen apps bypass the tunnel</source>
+        <translation>Las apps elegidas evitan el túnel</translation>
+    </message>
+    <message>
         <source>Always require VPN</source>
         <translation>Exigir siempre la VPN</translation>
     </message>
@@ -1138,6 +1189,14 @@ y un símbolo como #%!</translation>
     <message>
         <source>Enter a valid email address</source>
         <translation>Introduce una dirección de correo electrónico válida</translation>
+    </message>
+    <message>
+        <source>This computer did not allow Brontavia to change the apps outside the VPN.</source>
+        <translation>Este equipo no permitió a Brontavia cambiar las apps fuera de la VPN.</translation>
+    </message>
+    <message>
+        <source>The apps outside the VPN could not be changed. Check that Brontavia VPN is installed, then try again.</source>
+        <translation>No se pudieron cambiar las apps fuera de la VPN. Compruebe que Brontavia VPN está instalada y vuelva a intentarlo.</translation>
     </message>
 </context>
 <context>

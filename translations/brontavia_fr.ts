@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AppsOutsideVpnScreen</name>
+    <message>
+        <source>No apps found</source>
+        <translation>Aucune appli trouvée</translation>
+    </message>
+    <message>
+        <source>Apps outside the VPN</source>
+        <translation>Applis hors du VPN</translation>
+    </message>
+    <message>
+        <source>A chosen app connects without the VPN, even with the Kill Switch on, and looks names up with your own network&apos;s resolver. Everything else stays as protected as before.</source>
+        <translation>Une appli choisie se connecte sans le VPN, même avec le Kill Switch activé, et résout les noms avec le résolveur de votre propre réseau. Tout le reste reste aussi protégé qu’avant.</translation>
+    </message>
+    <message>
+        <source>Search apps</source>
+        <translation>Rechercher des applis</translation>
+    </message>
+    <message>
+        <source>COMMAND</source>
+        <translation>COMMANDE</translation>
+    </message>
+    <message>
+        <source>This desktop does not start apps in units of their own, so a switch here cannot follow them. Start an app outside the VPN with:</source>
+        <translation>Ce bureau ne lance pas les applis dans des unités à part, un interrupteur ici ne peut donc pas les suivre. Lancez une appli hors du VPN avec :</translation>
+    </message>
+    <message>
+        <source>Copy command</source>
+        <translation>Copier la commande</translation>
+    </message>
+    <message>
+        <source>Outside the VPN</source>
+        <translation>Hors du VPN</translation>
+    </message>
+</context>
+<context>
     <name>Bottomnav</name>
     <message>
         <source>Home</source>
@@ -715,6 +750,22 @@ Codes de sortie :
         <translation>Version %1</translation>
     </message>
     <message>
+        <source>Apps outside the VPN</source>
+        <translation>Applis hors du VPN</translation>
+    </message>
+    <message>
+        <source>Unavailable on Windows</source>
+        <translation>Indisponible sous Windows</translation>
+    </message>
+    <message>
+        <source>Windows lets apps bypass a VPN only through a kernel driver, which Brontavia does not install.</source>
+        <translation>Windows ne laisse des applis contourner un VPN que par un pilote du noyau, que Brontavia n’installe pas.</translation>
+    </message>
+    <message>
+        <source>Chosen apps bypass the tunnel</source>
+        <translation>Les applis choisies contournent le tunnel</translation>
+    </message>
+    <message>
         <source>Always require VPN</source>
         <translation>Toujours exiger le VPN</translation>
     </message>
@@ -1138,6 +1189,14 @@ et un symbole comme #%!</translation>
     <message>
         <source>Enter a valid email address</source>
         <translation>Saisissez une adresse e-mail valide</translation>
+    </message>
+    <message>
+        <source>This computer did not allow Brontavia to change the apps outside the VPN.</source>
+        <translation>Cet ordinateur n’a pas autorisé Brontavia à modifier les applis hors du VPN.</translation>
+    </message>
+    <message>
+        <source>The apps outside the VPN could not be changed. Check that Brontavia VPN is installed, then try again.</source>
+        <translation>Les applis hors du VPN n’ont pas pu être modifiées. Vérifiez que Brontavia VPN est installé, puis réessayez.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "app/app_paths.h"
 #include "app/command_line/command_line.h"
 #include "app/display_check.h"
+#include "app/outside_launch.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "core/startup_trace.h"
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
         std::printf("Brontavia %s\n", qPrintable(settings::version()));
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], outsidelaunch::kArgument) == 0)
+        return outsidelaunch::run(argc, argv);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

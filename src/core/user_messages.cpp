@@ -88,6 +88,19 @@ UserMessage anotherUserConnected()
                                                    "They, or an administrator, must disconnect first."));
 }
 
+UserMessage outsideAppsNotAllowed()
+{
+    return titled(UserMessageTexts::tr("Error"),
+                  UserMessageTexts::tr("This computer did not allow Brontavia to change the apps outside the VPN."));
+}
+
+UserMessage outsideAppsNotChanged()
+{
+    return titled(UserMessageTexts::tr("Error"),
+                  UserMessageTexts::tr("The apps outside the VPN could not be changed. Check that Brontavia VPN is "
+                                       "installed, then try again."));
+}
+
 UserMessage tunnelNotAllowed()
 {
     return titled(connectionError(), UserMessageTexts::tr("This computer did not allow Brontavia to raise the tunnel. "

@@ -56,6 +56,11 @@ UserMessage disconnectFailed(const QString &reason);
 // A location change behind the kill switch that cannot reach the next place.
 UserMessage changeUnreachable(const QString &wanted, const QString &current);
 
+// Apps outside the VPN: the list could not be changed (polkit's no, or no
+// service to keep it).
+UserMessage outsideAppsNotAllowed();
+UserMessage outsideAppsNotChanged();
+
 // The server report (shown as a plain message at the bottom).
 UserMessage reportSent();
 UserMessage reportRefused();

@@ -74,3 +74,19 @@ QCoro::Task<std::optional<TunnelStatus>> TunnelServiceClient::status(QString nam
 {
     co_return statusOutcome(co_await ask(tunnelRequest(tunnel::Command::status, name), kStatusLimit));
 }
+
+QCoro::Task<Result<QStringList>> TunnelServiceClient::outsideApps(QString name)
+{
+    const Result<tunnel::Reply> reply = co_await ask(tunnelRequest(tunnel::Command::outsideShow, name), kStatusLimit);
+    if (const Result<> done = commandOutcome(reply); !done)
+        co_return failure(done.error());
+    co_return QString::fromStdString(reply->text).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QCoro::Task<Result<>> TunnelServiceClient::setOutsideApps(QString name, QStringList ids, tunnel::Outcome *kind)
+{
+    tunnel::Request request = tunnelRequest(tunnel::Command::outsideSet, name);
+    for (const QString &id : ids)
+        request.config += id.toStdString() + '\n';
+    co_return co_await command(std::move(request), kind);
+}

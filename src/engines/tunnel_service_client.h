@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     // agents: "ADDRESS:PORT" each; anything else is left out.
     QCoro::Task<Result<>> setHosts(QString name, QStringList agents);
     QCoro::Task<std::optional<TunnelStatus>> status(QString name);
+
+    // The asking user's apps outside the VPN (desktop-file ids), as the
+    // service keeps them; and the whole list replaced (polkit decides).
+    QCoro::Task<Result<QStringList>> outsideApps(QString name);
+    QCoro::Task<Result<>> setOutsideApps(QString name, QStringList ids, tunnel::Outcome *kind = nullptr);
 
 private:
     // The service's reply, or why there was none; each platform's own.

@@ -86,6 +86,14 @@ public:
     // put back, for the log, or nothing.
     virtual std::optional<std::string> keepTunnelFirewall(const std::string &) { return std::nullopt; }
 
+    // Apps outside the VPN: the sockets that pass the rules as the system
+    // shows them now (none where the platform cannot tell apps apart).
+    virtual std::vector<OutsideGroup> outsideGroups() { return {}; }
+    // Their packets take the machine's own route and their name lookups the
+    // system's own resolver, beside whatever tunnel the record says is up
+    // (nothing: none is). Nothing to do where there are none; a problem
+    // leaves them in the tunnel.
+    virtual Done routeOutside(const std::string &, const std::optional<TunnelRecord> &) { return {}; }
     // The settings that hold beside the tunnel (Intents, tunnel_record.h),
     // kept where only the service may read or change them and where they
     // outlive a reboot. A host that cannot keep them says so when asked to.

@@ -95,7 +95,10 @@ void TunnelPolicy::run(const Request &request, const Caller &caller, const Answe
     if (const Done may = allowed(); !may)
         return answer(replyOf(may.error()));
     Afterwards afterwards;
-    answer(carryOut(request, caller, afterwards));
+    const Reply reply = carryOut(request, caller, afterwards);
+    // Apps outside the VPN follow whatever the command made of the tunnel.
+    (void)m_host.routeOutside(request.name, record(request.name));
+    answer(reply);
     if (afterwards)
         afterwards();
 }
@@ -121,6 +124,10 @@ Reply TunnelPolicy::carryOut(const Request &request, const Caller &caller, After
         return killSwitch(request.name, request.command == Command::killSwitchOn);
     case Command::change:
         return change(request.name, request.agent);
+    case Command::outsideShow:
+    case Command::outsideSet:
+    case Command::outsideLaunch:
+        return {Outcome::refused, "refused: apps outside the VPN are the running service's to follow"};
     case Command::lockdownOn:
     case Command::lockdownOff:
     case Command::localNetworkOn:
@@ -203,6 +210,8 @@ std::optional<Rules> TunnelPolicy::withSettings(const std::string &name, const s
         rules.localNetwork = true;
         rules.localPrefixes = m_host.localPrefixes(name);
     }
+    // Apps outside the VPN pass whichever rules hold.
+    rules.outside = m_host.outsideGroups();
     return rules;
 }
 
@@ -523,6 +532,8 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
 {
     const CommandLock oneAtATime(m_host);
     const std::optional<TunnelRecord> raised = record(name);
+    // A flush takes the route of apps outside the VPN too.
+    (void)m_host.routeOutside(name, raised);
     const std::optional<Rules> tunnels = raised ? raised->guard : std::nullopt;
     const std::optional<Rules> wanted = withSettings(name, tunnels, raised, intents());
     if (!wanted)
@@ -533,7 +544,9 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
     const bool held = m_host.rulesHold(name);
     // The links changed under "Allow local network": the rules follow them.
     const bool moved = held && m_applied && m_applied->localNetwork && wanted->localPrefixes != m_applied->localPrefixes;
-    if (held && !moved) {
+    // Apps outside the VPN came or went while nobody looked.
+    const bool outsideMoved = held && m_applied && wanted->outside != m_applied->outside;
+    if (held && !moved && !outsideMoved) {
         // A service that starts finds the rules an earlier run put in; with
         // the local network in them they go in again once, as the links may
         // have changed meanwhile.
@@ -552,6 +565,21 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
                                          + (prefixes.empty() ? std::string("none") : prefixes)
                                    : "The kill switch's rules were gone or changed: put back";
     return Restored{true, line + (tunnelsOwn ? "; " + *tunnelsOwn : std::string())};
+}
+
+std::optional<std::string> TunnelPolicy::keepOutside(const std::string &name)
+{
+    const CommandLock oneAtATime(m_host);
+    const std::optional<TunnelRecord> raised = record(name);
+    const Done routed = m_host.routeOutside(name, raised);
+    const std::optional<Rules> wanted = withSettings(name, raised ? raised->guard : std::nullopt, raised, intents());
+    if (wanted) {
+        if (const Done put = apply(name, wanted); !put)
+            return "The kill switch's rules could not be made again for the apps outside the VPN: " + put.error().text;
+    }
+    if (!routed)
+        return "The apps outside the VPN stay in the tunnel: their route could not be put in: " + routed.error().text;
+    return std::nullopt;
 }
 
 void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)

@@ -68,6 +68,11 @@ public:
     };
     std::optional<Restored> keepKillSwitch(const std::string &name);
 
+    // Apps outside the VPN came or went: the rules are made again with the
+    // sockets that pass now, and their route beside the tunnel. Answers a
+    // line for the log when the rules could not be put in.
+    std::optional<std::string> keepOutside(const std::string &name);
+
     // For the uninstaller: takes down what was raised and lifts the rules.
     void takeDownWhatWasRaised(const std::string &name);
 

@@ -46,6 +46,16 @@ struct TunnelTraffic {
     }
 };
 
+// Sockets the user chose to keep outside the tunnel (Linux: the sockets of
+// one cgroup, by its path as nft resolves it, under /sys/fs/cgroup, and its
+// depth in the cgroup hierarchy). They are the system's now, never recorded:
+// the rules are made again whenever they change.
+struct OutsideGroup {
+    std::string path;
+    unsigned level = 0;
+    bool operator==(const OutsideGroup &) const = default;
+};
+
 // What the kill switch lets out besides what always passes (loopback, the
 // tunnel's interface, DHCP, neighbour discovery). The record keeps the
 // tunnel's part (the first three); the settings' parts are added to it from
@@ -63,11 +73,14 @@ struct Rules {
     // ("192.168.1.0/24", "fe80::/64"), their broadcast and local discovery.
     bool localNetwork = false;
     std::vector<std::string> localPrefixes{};
+    // Everything from these passes, wherever it goes (apps outside the VPN).
+    std::vector<OutsideGroup> outside{};
     bool operator==(const Rules &other) const
     {
         return endpoints == other.endpoints && traffic.sameMarks(other.traffic) && agents == other.agents
             && services == other.services && serviceLookups == other.serviceLookups
-            && localNetwork == other.localNetwork && localPrefixes == other.localPrefixes;
+            && localNetwork == other.localNetwork && localPrefixes == other.localPrefixes
+            && outside == other.outside;
     }
 };
 

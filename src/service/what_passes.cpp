@@ -83,6 +83,14 @@ std::vector<Row> describe(const service::Rules &rules)
             rows.push_back(lookup);
         }
     }
+    // The user chose these apps to be outside the VPN: before the drop rows,
+    // so their lookups reach whichever resolver they ask.
+    for (const service::OutsideGroup &group : rules.outside) {
+        Row app{Kind::outsideApp};
+        app.sender = Sender::app;
+        app.app = group;
+        rows.push_back(app);
+    }
     Row dhcp4{Kind::dhcp, Verdict::pass, Family::v4, Protocol::udp};
     dhcp4.toPorts = {67};
     dhcp4.fromPort = 68;

@@ -29,6 +29,7 @@ enum class Kind {
     localPrefix,        // "Allow local network": a prefix the machine is on, both ways
     localBroadcast,     // "Allow local network": the limited broadcast
     localDiscovery,     // "Allow local network": mDNS, SSDP, LLMNR multicast
+    outsideApp,         // an app the user keeps outside the VPN: anything its sockets send
 };
 
 enum class Verdict { pass, drop };
@@ -36,8 +37,9 @@ enum class Family { both, v4, v6 };
 enum class Protocol { any, tcp, udp, icmpv6 };
 // Who may send it: anyone; the tunnel's own program (its mark or port on
 // Linux, its service account on Windows); the system's DHCP client; the
-// tunnel service itself (its socket mark on Linux, its account on Windows).
-enum class Sender { anyone, tunnel, dhcpClient, service };
+// tunnel service itself (its socket mark on Linux, its account on Windows);
+// the sockets of one app outside the VPN (its cgroup on Linux).
+enum class Sender { anyone, tunnel, dhcpClient, service, app };
 
 struct Row {
     Kind kind;
@@ -50,6 +52,7 @@ struct Row {
     std::vector<unsigned> icmpTypes{}; // ICMPv6 types; empty: any
     Sender sender = Sender::anyone;
     bool inbound = false; // also let in from there (where the firewall weighs what comes in)
+    service::OutsideGroup app; // Sender::app: whose sockets
     bool operator==(const Row &) const = default;
 };
 

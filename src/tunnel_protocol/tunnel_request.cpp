@@ -17,7 +17,8 @@ std::string usage()
            "       brontavia-tunnel change ADDRESS:PORT NAME\n"
            "       brontavia-tunnel lockdown on|off NAME\n"
            "       brontavia-tunnel local-network on|off NAME\n"
-           "       brontavia-tunnel hosts ADDRESS:PORT,...|- NAME";
+           "       brontavia-tunnel hosts ADDRESS:PORT,...|- NAME\n"
+           "       brontavia-tunnel outside show|set|launch NAME";
 }
 
 std::optional<AddressPort> parseAddressPort(const std::string &text)
@@ -111,6 +112,15 @@ Result<Request, std::string> readRequest(const std::vector<std::string> &words, 
         request.command = Command::cleanup;
     } else if (!plain && verb == "killswitch" && (words[1] == "on" || words[1] == "off")) {
         request.command = words[1] == "on" ? Command::killSwitchOn : Command::killSwitchOff;
+    } else if (!plain && verb == "outside" && (words[1] == "show" || words[1] == "set" || words[1] == "launch")) {
+        request.command = words[1] == "show" ? Command::outsideShow
+            : words[1] == "set"              ? Command::outsideSet
+                                             : Command::outsideLaunch;
+        if (request.command == Command::outsideSet) {
+            if (body.size() > kMaxConfig)
+                return refusal("refused: the list of apps is longer than 64 KiB");
+            request.config = std::move(body);
+        }
     } else if (!plain && (verb == "lockdown" || verb == "local-network") && (words[1] == "on" || words[1] == "off")) {
         const bool on = words[1] == "on";
         request.command = verb == "lockdown" ? (on ? Command::lockdownOn : Command::lockdownOff)
@@ -130,7 +140,7 @@ Result<Request, std::string> readRequest(const std::vector<std::string> &words, 
     } else {
         return refusal(usage());
     }
-    if (request.command != Command::up && !body.empty())
+    if (request.command != Command::up && request.command != Command::outsideSet && !body.empty())
         return refusal(usage());
     return request;
 }
@@ -153,6 +163,12 @@ std::vector<std::string> requestWords(const Request &request)
         return {"killswitch", "off", request.name};
     case Command::change:
         return {"change", addressPortText(request.agent), request.name};
+    case Command::outsideShow:
+        return {"outside", "show", request.name};
+    case Command::outsideSet:
+        return {"outside", "set", request.name};
+    case Command::outsideLaunch:
+        return {"outside", "launch", request.name};
     case Command::lockdownOn:
         return {"lockdown", "on", request.name};
     case Command::lockdownOff:

@@ -22,6 +22,9 @@
 //   local-network on|off NAME   "Allow local network": the links' own prefixes pass
 //   hosts LIST NAME             the catalogue's agents, ADDRESS:PORT,...  ("-": none),
 //                               which "Always require VPN" lets out
+//   outside show NAME           the caller's apps outside the VPN (Linux)
+//   outside set NAME            the caller's list follows: desktop-file ids, one a line
+//   outside launch NAME         the caller's own process, outside the VPN from now on
 namespace tunnel {
 
 enum class Command {
@@ -37,7 +40,13 @@ enum class Command {
     localNetworkOn,
     localNetworkOff,
     hosts,
+    outsideShow,
+    outsideSet,
+    outsideLaunch,
 };
+
+// At most this many apps in one user's list.
+inline constexpr size_t kMaxOutsideApps = 256;
 
 // An address and a port: "1.2.3.4:5" or "[2001:db8::1]:5", read strictly
 // (no names, port 1-65535).
@@ -54,7 +63,7 @@ struct Request {
     Command command = Command::status;
     std::string name;
     bool killSwitch = false; // up: guarded by the kill switch from the start
-    std::string config;      // up: the configuration as it was sent
+    std::string config;      // up: the configuration as it was sent; outside set: the list
     AddressPort agent;       // change: the one place the rules let out
     std::vector<AddressPort> hosts; // hosts: at most kMaxHosts, no two alike
     // How long the asker waits for the reply, from when it sent the request:

@@ -78,7 +78,8 @@ int main(int argc, char **argv)
     const bool leave = words.front() == "--leave";
     if (leave)
         words.erase(words.begin());
-    const bool up = !words.empty() && words.front() == "up";
+    // An up's configuration, or the list of apps outside the VPN.
+    const bool up = !words.empty() && (words.front() == "up" || (words.size() > 1 && words[1] == "set"));
     const std::string body = up ? std::string(std::istreambuf_iterator<char>(std::cin), {}) : std::string();
     auto request = tunnel::readRequest(words, body);
     if (!request) {

@@ -28,6 +28,7 @@ public:
     QStringList requests;
     QByteArray status = R"({"interface":"absent","kept":false,"killSwitch":false})";
     QStringList failing;
+    QByteArray outsideApps; // the list "outside show" answers
 
 private:
     void serve(QLocalSocket *caller)
@@ -50,8 +51,11 @@ private:
             const bool asksStatus = words.startsWith(QLatin1String("status "));
             const bool fails = std::any_of(failing.begin(), failing.end(),
                                            [&](const QString &word) { return words.startsWith(word); });
+            const bool asksApps = words.startsWith(QLatin1String("outside show "));
             const tunnel::Reply reply = fails ? tunnel::Reply{tunnel::Outcome::failed, "wg-quick up failed"}
-                : tunnel::Reply{tunnel::Outcome::done, asksStatus ? status.toStdString() : std::string()};
+                : tunnel::Reply{tunnel::Outcome::done, asksStatus ? status.toStdString()
+                                                           : asksApps ? outsideApps.toStdString()
+                                                                      : std::string()};
             caller->write(QByteArray::fromStdString(tunnel::frame(tunnel::pipeReply(reply))));
         });
     }

@@ -13,6 +13,7 @@
 // --language it draws every screen in a shipped translation, or in the
 // made-up "pseudo" language whose texts are 40 % longer.
 #include "app/main_window.h"
+#include "controller/apps_outside_vpn.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
@@ -393,6 +394,33 @@ int main(int argc, char *argv[])
     navigation.pop();
     navigation.push(QStringLiteral("TermsOfServiceScreen"));
     shots.shoot(QStringLiteral("19-terms-of-service"));
+    navigation.pop();
+
+    // Apps outside the VPN, from a few applications of the shot's own, one
+    // of them chosen; where it is available (Linux).
+    if (AppsOutsideVpn::availableHere()) {
+        const QString apps = home.filePath(QStringLiteral("apps"));
+        QDir().mkpath(apps + QStringLiteral("/applications"));
+        for (const auto &[id, name] : {std::pair{"org.example.Game", "Stellar Racing"},
+                                       std::pair{"org.example.Bank", "Northwind Bank"},
+                                       std::pair{"org.example.Media", "Home Media Server"},
+                                       std::pair{"org.example.Call", "Video Calls"}}) {
+            QFile entry(apps + QStringLiteral("/applications/%1.desktop").arg(QLatin1String(id)));
+            if (entry.open(QIODevice::WriteOnly))
+                entry.write(QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=true\n");
+        }
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_HOME", apps.toUtf8());
+        qputenv("XDG_DATA_DIRS", home.filePath(QStringLiteral("none")).toUtf8());
+        await(store.write(QString(keys::selectedApps), Json::array({"org.example.Bank.desktop"})));
+        navigation.push(QStringLiteral("AppsOutsideVpnScreen"));
+        pump(300);
+        shots.shoot(QStringLiteral("19-apps-outside-the-vpn"));
+        navigation.pop();
+        qputenv("XDG_DATA_HOME", dataHome);
+        qputenv("XDG_DATA_DIRS", dataDirs);
+    }
 
     // The tray: its three icons and its menu, beside each other.
     TrayModel trayModel(*vpn);
@@ -449,6 +477,6 @@ int main(int argc, char *argv[])
         std::printf("%d faults\n", shots.faults());
     registry.clear();
     // Every shot above was taken: a screen that never came stops the run.
-    constexpr int kShots = 23;
+    const int kShots = AppsOutsideVpn::availableHere() ? 24 : 23;
     return shots.count() == kShots && trayWritten && toastWritten && menuWritten && shots.faults() == 0 ? 0 : 1;
 }

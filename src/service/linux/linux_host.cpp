@@ -10,6 +10,7 @@
 #include "service/linux/marked_lookup.h"
 #include "service/service_urls.h"
 #include "service/name_resolver.h"
+#include "tunnel_protocol/strict_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -90,6 +91,69 @@ std::vector<routingrules::Rule> routingRules()
             rules.insert(rules.end(), read->begin(), read->end());
     }
     return rules;
+}
+
+
+// The addresses of one key of the configuration ("Address = 10.0.0.2/32,
+// fd00::2/128"; "DNS = 10.0.0.1"), without prefix lengths; names are left out.
+std::vector<std::string> configAddresses(const std::string &config, const std::string &key)
+{
+    std::vector<std::string> addresses;
+    std::istringstream lines(config);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string left = line.substr(0, equals);
+        left.erase(left.find_last_not_of(" \t") + 1);
+        if (left != key)
+            continue;
+        std::istringstream items(line.substr(equals + 1));
+        for (std::string item; std::getline(items, item, ',');) {
+            item.erase(0, item.find_first_not_of(" \t"));
+            item.erase(item.find_last_not_of(" \t\r") + 1);
+            item = item.substr(0, item.find('/'));
+            const QString address = QString::fromStdString(item);
+            if (strict::isIpv4(address) || strict::isIpv6(address))
+                addresses.push_back(item);
+        }
+    }
+    return addresses;
+}
+
+// The system's own resolvers as they were before the tunnel's up, for the
+// apps outside the VPN.
+std::string resolversPath(const RunFolder &run, const std::string &name)
+{
+    return run.path() + '/' + name + ".resolvers";
+}
+
+// The system's own resolvers, as resolv.conf names them before a tunnel
+// changes it: the first IPv4 and the first IPv6 one that are not this
+// machine's own. Behind systemd-resolved's stub, the servers it asks.
+std::pair<std::string, std::string> systemResolvers()
+{
+    std::pair<std::string, std::string> found;
+    for (const char *path : {"/etc/resolv.conf", "/run/systemd/resolve/resolv.conf"}) {
+        std::istringstream lines(readFile(path).value_or(std::string()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string word, address;
+            if (!(words >> word >> address) || word != "nameserver")
+                continue;
+            address = address.substr(0, address.find('%'));
+            const QString text = QString::fromStdString(address);
+            if (strict::isIpv4(text) && !address.starts_with("127.") && found.first.empty())
+                found.first = address;
+            else if (strict::isIpv6(text) && address != "::1" && found.second.empty())
+                found.second = address;
+        }
+        if (!found.first.empty() || !found.second.empty())
+            break;
+    }
+    return found;
 }
 
 } // namespace
@@ -267,6 +331,10 @@ Done LinuxHost::raise(const std::string &name, const std::string &config)
     // name has been taken since the service looked. The routing rules it
     // adds for a full tunnel are written down, for a cleanup after a crash.
     const std::vector<routingrules::Rule> before = routingRules();
+    // Apps outside the VPN ask the system's own resolver, as it was before
+    // the tunnel's DNS took its place.
+    const auto [resolver, resolver6] = systemResolvers();
+    (void)run->writePrivate(resolversPath(*run, name), resolver + '\n' + resolver6 + '\n');
     const ProgramResult raised = wgQuick("up", path);
     if (const auto added = routingrules::added(before, routingRules()); !added.empty())
         (void)run->writePrivate(run->routingPath(name), routingrules::rulesText(added));
@@ -311,6 +379,7 @@ Done LinuxHost::stop(const std::string &name, const std::function<bool(const ser
         }
     }
     ::unlink(path.c_str());
+    ::unlink(resolversPath(*run, name).c_str());
     return {};
 }
 
@@ -333,6 +402,7 @@ void LinuxHost::removeLeftovers(const std::string &name, const service::TunnelRe
     for (const routingrules::Rule &rule : routingrules::readRulesText(recorded.value_or(std::string())))
         runProgram(routingrules::deletion(rule, ip));
     ::unlink(run->routingPath(name).c_str());
+    ::unlink(resolversPath(*run, name).c_str());
     for (const char *family : kTunnelTableFamilies)
         ::unlink(run->tunnelTablePath(name, family).c_str());
 }
@@ -397,9 +467,30 @@ Done LinuxHost::installRules(const std::string &name, const service::Rules &rule
     const auto run = folder();
     if (!run)
         return Failure<Problem>{run.error()};
-    const std::string script =
-        killswitch::ruleset(name, whatpasses::describe(rules), {rules.traffic.fwmark, rules.traffic.listenPort});
-    if (const Done installed = runNft(script); !installed)
+    const auto scriptWith = [&](const std::vector<service::OutsideGroup> &outside) {
+        service::Rules with = rules;
+        with.outside = outside;
+        return killswitch::ruleset(name, whatpasses::describe(with), {rules.traffic.fwmark, rules.traffic.listenPort});
+    };
+    std::string script = scriptWith(rules.outside);
+    Done installed = runNft(script);
+    // An app's cgroup that went since it was seen makes nft refuse the
+    // whole script: the rules go in with the ones still there, else
+    // without any (fewer exceptions, never a lapse).
+    if (!installed && !rules.outside.empty()) {
+        std::vector<service::OutsideGroup> still;
+        for (const service::OutsideGroup &group : rules.outside) {
+            if (fileExists("/sys/fs/cgroup/" + group.path))
+                still.push_back(group);
+        }
+        script = scriptWith(still);
+        installed = runNft(script);
+        if (!installed) {
+            script = scriptWith({});
+            installed = runNft(script);
+        }
+    }
+    if (!installed)
         return installed;
     if (const Done kept = written(run->writePrivate(run->killMarkPath(name), script)); !kept)
         return kept;
@@ -407,6 +498,66 @@ Done LinuxHost::installRules(const std::string &name, const service::Rules &rule
     if (!listing)
         return problem("the kill switch's rules cannot be listed");
     return written(run->writePrivate(run->rulesListingPath(name), *listing));
+}
+
+std::vector<service::OutsideGroup> LinuxHost::outsideGroups()
+{
+    return m_outside ? m_outside->groups() : std::vector<service::OutsideGroup>();
+}
+
+std::optional<std::string> LinuxHost::listFolder()
+{
+    if (m_state) {
+        const auto opened = statefolder::open(*m_state);
+        return opened ? std::optional(*opened) : std::nullopt;
+    }
+    const auto run = folder();
+    return run ? std::optional(run->path()) : std::nullopt;
+}
+
+
+Done LinuxHost::routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record)
+{
+    killswitch::OutsideRoute route;
+    route.groups = outsideGroups();
+    route.interfaceName = name;
+    const auto run = folder();
+    if (!run)
+        return Failure<Problem>{run.error()};
+    if (!route.groups.empty() && record && link(name) != tunnel::Link::absent) {
+        route.fwmark = record->traffic.fwmark;
+        if (!record->traffic.known()) {
+            if (const auto read = traffic(name))
+                route.fwmark = read->fwmark;
+        }
+        const std::string config = readFile(run->configPath(name)).value_or(std::string());
+        route.tunnelAddresses = configAddresses(config, "Address");
+        route.tunnelDns = configAddresses(config, "DNS");
+        const std::string resolvers = readFile(resolversPath(*run, name)).value_or(std::string());
+        std::istringstream kept(resolvers);
+        std::getline(kept, route.resolver);
+        std::getline(kept, route.resolver6);
+    }
+    const std::string script = killswitch::outsideRoute(route);
+    const auto listing = [] {
+        const ProgramResult listed = runProgram({systemProgram("nft"), "list", "table", killswitch::kOutsideTable});
+        return listed.succeeded() ? listed.output : std::string();
+    };
+    const std::string now = listing();
+    // Nothing to route and no table of it: nothing to change (a one-shot
+    // command, a service with no app outside, leave the firewall alone).
+    if ((script == m_outsideScript && now == m_outsideListing) || (route.groups.empty() && now.empty())) {
+        m_outsideScript = script;
+        m_outsideListing = now;
+        return {};
+    }
+    if (const Done put = runNft(script); !put) {
+        m_outsideScript.clear();
+        return put;
+    }
+    m_outsideScript = script;
+    m_outsideListing = listing();
+    return {};
 }
 
 Done LinuxHost::clearRules(const std::string &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/host.h"
+#include "service/linux/outside_apps.h"
 #include "service/linux/run_folder.h"
 
 #include <mutex>
@@ -62,6 +63,12 @@ public:
     bool rulesHold(const std::string &name) override;
     std::optional<std::string> keepTunnelFirewall(const std::string &name) override;
 
+    // Apps outside the VPN, where the service follows them.
+    void setOutsideApps(OutsideApps *apps) { m_outside = apps; }
+    std::vector<service::OutsideGroup> outsideGroups() override;
+    service::Done routeOutside(const std::string &name, const std::optional<service::TunnelRecord> &record) override;
+    // Where the users' lists are kept: the state folder, else the run folder.
+    std::optional<std::string> listFolder();
     std::optional<std::string> readIntents() override;
     service::Done writeIntents(const std::string &text) override;
     std::vector<std::string> localPrefixes(const std::string &name) override;
@@ -81,6 +88,9 @@ private:
     std::optional<std::string> statePath(const std::string &name);
 
     std::optional<std::string> m_state;
+    OutsideApps *m_outside = nullptr;
+    std::string m_outsideScript; // the route of apps outside the VPN as last put in, and nft's listing of it
+    std::string m_outsideListing;
     std::vector<std::string> m_serviceUrls;
     std::mutex m_commands;
     std::optional<RunLock> m_lock;

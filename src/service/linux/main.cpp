@@ -101,6 +101,9 @@ int main(int argc, char **argv)
     // Where the record outlives a reboot: root's choice, for a test's own.
     const char *named = std::getenv("BRONTAVIA_TUNNEL_STATE");
     const std::optional<std::string> state = statefolder::chosen(named ? named : "");
+    // Where apps outside the VPN are followed: root's choice, for a test's own cgroups.
+    const char *cgroups = std::getenv("BRONTAVIA_TUNNEL_CGROUPS");
+    const std::string cgroupBase = cgroups ? cgroups : "";
     // What "Always require VPN" lets the window reach: the build's service
     // API and IP lookup, or root's choice (a lab's own server), separated by
     // spaces.
@@ -125,9 +128,9 @@ int main(int argc, char **argv)
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (!words.empty() && words.front() == "serve") {
         if (words.size() == 1)
-            return tunnelserver::serve({{}, handedOver, state, serviceUrls});
+            return tunnelserver::serve({{}, handedOver, state, serviceUrls, cgroupBase});
         if (words.size() == 3 && words[1] == "--socket" && !words[2].empty() && words[2].front() == '/')
-            return tunnelserver::serve({words[2], -1, state, serviceUrls});
+            return tunnelserver::serve({words[2], -1, state, serviceUrls, cgroupBase});
         std::cerr << "usage: brontavia-tunnel serve [--socket /PATH]" << std::endl;
         return tunnel::exitCode(tunnel::Outcome::refused);
     }

@@ -196,6 +196,8 @@ std::string line(const Row &row, const std::string &interfaceName, const TunnelT
         // its destinations and the hop limit only a link keeps bound it.
         return "icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert }"
                " ip6 hoplimit 255 " + destination(row) + verdict;
+    case Kind::outsideApp:
+        return outsideMatch(row.app) + verdict;
     case Kind::serviceLookup:
         return transport(row).substr(1) + " meta mark " + hex(kServiceMark) + " meta skuid 0" + verdict;
     case Kind::agent:
@@ -236,6 +238,70 @@ std::string ruleset(const std::string &interfaceName, const std::vector<whatpass
         << "\t\toifname \"" << interfaceName << "\" accept\n"
         << "\t\tiifname \"" << interfaceName << "\" accept\n"
         << "\t}\n}\n";
+    return nft.str();
+}
+
+std::string outsideMatch(const service::OutsideGroup &group)
+{
+    // The path comes from a folder name a user may choose: only what nft
+    // reads back as the same text goes in.
+    std::string quoted;
+    for (const char c : group.path)
+        quoted += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    return "socket cgroupv2 level " + std::to_string(group.level) + " \"" + quoted + "\"";
+}
+
+std::string outsideRoute(const OutsideRoute &route)
+{
+    const std::string table(kOutsideTable);
+    const bool tunnel = route.fwmark != 0 || !route.tunnelDns.empty();
+    if (route.groups.empty() || !tunnel)
+        return "add table " + table + "\ndelete table " + table + "\n";
+    std::ostringstream mark;
+    mark << "0x" << std::hex << route.fwmark;
+    const auto set = [](const std::vector<std::string> &items, bool ipv6) {
+        std::string text;
+        for (const std::string &item : items) {
+            if ((item.find(':') != std::string::npos) == ipv6)
+                text += (text.empty() ? "" : ", ") + item;
+        }
+        return text.empty() ? text : "{ " + text + " }";
+    };
+    std::ostringstream nft;
+    nft << "add table " << table << "\n"
+        << "delete table " << table << "\n"
+        << "table " << table << " {\n";
+    if (route.fwmark != 0) {
+        nft << "\tchain marking {\n"
+            << "\t\ttype route hook output priority mangle; policy accept;\n";
+        for (const service::OutsideGroup &group : route.groups)
+            nft << "\t\t" << outsideMatch(group) << " meta mark set " << mark.str() << " ct mark set " << mark.str()
+                << "\n";
+        nft << "\t}\n"
+            << "\tchain answers {\n"
+            << "\t\ttype filter hook prerouting priority mangle; policy accept;\n"
+            << "\t\tct mark " << mark.str() << " meta mark set ct mark\n"
+            << "\t}\n";
+    }
+    nft << "\tchain lookups {\n"
+        << "\t\ttype nat hook output priority -100; policy accept;\n";
+    for (const auto &[ipv6, resolver] : {std::pair{false, route.resolver}, std::pair{true, route.resolver6}}) {
+        const std::string servers = set(route.tunnelDns, ipv6);
+        if (servers.empty() || resolver.empty())
+            continue;
+        for (const service::OutsideGroup &group : route.groups)
+            nft << "\t\t" << outsideMatch(group) << (ipv6 ? " ip6" : " ip") << " daddr " << servers
+                << " meta l4proto { tcp, udp } th dport 53 dnat" << (ipv6 ? " ip6 to " : " ip to ") << resolver << "\n";
+    }
+    nft << "\t}\n"
+        << "\tchain leave {\n"
+        << "\t\ttype nat hook postrouting priority srcnat; policy accept;\n";
+    for (const bool ipv6 : {false, true}) {
+        if (const std::string own = set(route.tunnelAddresses, ipv6); !own.empty())
+            nft << "\t\t" << (ipv6 ? "ip6" : "ip") << " saddr " << own << " oifname != \"" << route.interfaceName
+                << "\" masquerade\n";
+    }
+    nft << "\t}\n}\n";
     return nft.str();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/tunnel_record.h"
 #include "service/what_passes.h"
 #include "tunnel_protocol/tunnel_request.h"
 
@@ -81,6 +82,35 @@ std::string ruleset(const std::string &interfaceName, const std::vector<whatpass
 std::string ruleset(const std::string &interfaceName, const std::vector<Endpoint> &endpoints,
                     const TunnelTraffic &traffic, const std::vector<Endpoint> &agents = {},
                     const std::vector<unsigned> &dhcpAccounts = dhcpClientAccounts());
+
+// The match of one group of sockets: `socket cgroupv2 level N "path"`. nft
+// turns the path into the cgroup's id as the rule goes in, so a cgroup made
+// later needs the rule put in again.
+std::string outsideMatch(const service::OutsideGroup &group);
+
+// The route of apps outside the VPN beside a running tunnel: a table of its
+// own ("inet brontavia-outside"), there whether or not the kill switch is.
+//   - their packets carry the mark a full tunnel's policy routing skips
+//     (wg-quick's), so they take the machine's own route; the mark goes on
+//     the connection too, so the answers pass the reverse-path check;
+//   - what leaves by another interface with one of the tunnel's own
+//     addresses as its source (chosen before the mark re-routed it) takes
+//     the address of the interface it leaves by;
+//   - their name lookups to the tunnel's DNS servers go to the system's own
+//     resolver instead.
+struct OutsideRoute {
+    std::vector<service::OutsideGroup> groups;
+    std::string interfaceName;
+    unsigned fwmark = 0;                      // 0: not a full tunnel; the main table is theirs already
+    std::vector<std::string> tunnelAddresses; // the tunnel's Address= (no prefix length)
+    std::vector<std::string> tunnelDns;       // the tunnel's DNS= addresses
+    std::string resolver;                     // the system's own IPv4 resolver; "" none known
+    std::string resolver6;                    // and its IPv6 one
+};
+inline constexpr char kOutsideTable[] = "inet brontavia-outside";
+// A script that makes the table exactly that, or removes it when there is
+// nothing to route (no groups, or no tunnel).
+std::string outsideRoute(const OutsideRoute &route);
 
 // An nft script that removes our table (whether it is there or not).
 std::string removal();

@@ -7,6 +7,7 @@ namespace {
 // The actions the package's polkit file declares.
 constexpr char kTunnelAction[] = "org.brontavia.vpn.tunnel";
 constexpr char kSettingsAction[] = "org.brontavia.vpn.settings";
+constexpr char kOutsideAction[] = "org.brontavia.vpn.outside";
 constexpr int kLimitSeconds = 10;
 // pkcheck's exit codes: 0 authorised; 1 not, 2 a challenge, 3 dismissed;
 // anything else (127) an error on the way.
@@ -23,6 +24,10 @@ const char *polkitAction(tunnel::Command command)
     case tunnel::Command::localNetworkOn:
     case tunnel::Command::localNetworkOff:
         return kSettingsAction;
+    case tunnel::Command::outsideShow:
+    case tunnel::Command::outsideSet:
+    case tunnel::Command::outsideLaunch:
+        return kOutsideAction;
     default:
         return kTunnelAction;
     }
@@ -48,7 +53,8 @@ PolkitVerdict polkitAllows(const PeerIdentity &caller, const char *action, std::
         return PolkitVerdict::unreachable;
     }
     if (answer.exitCode >= kNotAuthorised && answer.exitCode <= kDismissed) {
-        *why = "polkit does not allow uid " + uid + " to change the tunnel";
+        *why = "polkit does not allow uid " + uid
+            + (action == std::string(kOutsideAction) ? " to choose apps outside the VPN" : " to change the tunnel");
         return PolkitVerdict::refused;
     }
     if (answer.exitCode != 0) {

@@ -17,7 +17,9 @@ enum class PolkitVerdict {
 };
 
 // The action a command needs: the settings' own for "Always require VPN"
-// and "Allow local network", the tunnel's for everything else.
+// and "Allow local network", one for the apps a user keeps outside the VPN
+// (so that an administrator may allow the tunnel and not those), the
+// tunnel's for everything else.
 const char *polkitAction(tunnel::Command command);
 
 PolkitVerdict polkitAllows(const PeerIdentity &caller, const char *action, std::string *why);

@@ -33,6 +33,9 @@ public:
     std::string rulesListingPath(const std::string &name) const { return m_path + '/' + name + ".rules"; }
     std::string raisedMarkPath(const std::string &name) const { return m_path + '/' + name + ".raised"; }
     std::string routingPath(const std::string &name) const { return m_path + '/' + name + ".routing"; }
+    // The folder itself (the users' lists of apps outside the VPN live here
+    // where nothing outlives it).
+    const std::string &path() const { return m_path; }
     // The settings that hold beside the tunnel ("Always require VPN", "Allow local network").
     std::string intentsPath() const { return m_path + "/settings"; }
     // family: "ip" or "ip6".

@@ -2,6 +2,7 @@
 
 #include "service/linux/caller_admission.h"
 #include "service/linux/linux_host.h"
+#include "service/linux/outside_apps.h"
 #include "service/linux/peer_identity.h"
 #include "service/linux/polkit_check.h"
 #include "service/linux/ruleset_watch.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -137,8 +139,10 @@ struct Reading {
 class Serving
 {
 public:
-    Serving(service::TunnelPolicy &policy, CallerAdmission &admission, Reading reading, std::string payload)
-        : m_policy(policy), m_admission(admission), m_reading(std::move(reading)), m_payload(std::move(payload))
+    Serving(service::TunnelPolicy &policy, OutsideApps *outside, CallerAdmission &admission, Reading reading,
+            std::string payload)
+        : m_policy(policy), m_outside(outside), m_admission(admission), m_reading(std::move(reading)),
+          m_payload(std::move(payload))
     {
     }
 
@@ -170,9 +174,12 @@ private:
         if (const auto name = tunnel::serviceTunnelName(request->name); !name)
             return answer({tunnel::Outcome::refused, name.error()});
         const bool root = who.uid() == 0;
-        // Anyone may ask the status; a change needs root, or polkit's yes
-        // for the very process that connected.
-        if (request->command != tunnel::Command::status && !root) {
+        const bool outside = request->command == tunnel::Command::outsideShow
+            || request->command == tunnel::Command::outsideSet || request->command == tunnel::Command::outsideLaunch;
+        // Anyone may ask the status and read their own list; a change needs
+        // root, or polkit's yes for the very process that connected.
+        if (request->command != tunnel::Command::status && request->command != tunnel::Command::outsideShow
+            && !root) {
             std::string why;
             switch (polkitAllows(who, polkitAction(request->command), &why)) {
             case PolkitVerdict::allowed:
@@ -183,6 +190,8 @@ private:
                 return answer({tunnel::Outcome::askerUnknown, "refused: " + why});
             }
         }
+        if (outside)
+            return answer(outsideApps(*request, who));
         service::TunnelPolicy::Asker asker;
         if (request->withinMs)
             asker.startBy = received + std::chrono::milliseconds(*request->withinMs);
@@ -190,7 +199,34 @@ private:
         m_policy.run(*request, {service::Account::ofUid(who.uid()), root, false}, answer, asker);
     }
 
+    // The caller's own list, and its own process; the rules follow before
+    // the answer, so a launched program is outside from its first packet.
+    tunnel::Reply outsideApps(const tunnel::Request &request, const PeerIdentity &who)
+    {
+        if (!m_outside)
+            return {tunnel::Outcome::failed, "apps outside the VPN need cgroup v2 under /sys/fs/cgroup"};
+        switch (request.command) {
+        case tunnel::Command::outsideShow:
+            return {tunnel::Outcome::done, outsidelists::text(m_outside->list(who.uid()))};
+        case tunnel::Command::outsideSet:
+            if (const auto set = m_outside->setList(who.uid(), request.config); !set)
+                return {tunnel::Outcome::refused, set.error()};
+            m_outside->rescan();
+            break;
+        case tunnel::Command::outsideLaunch:
+            if (const auto moved = m_outside->launch(who); !moved)
+                return {tunnel::Outcome::failed, moved.error()};
+            break;
+        default:
+            return {tunnel::Outcome::refused, tunnel::usage()};
+        }
+        if (const auto trouble = m_policy.keepOutside(request.name))
+            note(*trouble);
+        return {tunnel::Outcome::done, {}};
+    }
+
     service::TunnelPolicy &m_policy;
+    OutsideApps *m_outside;
     CallerAdmission &m_admission;
     Reading m_reading;
     std::string m_payload;
@@ -201,7 +237,10 @@ private:
 class Server
 {
 public:
-    Server(int listening, service::TunnelPolicy &policy) : m_listening(listening), m_policy(policy) {}
+    Server(int listening, service::TunnelPolicy &policy, OutsideApps *outside)
+        : m_listening(listening), m_policy(policy), m_outside(outside)
+    {
+    }
 
     [[noreturn]] void run()
     {
@@ -260,7 +299,7 @@ private:
             break;
         }
         // The socket blocks again for its own thread's waits.
-        std::thread(Serving(m_policy, m_admission, std::move(*it), std::move(payload))).detach();
+        std::thread(Serving(m_policy, m_outside, m_admission, std::move(*it), std::move(payload))).detach();
         return m_reading.erase(it);
     }
 
@@ -290,6 +329,7 @@ private:
 
     int m_listening;
     service::TunnelPolicy &m_policy;
+    OutsideApps *m_outside;
     CallerAdmission m_admission;
     std::list<Reading> m_reading;
 };
@@ -320,8 +360,27 @@ int serve(const Options &options)
                 note(restored->line);
         }))
         note("nftables or the links do not report changes here; the kill switch is checked every 30 s");
+    // Apps outside the VPN: their cgroups followed from now on, the rules
+    // made again whenever one comes or goes.
+    static std::unique_ptr<OutsideApps> outside;
+    const std::optional<CgroupPlace> place = CgroupPlace::find(options.cgroups);
+    const std::optional<std::string> lists = host.listFolder();
+    if (place && lists) {
+        outside = std::make_unique<OutsideApps>(*place, *lists);
+        host.setOutsideApps(outside.get());
+        outside->follow([](std::chrono::steady_clock::time_point noticed) {
+            const auto trouble = policy.keepOutside(tunnel::kTunnelName);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - noticed);
+            note(trouble ? *trouble
+                         : "Apps outside the VPN: " + std::to_string(outside->groups().size())
+                             + " cgroups, rules made again " + std::to_string(took.count()) + " ms after the change");
+        });
+    } else {
+        note("Apps outside the VPN are not available here: no cgroup v2 under /sys/fs/cgroup");
+    }
     note("The tunnel service is ready");
-    Server(listening, policy).run();
+    Server(listening, policy, outside.get()).run();
 }
 
 } // namespace tunnelserver

@@ -20,6 +20,11 @@
 // The rest is the policy's (service/tunnel_policy.h): a tunnel's owner is
 // recorded at its up, and only that account (or root) may change it. Commands
 // run one at a time; one whose caller has gone or stopped waiting is dropped.
+//
+// Apps outside the VPN (outside_apps.h): a caller reads and sets its own
+// list and moves its own process out; set and launch need polkit's yes for
+// org.brontavia.vpn.outside. The cgroups are followed on a thread of their
+// own, and every change makes the rules again.
 namespace tunnelserver {
 
 struct Options {
@@ -27,6 +32,7 @@ struct Options {
     int inheritedSocket = -1; // the socket systemd listens on for us
     std::optional<std::string> state; // where the record outlives a reboot (state_folder.h)
     std::vector<std::string> serviceUrls; // what "Always require VPN" lets the window reach
+    std::string cgroups; // root's choice of where apps outside the VPN are followed (cgroup_place.h)
 };
 
 // The socket the window asks, in the package's installation.

@@ -284,6 +284,9 @@ std::vector<Filter> filtersFor(const std::vector<Row> &rows, std::optional<std::
             // What comes back is from the link's own prefixes.
             addPlain(filters, row, false, kLocalWeight);
             break;
+        case Kind::outsideApp:
+            // Windows keeps no app outside the VPN: the service never has one.
+            break;
         }
     }
     filters.insert(filters.end(), agents.begin(), agents.end());

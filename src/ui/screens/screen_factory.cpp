@@ -3,6 +3,7 @@
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/controller_registry.h"
+#include "ui/screens/apps_outside_vpn_screen.h"
 #include "ui/screens/bottomnav.h"
 #include "ui/screens/feedback_screen.h"
 #include "ui/screens/forget.h"
@@ -39,6 +40,8 @@ QWidget *createScreen(const QString &name)
         return new FeedbackScreen(*auth);
     if (name == QLatin1String("PrivacyPolicyScreen"))
         return new PrivacyPolicyScreen(*vpn);
+    if (name == QLatin1String("AppsOutsideVpnScreen"))
+        return new AppsOutsideVpnScreen(vpn->store());
     if (name == QLatin1String("TermsOfServiceScreen"))
         return new TermsOfServiceScreen(*vpn);
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/build_settings.h"
 #include "core/detached.h"
+#include "controller/apps_outside_vpn.h"
 #include "controller/auth_controller.h"
 #include "controller/vpn_controller.h"
 #include "core/navigation.h"
@@ -132,6 +133,8 @@ void Setting::addConnectionTiles(QVBoxLayout *column)
     });
     addProtectionTiles(column);
 
+    addAppsOutsideTile(column);
+
     addStartTiles(column);
 
     SettingsTile *protocol =
@@ -197,6 +200,26 @@ void Setting::addStartTiles(QVBoxLayout *column)
         onStart->setChecked(!on);
         detached(&vpn, &Vpncontroller::setAutoConnect, on);
     });
+}
+
+// Apps outside the VPN: its own screen on Linux; on Windows it would need a
+// signed kernel driver, and the tile says so.
+void Setting::addAppsOutsideTile(QVBoxLayout *column)
+{
+    const QColor teal(0x14, 0xB8, 0xA6);
+    if (!AppsOutsideVpn::availableHere()) {
+        SettingsTile *tile = addTile(column, QStringLiteral("public"), teal, tr("Apps outside the VPN"),
+                                     tr("Unavailable on Windows") + u'\n'
+                                         + tr("Windows lets apps bypass a VPN only through a kernel driver, which "
+                                              "Brontavia does not install."));
+        tile->setObjectName(QStringLiteral("appsOutsideTile"));
+        tile->setEnabled(false);
+        return;
+    }
+    SettingsTile *tile =
+        addTile(column, QStringLiteral("public"), teal, tr("Apps outside the VPN"), tr("Chosen apps bypass the tunnel"));
+    tile->setObjectName(QStringLiteral("appsOutsideTile"));
+    connect(tile, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("AppsOutsideVpnScreen")); });
 }
 
 // The language the window speaks; the system's unless the user chose.

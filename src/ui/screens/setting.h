@@ -37,6 +37,7 @@ private:
     void addProtectionTiles(QVBoxLayout *column);
     void addStartTiles(QVBoxLayout *column);
     void addLanguageTile(QVBoxLayout *column);
+    void addAppsOutsideTile(QVBoxLayout *column);
     QWidget *buildVersionBox();
     Vpncontroller &m_vpn;
     AuthController &m_auth;
