@@ -11,6 +11,7 @@
 #include "ui/screens/settings_dialogs.h"
 #include "ui/theme.h"
 #include "ui/widgets/connection_timer.h"
+#include "ui/widgets/favorite_card.h"
 #include "ui/widgets/modal_overlay.h"
 #include "ui/widgets/power_button.h"
 #include "ui/widgets/server_item_delegate.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace testing_support;
 
@@ -100,8 +103,10 @@ private slots:
                                                                   : frame->items().at(0);
         QApplication::setActiveWindow(f.window.get());
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        const auto framed = [&] { return widget->grab().toImage() != unframed; };
-        unframed = widget->grab().toImage();
+        // The frame lies round the widget, over the window.
+        const QRect around = QRect(widget->mapTo(f.window.get(), QPoint(0, 0)), widget->size()).adjusted(-6, -6, 6, 6);
+        const auto framed = [&] { return f.window->grab(around).toImage() != unframed; };
+        unframed = f.window->grab(around).toImage();
 
         // Pressed, then released outside it: no focus, and no click.
         QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -262,6 +267,46 @@ private slots:
         cards = visibleNamed<QPushButton>("favoriteCard");
         QTest::mouseClick(cards.at(0), Qt::LeftButton); // location 3, third in the catalogue
         QTRY_COMPARE(f.vpn->selectedServerIndex(), 2);
+    }
+
+    // A favourite's card is as wide as its name needs, between a floor and a
+    // ceiling; past the ceiling the name ends in an ellipsis and the card's
+    // accessible name keeps it whole. Four of them scroll sideways above a
+    // thin bar, each card whole in height.
+    void favouriteCardsFitTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("atFloor");
+        QTest::addColumn<bool>("cut");
+        QTest::addRow("short") << "Japan" << true << false;
+        QTest::addRow("long") << "United Kingdom" << false << false;
+        QTest::addRow("longer than a card") << "United Kingdom of Great Britain and Northern Ireland" << false << true;
+    }
+    void favouriteCardsFitTheirNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, atFloor);
+        QFETCH(bool, cut);
+        f.setCatalogue(4);
+        const MainServerList &servers = f.vpn->catalogue().serverResponse().servers;
+        servers.at(0)->name = name;
+        for (const MainServerPtr &location : servers)
+            f.vpn->catalogue().toggleFavorite(location);
+        showHomeIn(ConnectionStatus::disconnected);
+        const QList<FavoriteCard *> cards = visibleNamed<FavoriteCard>("favoriteCard");
+        QCOMPARE(cards.size(), 4);
+        FavoriteCard *card = cards.first();
+        auto *label = card->findChild<QLabel *>("favoriteName");
+        QCOMPARE(card->accessibleName(), name);
+        QCOMPARE(label->text() == name, !cut);
+        QCOMPARE(label->text().endsWith(QChar(0x2026)), cut);
+        QVERIFY(label->width() >= label->minimumSizeHint().width());
+        QCOMPARE(card->width() == FavoriteCard::kMinimumWidth, atFloor);
+        QVERIFY(card->width() <= FavoriteCard::kMaximumWidth);
+        auto *row = visibleNamed<QScrollArea>("favoritesRow").first();
+        QVERIFY(row->horizontalScrollBar()->isVisible());
+        QCOMPARE(row->horizontalScrollBar()->height(), theme::scrollBarThickness);
+        QVERIFY(row->viewport()->height() >= FavoriteCard::kHeight);
     }
 
     void powerButtonWhileConnectingDisconnects()

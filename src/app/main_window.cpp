@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/focus_order.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,4 +44,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    return focusorder::moveFocus(*this, next);
 }

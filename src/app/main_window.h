@@ -26,6 +26,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Tab in reading order, whatever order the screens were built in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void centreOnScreen();

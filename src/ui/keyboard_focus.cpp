@@ -1,16 +1,15 @@
 #include "ui/keyboard_focus.h"
 
+#include "ui/focus_frame.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QStyle>
 #include <QWidget>
 
 namespace keyboardfocus {
 
 namespace {
-
-constexpr char kProperty[] = "keyboardFocus";
 
 class Watch : public QObject
 {
@@ -18,11 +17,10 @@ public:
     explicit Watch(QApplication &app) : QObject(&app)
     {
         app.installEventFilter(this);
-        connect(&app, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-            mark(old, false);
-            mark(now, m_keyboard);
-        });
+        connect(&app, &QApplication::focusChanged, this, &Watch::frame);
     }
+
+    bool keyboard() const { return m_keyboard; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -50,35 +48,36 @@ private:
         if (m_keyboard == on)
             return;
         m_keyboard = on;
-        mark(QApplication::focusWidget(), on);
+        frame();
     }
 
-    // Style sheets read the property when the widget is polished.
-    static void mark(QWidget *widget, bool on)
+    // The frame goes round the focused control while the keyboard is in
+    // use, and only round one that Tab stops at: a screen that holds the
+    // focus itself, or a popup list with its own highlight, has none.
+    void frame()
     {
-        if (!widget || widget->property(kProperty).toBool() == on)
-            return;
-        widget->setProperty(kProperty, on);
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
-        widget->update();
+        QWidget *focus = QApplication::focusWidget();
+        const bool framed = m_keyboard && focus && (focus->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && focus->window()->windowType() != Qt::Popup;
+        FocusFrame::frame(framed ? focus : nullptr);
     }
 
     bool m_keyboard = false;
 };
 
+QPointer<Watch> watching;
+
 } // namespace
 
 void watch(QApplication &app)
 {
-    static QPointer<Watch> watching;
     if (!watching)
         watching = new Watch(app);
 }
 
 bool hasKeyboardFocus(const QWidget &widget)
 {
-    return widget.hasFocus() && widget.property(kProperty).toBool();
+    return widget.hasFocus() && watching && watching->keyboard();
 }
 
 } // namespace keyboardfocus

@@ -2,6 +2,7 @@
 
 #include "core/startup_trace.h"
 #include "ui/keyboard_focus.h"
+#include "ui/widget_style.h"
 
 #include <QApplication>
 #include <utility>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResource>
-#include <QStyleFactory>
 #include <QSvgRenderer>
 
 // The pictures, typefaces and icons are compiled into the app library;
@@ -124,11 +124,17 @@ QString styleSheet()
         QPushButton:disabled { color: %4; }
         QPushButton[raised="true"]:disabled { background: %5; color: %4; }
         QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
-        QScrollBar:vertical { width: 6px; background: transparent; }
-        QScrollBar::handle:vertical { background: rgba(255,255,255,60); border-radius: 3px; }
-        QScrollBar::add-line, QScrollBar::sub-line { height: 0; }
+        QScrollBar:vertical { width: %6px; background: transparent; }
+        QScrollBar:horizontal { height: %6px; background: transparent; }
+        QScrollBar::handle { background: rgba(255,255,255,60); border-radius: %7px; }
+        QScrollBar::handle:vertical { min-height: 24px; }
+        QScrollBar::handle:horizontal { min-width: 24px; }
+        QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+        QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
     )")
-        .arg(inputFill.name(), surface.name(), accent.name(), css(disabledText), disabledFill.name());
+        .arg(inputFill.name(), surface.name(), accent.name(), css(disabledText), disabledFill.name())
+        .arg(scrollBarThickness)
+        .arg(scrollBarThickness / 2);
 }
 
 // A transparent pixmap of logical × logical pixels with a pixel for every
@@ -197,7 +203,7 @@ void applyFrame(QApplication &app)
     initAssets();
     // One widget style everywhere: the native Windows style would draw its
     // own white check boxes and hatched scroll bars under the style sheet.
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(makeWidgetStyle());
     keyboardfocus::watch(app);
     QPalette palette;
     palette.setColor(QPalette::Window, screenBackground);

@@ -32,6 +32,12 @@ inline const QColor mutedText{0x9C, 0xA3, 0xAF};
 inline const QColor softText{255, 255, 255, 178};
 // Cards drawn over the glow of Home.
 inline const QColor glassSurface{0x23, 0x25, 0x26, 220};
+// The focus frame round the control a keyboard user is on.
+inline const QColor focusFrame{Qt::white};
+// Corners of fields, buttons and cards, unless a control says otherwise.
+inline constexpr int cornerRadius = 12;
+// Scroll bars, both ways.
+inline constexpr int scrollBarThickness = 6;
 // Notifications and plain messages, by what they report.
 inline const QColor successMessage = green;
 inline const QColor errorMessage = red;

@@ -1,5 +1,7 @@
 #include "support/look_check.h"
 
+#include "ui/theme.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
@@ -7,6 +9,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QRawFont>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QWidget>
 
@@ -128,14 +133,45 @@ bool shown(const QWidget &widget, const QWidget &window)
     return widget.isVisibleTo(&window) && !widget.visibleRegion().isEmpty();
 }
 
+// A scrolling area whose content is longer, in a direction it does not
+// scroll, than the room it has: the rest is cut off.
+QString cutContent(const QAbstractScrollArea &area)
+{
+    const auto *scroll = qobject_cast<const QScrollArea *>(&area);
+    const QWidget *content = scroll ? scroll->widget() : nullptr;
+    if (!content)
+        return {};
+    const QSize room = area.viewport()->size();
+    if (area.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->height() > room.height())
+        return QStringLiteral("is cut: %1 of %2 pixels in height show").arg(room.height()).arg(content->height());
+    if (area.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && content->width() > room.width())
+        return QStringLiteral("is cut: %1 of %2 pixels in width show").arg(room.width()).arg(content->width());
+    return {};
+}
+
+// A scroll bar the style sheet did not reach draws in the widget style's
+// own look: a wide, light box on the dark screen.
+bool unthemedScrollBar(const QScrollBar &bar)
+{
+    const int thickness = bar.orientation() == Qt::Vertical ? bar.width() : bar.height();
+    return thickness != theme::scrollBarThickness;
+}
+
 } // namespace
 
 QString widgetStyleName()
 {
     const QStyle *style = QApplication::style();
-    if (const auto *wrapped = style->findChild<QStyle *>())
-        style = wrapped;
-    return style->name();
+    // Under the style sheet's wrapper, and any proxy that changes a detail.
+    while (style) {
+        if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+            style = proxy->baseStyle();
+        else if (const auto *wrapped = style->findChild<QStyle *>(QString(), Qt::FindDirectChildrenOnly))
+            style = wrapped;
+        else
+            break;
+    }
+    return style ? style->name() : QString();
 }
 
 QStringList faults(const QWidget &window)
@@ -148,6 +184,15 @@ QStringList faults(const QWidget &window)
             continue;
         if (blurred(*widget, window.devicePixelRatioF()))
             found << describe(*widget, QString()) + QStringLiteral(" shows a picture with too few pixels");
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget)) {
+            if (const QString cut = cutContent(*area); !cut.isEmpty())
+                found << describe(*widget, QString()) + QLatin1Char(' ') + cut;
+        }
+        if (const auto *bar = qobject_cast<const QScrollBar *>(widget); bar && unthemedScrollBar(*bar))
+            found << describe(*widget, QString())
+                         + QStringLiteral(" is a scroll bar %1 pixels thick, not the theme's %2")
+                               .arg(qMin(bar->width(), bar->height()))
+                               .arg(theme::scrollBarThickness);
         const QString text = shownText(*widget).trimmed();
         if (text.isEmpty())
             continue;

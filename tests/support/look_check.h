@@ -2,7 +2,9 @@
 
 // What breaks a screen outright, found from the widgets themselves rather
 // than from pixels: a text drawn in a face other than the theme's, a text
-// that does not fit its box, a widget style other than the theme's. The
+// that does not fit its box, a widget style other than the theme's, a
+// scrolling area that cuts what it cannot scroll to, a scroll bar the
+// theme's style did not reach. The
 // screenshot tool reports these for every screen it draws, on any platform
 // and at any scale factor.
 #include <QString>

@@ -268,8 +268,11 @@ int main(int argc, char *argv[])
 
     await(auth->loginUser());
     pumpUntil([&] { return vpn->catalogue().serverResponse().servers.size() > 0; }, 5000);
-    vpn->catalogue().toggleFavorite(vpn->catalogue().serverResponse().servers.at(1));
-    vpn->catalogue().toggleFavorite(vpn->catalogue().serverResponse().servers.at(4));
+    // Four favourites with the catalogue's longest names: more than the
+    // row shows at once, so its scroll bar is drawn, and names wider than a
+    // short card.
+    for (const int at : {3, 19, 12, 14})
+        vpn->catalogue().toggleFavorite(vpn->catalogue().serverResponse().servers.at(at));
     pump(1200); // the pictures arrive
     // The login notification has gone (it lasts 3 s), so no shot depends on
     // how fast this machine got here.

@@ -2,7 +2,6 @@
 
 #include "core/detached.h"
 #include "controller/vpn_controller.h"
-#include "ui/keyboard_focus.h"
 #include "ui/screens/home.h"
 #include "ui/screens/server.h"
 #include "ui/screens/setting.h"
@@ -21,7 +20,7 @@ BottomNavItem::BottomNavItem(const QString &iconAsset, const QString &label, QWi
     setText(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
+    setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
 }
 
 void BottomNavItem::setActive(bool active)
@@ -41,10 +40,6 @@ void BottomNavItem::paintEvent(QPaintEvent *)
     painter.setPen(labelColor);
     painter.setFont(theme::inter(12, QFont::Medium));
     painter.drawText(QRect(0, 40, width(), 26), Qt::AlignHCenter | Qt::AlignTop, text());
-    if (keyboardfocus::hasKeyboardFocus(*this)) {
-        painter.setPen(QPen(QColor(255, 255, 255, 90), 1, Qt::DotLine));
-        painter.drawRoundedRect(rect().adjusted(8, 4, -8, -4), 8, 8);
-    }
 }
 
 namespace {

@@ -1,10 +1,12 @@
 #include "ui/screens/home.h"
 
+#include "ui/focus_frame.h"
 #include "controller/vpn_controller.h"
 #include "ui/theme.h"
 #include "core/detached.h"
 #include "ui/widgets/current_server_card.h"
 #include "ui/widgets/discard.h"
+#include "ui/widgets/favorite_card.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/scroll_page.h"
 #include "ui/widgets/status_style.h"
@@ -22,6 +24,10 @@
 #include <tuple>
 
 namespace {
+
+constexpr int kFavoritesRowHeight = 90;
+static_assert(FavoriteCard::kHeight + theme::scrollBarThickness <= kFavoritesRowHeight,
+              "the favourites and their scroll bar share the row");
 
 // The card of the status panel, drawn over a soft, blurred glow.
 class StatusPanel : public QWidget
@@ -129,8 +135,8 @@ QWidget *Home::buildServerCard()
         fastest->setCursor(Qt::PointingHandCursor);
         fastest->setFocusPolicy(Qt::TabFocus);
         fastest->setMinimumHeight(66);
-        fastest->setStyleSheet(theme::styled(QStringLiteral("#fastestServerCard { background: @glass; border-radius: 16px; border: none; }"
-                                              "#fastestServerCard[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
+        FocusFrame::setRadius(*fastest, 16);
+        fastest->setStyleSheet(theme::styled(QStringLiteral("#fastestServerCard { background: @glass; border-radius: 16px; border: none; }")));
         auto *row = new QHBoxLayout(fastest);
         row->setContentsMargins(14, 10, 14, 10);
         row->addWidget(ImageUtils::serverImageWidget(QString(), 36));
@@ -298,41 +304,27 @@ QWidget *Home::_buildServerDetailCard(const QColor &accent, const QString &icon,
     return frame;
 }
 
+// The favourites side by side, scrolled sideways when they do not fit: the
+// cards above the thin bar, inside the row's 90 pixels.
 QWidget *Home::buildFavoritesRow()
 {
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("favoritesRow"));
-    scroll->setFixedHeight(90);
+    scroll->setFixedHeight(kFavoritesRowHeight);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the cards are the stops
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *strip = new QWidget;
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     for (const MainServerPtr &favorite : m_vpn.catalogue().favoriteServers()) {
-        auto *button = new QPushButton;
-        button->setObjectName(QStringLiteral("favoriteCard"));
-        button->setFocusPolicy(Qt::TabFocus);
-        button->setAccessibleName(favorite->name);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFixedSize(170, 80);
-        button->setStyleSheet(theme::styled(QStringLiteral("#favoriteCard { background: @surface; border-radius: 14px; border: none; }"
-                                             "#favoriteCard[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
-        auto *layout = new QHBoxLayout(button);
-        layout->setContentsMargins(12, 8, 12, 8);
-        layout->addWidget(ImageUtils::serverImageWidget(favorite->image, 36)); // an empty address: the globe
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(makeLabel(favorite->name, theme::poppins(10, QFont::DemiBold)));
-        const QString place = favorite->subServers.empty() ? tr("No Location") : favorite->subServers.front().displayName();
-        texts->addWidget(makeLabel(place, theme::poppins(8.5), theme::styled(QStringLiteral("color: @muted;"))));
-        layout->addLayout(texts, 1);
-        for (QWidget *child : button->findChildren<QWidget *>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *card = new FavoriteCard(*favorite);
         const qint64 id = favorite->id;
-        connect(button, &QPushButton::clicked, this, [this, id] { openFavorite(id); });
-        row->addWidget(button);
+        connect(card, &QPushButton::clicked, this, [this, id] { openFavorite(id); });
+        row->addWidget(card, 0, Qt::AlignTop);
     }
     row->addStretch();
     scroll->setWidget(strip);

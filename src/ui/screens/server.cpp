@@ -1,5 +1,6 @@
 #include "ui/screens/server.h"
 
+#include "ui/focus_frame.h"
 #include "controller/vpn_controller.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
@@ -32,9 +33,9 @@ QPushButton *roundIconButton(const QString &icon, const QString &name)
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(name);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"
-                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"))
-                                         + theme::disabledButtonRule(true));
+    FocusFrame::setRadius(*button, 22);
+    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 22px; }"))
+                          + theme::disabledButtonRule(true));
     return button;
 }
 
@@ -118,6 +119,7 @@ QWidget *Server::buildHeader()
     m_searchField->setAccessibleName(tr("Search servers"));
     m_searchField->setFixedHeight(46);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 23px; }"));
+    FocusFrame::setRadius(*m_searchField, 23);
     m_searchField->addAction(theme::icon(QStringLiteral("search"), QColor(255, 255, 255, 138)),
                              QLineEdit::LeadingPosition);
     m_searchField->setText(m_vpn.catalogue().searchInput());
@@ -224,6 +226,7 @@ QWidget *Server::_buildTabButton(const QString &label, int index)
     pill->setCursor(Qt::PointingHandCursor);
     pill->setFocusPolicy(Qt::TabFocus);
     pill->setFixedHeight(40);
+    FocusFrame::setRadius(*pill, 20);
     pill->setCheckable(true);
     // The selected tab decides which pill is checked. toggled, not clicked:
     // a screen reader's toggle action checks a pill without a click.
@@ -282,8 +285,7 @@ void Server::refreshTabs()
         const bool on = index == m_selectedTab;
         m_tabs[index]->setChecked(on);
         const QString look = on ? theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 20px; }"))
-                                : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"
-                                                 "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"));
+                                : theme::styled(QStringLiteral("QPushButton { background: @surface; color: @muted; border: none; border-radius: 20px; }"));
         m_tabs[index]->setStyleSheet(look + theme::disabledButtonRule(true));
         m_tabs[index]->setFont(theme::poppins(10, on ? QFont::DemiBold : QFont::Normal));
     }

@@ -1,5 +1,6 @@
 #include "ui/screens/server_bottom_sheet.h"
 
+#include "ui/focus_frame.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
 #include "ui/widgets/server_item_delegate.h"
@@ -34,9 +35,9 @@ ServerBottomSheet::ServerBottomSheet(const MainServerList &locations, QWidget *p
     close->setFixedSize(36, 36);
     close->setAccessibleName(tr("Close"));
     close->setFocusPolicy(Qt::TabFocus);
-    close->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 18px; }"
-                                        "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }"))
-                                         + theme::disabledButtonRule(true));
+    FocusFrame::setRadius(*close, 18);
+    close->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 18px; }"))
+                         + theme::disabledButtonRule(true));
     connect(close, &QPushButton::clicked, this, &ServerBottomSheet::closeRequested);
     top->addWidget(close);
     layout->addLayout(top);

@@ -81,8 +81,7 @@ QWidget *Serverreport::buildServerField()
     field->setCursor(Qt::PointingHandCursor);
     field->setFocusPolicy(Qt::TabFocus);
     field->setFixedHeight(54);
-    field->setStyleSheet(theme::styled(QStringLiteral("#serverField { background: @field; border: 1px solid @surface; border-radius: 12px; }"
-                                        "#serverField[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
+    field->setStyleSheet(theme::styled(QStringLiteral("#serverField { background: @field; border: 1px solid @surface; border-radius: 12px; }")));
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(14, 0, 14, 0);
     auto *serverIcon = new QLabel;

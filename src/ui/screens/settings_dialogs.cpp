@@ -1,5 +1,6 @@
 #include "ui/screens/settings_dialogs.h"
 
+#include "ui/focus_frame.h"
 #include "core/detached.h"
 #include "controller/auth_controller.h"
 #include "ui/language.h"
@@ -21,15 +22,14 @@ QPushButton *textButton(const QString &text)
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }"
-                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; border-radius: 10px; }"))
-                                         + theme::disabledButtonRule(false));
+    FocusFrame::setRadius(*button, 10);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: rgba(255,255,255,200); padding: 8px 16px; }")
+                          + theme::disabledButtonRule(false));
     return button;
 }
 
 const QString redButtonStyle = theme::styled(QStringLiteral("QPushButton { background: @accent; color: white; border: none; border-radius: 10px; padding: 8px 16px; }"
-    "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"
-    "QPushButton[keyboardFocus=\"true\"] { border: 1px solid white; }"));
+    "QPushButton:disabled { background: rgba(255,255,255,30); color: rgba(255,255,255,90); }"));
 
 } // namespace
 
@@ -51,6 +51,7 @@ ModalOverlay *showLogoutDialog(QWidget *anchor, AuthController &auth)
     logout->setStyleSheet(redButtonStyle);
     logout->setFont(theme::poppins(10, QFont::DemiBold));
     logout->setFocusPolicy(Qt::TabFocus);
+    FocusFrame::setRadius(*logout, 10);
     logout->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(logout);
@@ -89,6 +90,7 @@ _DeleteAccountDialog::_DeleteAccountDialog(AuthController &auth, QWidget *parent
     m_delete->setStyleSheet(redButtonStyle);
     m_delete->setFont(theme::poppins(10, QFont::DemiBold));
     m_delete->setFocusPolicy(Qt::TabFocus);
+    FocusFrame::setRadius(*m_delete, 10);
     m_delete->setEnabled(false);
     buttons->addWidget(cancel);
     buttons->addWidget(m_delete);
@@ -150,8 +152,8 @@ ModalOverlay *showLanguageDialog(QWidget *anchor, Store &store)
         option->setStyleSheet(theme::styled(QStringLiteral(
             "QPushButton { background: transparent; border: none; border-radius: 10px; color: white;"
             " padding: 10px 12px; text-align: left; }"
-            "QPushButton:hover { background: rgba(255,255,255,12); }"
-            "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
+            "QPushButton:hover { background: rgba(255,255,255,12); }")));
+        FocusFrame::setRadius(*option, 10);
         layout->addWidget(option);
         options.append({option, choice.code});
     }

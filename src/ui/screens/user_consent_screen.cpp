@@ -1,5 +1,6 @@
 #include "ui/screens/user_consent_screen.h"
 
+#include "ui/focus_frame.h"
 #include "core/detached.h"
 #include "core/navigation.h"
 #include "core/notifications.h"
@@ -31,6 +32,8 @@ QWidget *pointsBox(const QStringList &points)
     scroll->setObjectName(QStringLiteral("consentPoints"));
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
+    // A stop of its own: the policy scrolls with the keys.
+    FocusFrame::setRadius(*scroll, 14);
     scroll->setStyleSheet(QStringLiteral("#consentPoints { background: rgba(255,59,48,18); border: 1px solid rgba(255,59,48,60); border-radius: 14px; }"));
     return scroll;
 }
@@ -84,6 +87,7 @@ UserConsentScreen::UserConsentScreen(Store &store, QWidget *parent)
     auto *agreement = new QHBoxLayout;
     const QString sentence = tr("I agree to the User Consent Policy and acknowledge that I have read and understood it.");
     m_box->setAccessibleName(sentence);
+    FocusFrame::setRadius(*m_box, 4); // the box alone, with no text of its own
     agreement->addWidget(m_box, 0, Qt::AlignTop);
     agreement->addWidget(makeWrappedLabel(sentence, theme::poppins(9), QStringLiteral("color: rgba(255,255,255,200);")), 1);
     layout->addLayout(agreement);

@@ -17,9 +17,9 @@ namespace {
 const QColor iconTint(255, 255, 255, 138); // white at 54 %
 
 // Style sheets work out a field's palette each time they polish it (once
-// at first, again at every keyboard focus) and give the hint the text's
-// colour at half strength. Each palette change sets the hint's own grey
-// back.
+// at first, again whenever its style is worked out anew) and give the
+// hint the text's colour at half strength. Each palette change sets the
+// hint's own grey back.
 class HintColour : public QObject
 {
 public:

@@ -1,5 +1,7 @@
 #include "ui/widgets/modal_overlay.h"
 
+#include "ui/focus_order.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -8,7 +10,9 @@ ModalOverlay::ModalOverlay(QWidget *window, QWidget *content, Placement placemen
 {
     setObjectName(QStringLiteral("modalOverlay"));
     m_content->setParent(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys (Escape) while no control has them, but is no stop.
+    setFocusPolicy(Qt::ClickFocus);
+    focusorder::holdTab(*this);
     window->installEventFilter(this);
     place();
 }
@@ -22,8 +26,8 @@ ModalOverlay *ModalOverlay::open(QWidget *anchor, QWidget *content, Placement pl
     overlay->raise();
     overlay->setFocus(Qt::PopupFocusReason);
     // The first control of the content takes the keyboard.
-    if (QWidget *first = content->nextInFocusChain(); first && content->isAncestorOf(first))
-        first->setFocus(Qt::TabFocusReason);
+    if (const QList<QWidget *> stops = focusorder::stops(*content); !stops.isEmpty())
+        stops.first()->setFocus(Qt::TabFocusReason);
     return overlay;
 }
 
@@ -70,6 +74,11 @@ void ModalOverlay::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ModalOverlay::focusNextPrevChild(bool next)
+{
+    return focusorder::moveFocus(*this, next);
 }
 
 bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)

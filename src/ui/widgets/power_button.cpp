@@ -1,6 +1,6 @@
 #include "ui/widgets/power_button.h"
 
-#include "ui/keyboard_focus.h"
+#include "ui/focus_frame.h"
 #include "ui/theme.h"
 #include "ui/widgets/connection_timer.h"
 #include "ui/widgets/status_style.h"
@@ -21,7 +21,10 @@ PowerButton::PowerButton(Store &store, QWidget *parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
+    setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
+    // The focus frame goes round the ring, not the glow around it.
+    FocusFrame::setInset(*this, (sizeHint().width() - kRing) / 2);
+    FocusFrame::setRadius(*this, kRing / 2);
     m_fixedTime->setFont(theme::poppins(12, QFont::Bold));
     m_fixedTime->setAlignment(Qt::AlignCenter);
     m_fixedTime->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -150,11 +153,6 @@ void PowerButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(centre, kFill / 2.0 + 14, kFill / 2.0 + 14);
     painter.setBrush(ring.darker(130));
     painter.drawEllipse(centre, kFill / 2.0, kFill / 2.0);
-    if (keyboardfocus::hasKeyboardFocus(*this)) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
-        painter.drawEllipse(centre, kFill / 2.0 + 2, kFill / 2.0 + 2);
-    }
 
     // Power icon and label.
     const QPixmap icon = theme::iconPixmap(QStringLiteral("power_settings_new"), Qt::white, 44);

@@ -13,6 +13,9 @@ QVBoxLayout *fill(QVBoxLayout *outer, const QMargins &margins, int spacing)
     // Pages scroll up and down only; what does not fit across wraps.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of its own: Tab goes to the page's controls, each scrolled
+    // into view as it comes.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(margins);

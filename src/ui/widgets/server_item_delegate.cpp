@@ -1,5 +1,6 @@
 #include "ui/widgets/server_item_delegate.h"
 
+#include "ui/focus_frame.h"
 #include "ui/models/server_list_model.h"
 #include "ui/theme.h"
 #include "ui/widgets/server_image.h"
@@ -34,6 +35,12 @@ QRect cardRect(const QStyleOptionViewItem &option)
 ServerItemDelegate::ServerItemDelegate(int imageSize, bool withFavoriteToggle, QObject *parent)
     : QStyledItemDelegate(parent), m_imageSize(imageSize), m_withToggle(withFavoriteToggle)
 {
+    // A keyboard user's focus frame goes round the current row's card, not
+    // the gap under it.
+    if (auto *view = qobject_cast<QAbstractItemView *>(parent)) {
+        FocusFrame::setRowHeight(*view, kRowHeight);
+        FocusFrame::setRadius(*view, 14);
+    }
 }
 
 QSize ServerItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -56,10 +63,6 @@ void ServerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     card.addRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     const bool hovered = option.state & QStyle::State_MouseOver;
     painter->fillPath(card, hovered ? theme::surface.lighter(115) : theme::surface);
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(theme::accent, 1));
-        painter->drawPath(card);
-    }
 
     const QRect image(row.left() + 14, row.top() + (kRowHeight - m_imageSize) / 2, m_imageSize, m_imageSize);
     ImageUtils::paintServerImage(*painter, image, index.data(ServerListModel::ImageRole).toString());

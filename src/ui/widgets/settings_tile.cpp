@@ -1,6 +1,6 @@
 #include "ui/widgets/settings_tile.h"
 
-#include "ui/keyboard_focus.h"
+#include "ui/focus_frame.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,8 @@ SettingsTile::SettingsTile(const QString &icon, const QColor &color, const QStri
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
-    setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
+    setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
+    FocusFrame::setRadius(*this, 14);
     setMinimumHeight(72);
     // A button is one line high by default; a tile grows by the lines its
     // subtitle wraps to.
@@ -79,10 +80,6 @@ void SettingsTile::paintEvent(QPaintEvent *)
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     painter.fillPath(card, theme::surface);
-    if (keyboardfocus::hasKeyboardFocus(*this)) {
-        painter.setPen(QPen(theme::accent, 1));
-        painter.drawPath(card);
-    }
 }
 
 void SettingsTile::setSubtitle(const QString &subtitle)

@@ -1,5 +1,6 @@
 #include "ui/widgets/title_bar.h"
 
+#include "ui/focus_frame.h"
 #include "core/navigation.h"
 #include "ui/theme.h"
 
@@ -18,8 +19,8 @@ TitleBar::TitleBar(const QString &title, QWidget *parent) : QWidget(parent), m_b
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setAccessibleName(tr("Back"));
     m_back->setFocusPolicy(Qt::TabFocus);
-    m_back->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 20px; }"
-                                         "QPushButton[keyboardFocus=\"true\"] { border: 1px solid @accent; }")));
+    FocusFrame::setRadius(*m_back, 20);
+    m_back->setStyleSheet(theme::styled(QStringLiteral("QPushButton { background: @surface; border: none; border-radius: 20px; }")));
     connect(m_back, &QPushButton::clicked, this, [] { navigator().back(); });
     auto *label = new QLabel(title, this);
     label->setObjectName(QStringLiteral("screenTitle"));

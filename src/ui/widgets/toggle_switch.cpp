@@ -1,6 +1,6 @@
 #include "ui/widgets/toggle_switch.h"
 
-#include "ui/keyboard_focus.h"
+#include "ui/focus_frame.h"
 #include "ui/theme.h"
 
 #include <QPainter>
@@ -10,7 +10,8 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
     setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus); // a click shows no focus frame; Tab does
+    setFocusPolicy(Qt::TabFocus); // a click gives no focus; Tab does
+    FocusFrame::setRadius(*this, height() / 2);
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
@@ -18,7 +19,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(keyboardfocus::hasKeyboardFocus(*this) ? QPen(Qt::white, 1) : Qt::NoPen);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? theme::accent : QColor(0x37, 0x41, 0x51));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const qreal knob = track.height() - 6;
