@@ -17,18 +17,18 @@ packages=(
   xvfb xauth
 )
 if [ "${1:-}" != "--demo" ]; then
-  # The suites, the benchmarks, the fuzzers and the Debian package.
+  # The suites, the benchmarks, the fuzzers and the Debian and RPM packages.
   packages+=(
     libbenchmark-dev
     polkitd systemd g++-mingw-w64-x86-64-posix
     dnsmasq-base udhcpc
     clang libclang-rt-14-dev
     x11-utils
-    dpkg-dev lintian appstream desktop-file-utils
+    dpkg-dev lintian appstream desktop-file-utils rpm rpmlint
   )
 fi
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(wine wine64 nsis xz-utils zip unzip imagemagick)
+  packages+=(wine wine64 nsis osslsigncode openssl xz-utils zip unzip imagemagick)
 fi
 
 missing=()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Makes the Debian package build-deb/brontavia_<version>_amd64.deb: a release
+# Makes the Debian package build-deb/brontavia_<version>_amd64.deb and the
+# RPM build-deb/brontavia-<version>-1.x86_64.rpm of the same files: a release
 # build of the client and its root helper, installed under /usr (the helper
 # in /usr/libexec/brontavia, where the client and the polkit action look for
 # it), packed by CPack's DEB generator with its dependencies from
 # dpkg-shlibdeps. Then lintian (pedantic: any tag fails) and the AppStream and desktop
-# entry checks. Extra arguments go to cmake: a real build sets the service's
+# entry checks, and the RPM's (scripts/rpm-package-check.sh). Extra arguments go to cmake: a real build sets the service's
 # addresses there (cmake/BuildSettings.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREF
       -DCMAKE_STRIP="$PWD/scripts/strip-for-debian.sh" \
       -DBRONTAVIA_BUILD_TESTS=OFF -DBRONTAVIA_BUILD_BENCH=OFF -DBRONTAVIA_BUILD_TOOLS=OFF "$@" >/dev/null
 cmake --build build-deb
-(cd build-deb && cpack -G DEB >/dev/null)
+(cd build-deb && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
 deb="build-deb/brontavia_${version}_amd64.deb"
 echo "== $deb =="
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
@@ -42,3 +43,8 @@ score="$(systemd-analyze security --offline=true "$unit" | sed -n 's/.*Overall e
 rm -rf "$(dirname "$unit")"
 echo "exposure $score"
 [ -n "$score" ] && awk -v s="$score" 'BEGIN { exit !(s <= 3.0) }' || { echo "the tunnel service's unit is exposed $score (more than 3.0)"; exit 1; }
+echo "== the RPM =="
+rpm="build-deb/brontavia-${version}-1.x86_64.rpm"
+rpm -qip "$rpm"
+scripts/rpm-package-check.sh
+echo "$deb: $(du -k "$deb" | cut -f1) KiB; $rpm: $(du -k "$rpm" | cut -f1) KiB"

@@ -37,6 +37,12 @@ for binary in "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll; do
   done
 done
 
+# Our two programs carry an Authenticode signature (scripts/sign-windows.sh:
+# the company's certificate from the build settings, else the build's test
+# certificate); the installer and the uninstaller are signed as makensis
+# writes them.
+scripts/sign-windows.sh "$stage/brontavia.exe" "$stage/brontavia-service.exe"
+
 # The licences of everything the program is built with, beside it. Qt,
 # QtKeychain, QCoro, nlohmann JSON and the MinGW runtime are built from
 # Debian 12's own packages of the same versions; their Debian copyright
@@ -81,7 +87,7 @@ includes="$dist/files.nsh"
   echo '!macroend'
 } > "$includes"
 makensis -V2 -DVERSION="$version" -DYEAR="$(scripts/project-version.sh --release-year)" \
-         -DOUTFILE="$dist/$name-setup.exe" \
+         -DOUTFILE="$dist/$name-setup.exe" -DSIGN="$PWD/scripts/sign-windows.sh" \
          -X"!include $includes" packaging/windows/brontavia.nsi
 
 echo "$dist/$name.zip: $(du -k "$dist/$name.zip" | cut -f1) KiB"

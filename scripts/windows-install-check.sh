@@ -5,6 +5,8 @@
 # registered and running, its folder's owner and access list printed, the window's manifest asInvoker,
 # the same installer once more over it, and once over a folder others may
 # write, which must fail with a non-zero exit code),
+# the Authenticode signatures of the installer, both programs and the
+# uninstaller it wrote (osslsigncode verify against the signing CA),
 # the installed brontavia.exe started with the Windows platform until its
 # window is mapped and it has the tunnel's status from the service (a
 # screenshot of the consent screen lands in build-windows/dist/), a silent
@@ -82,6 +84,22 @@ service_running || fail "BrontaviaTunnel is not running after installing again"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 wine reg query "$uninstall_key" /reg:64 >/dev/null 2>&1 || fail "no uninstall entry"
 echo "installed: $(cd "$program_files" && find . -type f | wc -l) files"
+
+# Every program of ours carries an Authenticode signature that verifies
+# against the CA of the certificate that signed it: the build's test CA,
+# or the company's where BRONTAVIA_SIGNING_CA names it. The uninstaller is
+# the one the installer wrote out. A file without one fails the check, as a
+# copy of the service stripped of its signature shows.
+signing_ca="${BRONTAVIA_SIGNING_CA:-$PWD/build-windows/signing/ca.pem}"
+[ -f "$signing_ca" ] || fail "no CA to verify the signatures against ($signing_ca)"
+signed() { osslsigncode verify -CAfile "$signing_ca" -in "$1" >"$work/verify.txt" 2>&1; }
+for file in "$setup" "$program_files/brontavia.exe" "$program_files/brontavia-service.exe" \
+            "$program_files/uninstall.exe"; do
+  signed "$file" || fail "$(basename "$file") is not signed, or its signature does not verify: $(tail -3 "$work/verify.txt")"
+done
+osslsigncode remove-signature -in "$program_files/brontavia-service.exe" -out "$work/unsigned.exe" >/dev/null 2>&1
+! signed "$work/unsigned.exe" || fail "a program without a signature passed the check"
+echo "signed: the installer, brontavia.exe, brontavia-service.exe and uninstall.exe verify against $(openssl x509 -noout -subject -in "$signing_ca" | sed 's/^subject=//'); an unsigned copy does not"
 
 # Started from its own folder with no DLL path of ours: it must find all it
 # needs there.

@@ -7,6 +7,7 @@
 #include "service/windows/windows_config_rules.h"
 #include "service/caller_rules.h"
 #include "service/handshake.h"
+#include "service/windows/signature_rules.h"
 #include "service/windows/trust_rules.h"
 
 #include <QHostAddress>
@@ -325,6 +326,47 @@ private slots:
             QVERIFY2(verdict.ok(), verdict.error().c_str());
         } else {
             QVERIFY(!verdict.ok());
+            QVERIFY2(QString::fromStdString(verdict.error()).contains(refusal), verdict.error().c_str());
+        }
+    }
+
+    // WinVerifyTrust's answers about wireguard.exe or wg.exe: only a
+    // signature that verifies lets the service run it; a revocation server
+    // out of reach sends it back for a check without revocation, and a
+    // revoked certificate never does.
+    void signatureVerdicts_data()
+    {
+        QTest::addColumn<quint32>("status");
+        QTest::addColumn<QString>("refusal"); // empty: runs
+        QTest::addColumn<bool>("askAgain");
+        QTest::addRow("verified") << 0u << "" << false;
+        QTest::addRow("unsigned") << 0x800B0100u << "has no signature" << false;
+        QTest::addRow("not a program it knows") << 0x800B0003u << "has no signature" << false;
+        QTest::addRow("changed after signing") << 0x80096010u << "was changed after it was signed" << false;
+        QTest::addRow("revoked") << 0x800B010Cu << "revoked certificate" << false;
+        QTest::addRow("distrusted publisher") << 0x800B0111u << "distrusts" << false;
+        QTest::addRow("self-made certificate") << 0x800B0109u << "no trusted authority" << false;
+        QTest::addRow("expired, no time stamp") << 0x800B0101u << "expired" << false;
+        QTest::addRow("a certificate for web servers") << 0x800B0110u << "not meant for code" << false;
+        QTest::addRow("revocation server offline") << 0x80092013u << "does not verify (WinVerifyTrust 0x80092013)"
+                                                   << true;
+        QTest::addRow("revocation failed") << 0x800B010Eu << "does not verify" << true;
+        QTest::addRow("no revocation answer") << 0x80092012u << "does not verify" << true;
+        QTest::addRow("anything else") << 0x80070005u << "does not verify (WinVerifyTrust 0x80070005)" << false;
+    }
+    void signatureVerdicts()
+    {
+        QFETCH(quint32, status);
+        QFETCH(QString, refusal);
+        QFETCH(bool, askAgain);
+        QCOMPARE(signaturerules::needsRetryWithoutRevocation(status), askAgain);
+        const auto verdict = signaturerules::judge(status, "C:\\Program Files\\WireGuard\\wg.exe");
+        if (refusal.isEmpty()) {
+            QVERIFY2(verdict.ok(), verdict.error().c_str());
+        } else {
+            QVERIFY(!verdict.ok());
+            QVERIFY2(QString::fromStdString(verdict.error()).startsWith("C:\\Program Files\\WireGuard\\wg.exe"),
+                     verdict.error().c_str());
             QVERIFY2(QString::fromStdString(verdict.error()).contains(refusal), verdict.error().c_str());
         }
     }

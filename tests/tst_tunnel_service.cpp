@@ -9,6 +9,8 @@
 //       the pipe, and the service refuses what it must;
 //   BRONTAVIA_SERVICE_CHECK=outside  the build's own copy: the service judges
 //       a caller by its account, not by where its program lies;
+//   BRONTAVIA_SERVICE_CHECK=untrusted  WireGuard's folder left for others
+//       to change: the service runs neither of its programs;
 //   BRONTAVIA_SERVICE_CHECK=impostor  the service stopped and another
 //       program serving a pipe of its name: the window sends it nothing,
 //       and the service, started meanwhile, waits for the name and serves
@@ -137,9 +139,10 @@ private slots:
         if (qgetenv("BRONTAVIA_SERVICE_CHECK").isEmpty())
             QSKIP("runs in the layout tests/wine/tunnel_service_check.sh makes");
         const QByteArray function(QTest::currentTestFunction());
-        const QByteArray mode = function.startsWith("outside") ? "outside"
-                                : function.startsWith("impostor") ? "impostor"
-                                                                  : "inside";
+        const QByteArray mode = function.startsWith("outside")     ? "outside"
+                                : function.startsWith("impostor")  ? "impostor"
+                                : function.startsWith("untrusted") ? "untrusted"
+                                                                   : "inside";
         if (mode != qgetenv("BRONTAVIA_SERVICE_CHECK"))
             QSKIP("a check for another layout");
     }
@@ -371,6 +374,25 @@ private slots:
                                                    QStringLiteral("t")), 60000);
         QVERIFY(started && !started->ok());
         QVERIFY2(started->error().startsWith(reason), qPrintable(started->error()));
+        QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
+        QVERIFY(QDir(kServiceFolder).entryList({QStringLiteral("Brontavia.*")}, QDir::Files).isEmpty());
+    }
+
+    // Everyone may write WireGuard's folder (the script lets them): a user
+    // could have swapped wireguard.exe, so the service, which would run it
+    // as SYSTEM, does not, and the connect fails saying why. That is a
+    // refusal to fix, not WireGuard missing.
+    void untrustedWireguardIsNotRun()
+    {
+        WireguardWindowsTunnel tunnel;
+        QVERIFY(await(tunnel.initialize(kName)).value().ok());
+        const auto started = await(tunnel.startVpn(QStringLiteral("127.0.0.1"), *WireguardConfig::parse(goodConfig()),
+                                                   QStringLiteral("t")), 60000);
+        QVERIFY(started && !started->ok());
+        QVERIFY2(started->error().startsWith(QStringLiteral("refused to run C:\\Program Files\\WireGuard\\wireguard.exe: "))
+                     && started->error().contains(QStringLiteral("may be changed by S-1-1-0")),
+                 qPrintable(started->error()));
+        QCOMPARE(tunnel.startFailure(), tunnel::Outcome::failed);
         QCOMPARE(tunnelState(), wintunnel::ServiceState::Missing);
         QVERIFY(QDir(kServiceFolder).entryList({QStringLiteral("Brontavia.*")}, QDir::Files).isEmpty());
     }

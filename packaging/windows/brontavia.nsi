@@ -4,8 +4,9 @@
 ; Always into Program Files\Brontavia, whose access list Windows keeps to
 ; the administrators: the service runs as SYSTEM from there and loads its
 ; DLLs beside it, so there is no folder choice, and /D= is not honoured.
-; scripts/package-windows.sh passes VERSION, YEAR (of the release) and
-; OUTFILE, and writes files.nsh (one File/Delete line per file).
+; scripts/package-windows.sh passes VERSION, YEAR (of the release),
+; OUTFILE and SIGN (the program that signs a file in place), and writes
+; files.nsh (one File/Delete line per file).
 ; A 64-bit installer, like the program it installs.
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -19,6 +20,11 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Brontavia"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; Both programs are signed: the uninstaller as makensis writes it, before it
+; is packed into the installer (which writes it out unchanged at install
+; time), and the installer once it is complete.
+!uninstfinalize '"${SIGN}" "%1"' = 0
+!finalize '"${SIGN}" "%1"' = 0
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brontavia"
 !define SERVICE "BrontaviaTunnel"

@@ -5,7 +5,11 @@
 # there as BrontaviaTunnel (by its own /install, as the installer does), and
 # a stand-in wireguard.exe and wg.exe where WireGuard for Windows installs.
 # Before the suite: a Data folder somebody made first is set aside, and a
-# folder others may write is refused. Then tst_tunnel_service runs from
+# folder others may write is refused. WireGuard's programs (the stand-in is
+# signed with the build's test certificate) are judged as the service judges
+# them before it runs one: refused unsigned, altered, or from a folder others
+# may write (Wine trusts any issuer, and /verify says so).
+# Then tst_tunnel_service runs from
 # inside the install folder (as the window would) and from the build folder,
 # and once more with the service stopped and the suite serving a pipe of the
 # service's name itself (an impostor the window must not talk to). The
@@ -103,6 +107,38 @@ service_state RUNNING || fail "BrontaviaTunnel did not start after the upgrade"
 grep -q "took down the tunnel an earlier version raised" "$folder/Data/service.log" || fail "the log does not say so"
 echo "taken down, and the log says so"
 depends_on | grep -q 'BFE\\0nsi' || fail "the upgrade lost the dependencies: $(depends_on)"
+
+echo "== WireGuard's programs, as the service checks them before it runs one =="
+# The stand-in is signed with the build's test certificate. Wine's
+# WinVerifyTrust finds a missing or altered signature but trusts any issuer:
+# /verify says that who signed was not checked.
+wine "$windows_service" /verify >"$WINEPREFIX/verify.txt"
+for program in wireguard.exe wg.exe; do
+  grep -q "WireGuard\\\\$program: in a folder only administrators can change, and its signature verifies; Wine cannot tell who signed" \
+    "$WINEPREFIX/verify.txt" || fail "/verify did not judge $program: $(cat "$WINEPREFIX/verify.txt")"
+done
+grep "WireGuard" "$WINEPREFIX/verify.txt"
+# An unsigned wg.exe, then one changed after it was signed.
+rm -f "$wireguard/wg.exe"
+osslsigncode remove-signature -in "$fake" -out "$wireguard/wg.exe" >/dev/null
+if wine "$windows_service" /verify >"$WINEPREFIX/verify.txt"; then fail "/verify passed an unsigned wg.exe"; fi
+grep -q "refused: refused to run .*wg.exe: .*wg.exe has no signature (WinVerifyTrust 0x800b0100)" "$WINEPREFIX/verify.txt" \
+  || fail "/verify did not refuse the unsigned wg.exe: $(cat "$WINEPREFIX/verify.txt")"
+tail -1 "$WINEPREFIX/verify.txt"
+cp "$fake" "$wireguard/wg.exe"
+printf 'X' | dd of="$wireguard/wg.exe" bs=1 seek=4096 conv=notrunc 2>/dev/null
+if wine "$windows_service" /verify >"$WINEPREFIX/verify.txt"; then fail "/verify passed an altered wg.exe"; fi
+grep -q "wg.exe was changed after it was signed (WinVerifyTrust 0x80096010)" "$WINEPREFIX/verify.txt" \
+  || fail "/verify did not refuse the altered wg.exe: $(cat "$WINEPREFIX/verify.txt")"
+tail -1 "$WINEPREFIX/verify.txt"
+cp "$fake" "$wireguard/wg.exe"
+chmod o+w "$wireguard"
+if wine "$windows_service" /verify >"$WINEPREFIX/verify.txt"; then fail "/verify passed a WireGuard folder others may write"; fi
+grep -q "refused: refused to run .*wireguard.exe: .* may be changed by S-1-1-0" "$WINEPREFIX/verify.txt" \
+  || fail "/verify did not say why: $(cat "$WINEPREFIX/verify.txt")"
+tail -1 "$WINEPREFIX/verify.txt"
+BRONTAVIA_SERVICE_CHECK=untrusted "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"
+chmod o-w "$wireguard"
 
 echo "== from inside the install folder =="
 BRONTAVIA_SERVICE_CHECK=inside "$here/run.sh" --qtest "C:\\Program Files\\$folder_name\\$(basename "$suite")"

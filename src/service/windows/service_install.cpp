@@ -9,6 +9,8 @@
 #include "service/windows/windows_host.h"
 #include "service/windows/service_folder.h"
 #include "service/windows/pipe_server.h"
+#include "service/windows/program_trust.h"
+#include "service/windows/wireguard_program.h"
 #include "service/windows/wfp_kill_switch.h"
 #include "tunnel_protocol/tunnel_request.h"
 
@@ -204,6 +206,28 @@ int verify()
         return 1;
     }
     std::printf("only administrators can change it or its files: the service runs from here\n");
+    // The programs the service runs as SYSTEM, checked as it checks them
+    // before each run. Without WireGuard for Windows the service still
+    // runs; it cannot connect until WireGuard is installed.
+    const auto wireguard = wireguardprogram::find();
+    if (!wireguard && wireguard.error() == wireguardprogram::kNotInstalled) {
+        std::printf("%s\n", wireguard.error().c_str());
+        return 0;
+    }
+    const auto wg = wireguardprogram::findWg();
+    if (!wg) {
+        std::printf("refused: %s\n", wg.error().c_str());
+        return 1;
+    }
+    for (const std::wstring &program : {*wireguard, *wg}) {
+        const auto trusted = programtrust::check(program);
+        if (!trusted) {
+            std::printf("refused: %s\n", trusted.error().c_str());
+            return 1;
+        }
+        std::printf("%s: in a folder only administrators can change, and its signature verifies%s\n",
+                    servicefolder::narrow(program).c_str(), trusted->note.empty() ? "" : ("; " + trusted->note).c_str());
+    }
     return 0;
 }
 

@@ -12,7 +12,9 @@
 //   brontavia-service /uninstall   stops and removes the service, takes down
 //       the tunnel it raised, and removes its Data folder
 //   brontavia-service /verify      prints the install folder's owner and
-//       access list, and whether the service would run from it
+//       access list, and whether the service would run from it, then
+//       whether it would run WireGuard for Windows' wireguard.exe and wg.exe
+//       (their folder, their signatures); fails on either refusal
 namespace serviceinstall {
 
 inline constexpr wchar_t kName[] = L"BrontaviaTunnel";

@@ -20,6 +20,14 @@ using tunnel::Outcome;
 
 namespace {
 
+// WireGuard for Windows not installed, or installed where the service will
+// not run it (a folder others may change, a signature that does not verify):
+// only the first is the user's to fix by installing it.
+Outcome missingOrRefused(const std::string &error)
+{
+    return error == wireguardprogram::kNotInstalled ? Outcome::wireguardMissing : Outcome::failed;
+}
+
 constexpr unsigned long kInstallLimitMs = 30000;
 constexpr unsigned long kWgShowLimitMs = 3000;
 constexpr unsigned long kEngineRetryMs = 300;
@@ -140,7 +148,7 @@ std::optional<std::string> WindowsHost::resolve(const std::string &host)
 Done WindowsHost::wireguardReady()
 {
     if (const auto program = wireguardprogram::find(); !program)
-        return problem(program.error(), Outcome::wireguardMissing);
+        return problem(program.error(), missingOrRefused(program.error()));
     return {};
 }
 
@@ -168,7 +176,7 @@ Done WindowsHost::raise(const std::string &name, const std::string &config)
 {
     const auto program = wireguardprogram::find();
     if (!program)
-        return problem(program.error(), Outcome::wireguardMissing);
+        return problem(program.error(), missingOrRefused(program.error()));
     const auto sealed = encrypted(config, name);
     if (!sealed)
         return problem(sealed.error());

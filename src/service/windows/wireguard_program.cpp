@@ -1,6 +1,7 @@
 #include "service/windows/wireguard_program.h"
 
 #include "tunnel_protocol/windows/win32_error.h"
+#include "service/windows/program_trust.h"
 #include "service/windows/service_folder.h"
 
 #include <windows.h>
@@ -62,10 +63,14 @@ struct Handle {
 Result<std::wstring, std::string> find()
 {
     for (const std::wstring &candidate : {fromInstallerRecord(), fromProgramFiles()}) {
-        if (!candidate.empty() && isFile(candidate))
-            return candidate;
+        if (candidate.empty() || !isFile(candidate))
+            continue;
+        // Run as SYSTEM: only from a folder no user can change, and signed.
+        if (const auto trusted = programtrust::check(candidate); !trusted)
+            return refusal(trusted.error());
+        return candidate;
     }
-    return refusal("WireGuard for Windows is not installed");
+    return refusal(std::string(kNotInstalled));
 }
 
 Result<std::wstring, std::string> findWg()
@@ -76,6 +81,8 @@ Result<std::wstring, std::string> findWg()
     const std::wstring wg = program->substr(0, program->find_last_of(L'\\') + 1) + L"wg.exe";
     if (!isFile(wg))
         return refusal("no wg.exe beside " + servicefolder::narrow(*program));
+    if (const auto trusted = programtrust::check(wg); !trusted)
+        return refusal(trusted.error());
     return wg;
 }
 

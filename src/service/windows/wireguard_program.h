@@ -9,8 +9,13 @@
 // WireGuard for Windows' programs, where its installer put them: the Windows
 // Installer's record of the product's wireguard.exe first, then
 // "%ProgramFiles%\WireGuard"; wg.exe lies beside wireguard.exe. Never the
-// PATH, never a folder a user can write.
+// PATH, never a folder a user can write, never a program whose signature
+// does not verify (program_trust).
 namespace wireguardprogram {
+
+// The refusal when neither is there; any other refusal names a program
+// that is there but not trusted.
+inline constexpr char kNotInstalled[] = "WireGuard for Windows is not installed";
 
 Result<std::wstring, std::string> find();
 // wg.exe beside the wireguard.exe that find() answers.
