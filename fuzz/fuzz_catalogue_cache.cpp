@@ -1,18 +1,13 @@
-// The cached catalogue: a JSON text held in the store.
+// The cached catalogue: a JSON text held in the store, read as the client
+// reads it back when the service cannot be reached.
+#include "controller/catalogue_reading.h"
 #include "fuzz_common.h"
-#include "models/server_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
-    const std::optional<Json> list = parseJsonText(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (!list || !list->is_array())
-        return 0;
-    for (const Json &element : *list) {
-        if (!element.is_object())
-            return 0;
-    }
-    const MainServerList locations = readLocationList(*list);
-    FUZZ_CHECK(locations.size() <= qsizetype(list->size()));
+    const CachedCatalogue cached = readCachedCatalogue(bytes.toStdString());
+    FUZZ_CHECK(cached.readable || cached.servers.isEmpty());
+    FUZZ_CHECK(cached.searchNames.size() == cached.servers.size());
     return 0;
 }

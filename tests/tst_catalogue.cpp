@@ -4,6 +4,7 @@
 #include "core/build_settings.h"
 #include "core/devlog.h"
 #include "core/store.h"
+#include "demo_data.h"
 #include "dev_service.h"
 #include "support/await.h"
 #include "support/memory_vault.h"
@@ -160,6 +161,32 @@ private slots:
                                        [](const QString &l) { return l.contains(QLatin1String("Server response: ")); });
         QVERIFY(line != lines.cend());
         QVERIFY2(line->endsWith(QStringLiteral(" info brontavia.catalogue: Server response: ") + logged), qPrintable(line->right(200)));
+    }
+
+    // Answers are read off the UI thread, a large one for longer than a
+    // small one takes to come and be read. Here the first answer (5,000
+    // locations) is still being read when a second fetch's answer (two
+    // locations) comes in: the later answer is what stays, shown and cached.
+    void laterAnswerWinsWhicheverIsReadFirst()
+    {
+        const QByteArray large = demo::catalogue(5000, QStringLiteral("127.0.0.1"), QStringLiteral("http://127.0.0.1:9/"));
+        m_service.setFault("/v1/servers", {Kind::Body, 200, 0, large});
+        bool firstDone = false;
+        auto first = testing_support::markDone(m_vpn->catalogue().getServers(), &firstDone);
+        const auto logged = [this] {
+            QFile log(m_dir->filePath("log.txt"));
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("Server response: ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000); // its reading has begun
+        m_service.setFault("/v1/servers", {Kind::Body, 200, 0, R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])"});
+        QVERIFY(await(m_vpn->catalogue().getServers()));
+        QVERIFY2(!firstDone, "the first answer was read before the second came: nothing was shown");
+        QCOMPARE(names(m_vpn->catalogue().serverResponse().servers), QStringList({"A", "B"}));
+        QVERIFY(testing_support::pumpUntil(firstDone, 20000));
+        QCOMPARE(names(m_vpn->catalogue().serverResponse().servers), QStringList({"A", "B"}));
+        QCOMPARE(names(m_vpn->catalogue().filteredServers()), QStringList({"A", "B"}));
+        QVERIFY(await(m_store->flushed()));
+        QCOMPARE(int(Json::parse(m_store->read("servers").get<std::string>()).size()), 2);
     }
 
     void documents_data()

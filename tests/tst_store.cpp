@@ -117,6 +117,31 @@ private slots:
         JSON_COMPARE(again.read("servers"), Json("[{\"id\":1}]"));
     }
 
+    // A save is written off the UI thread. What changes while it is under
+    // way goes in the next save, after it; a store destroyed meanwhile
+    // waits for it and then saves the rest.
+    void changesDuringASaveFollowIt()
+    {
+        const std::string large(8 << 20, 'x'); // a catalogue's cache, about
+        {
+            Store store(m_path, m_vault);
+            await(store.open());
+            store.write("servers", large);
+            QCoreApplication::processEvents(); // its save begins
+            store.write("selectedServer", 1);
+            QVERIFY(await(store.flushed()));
+            QCOMPARE(store.saveCount(), 2);
+            JSON_COMPARE(fileJson(m_path)["selectedServer"], Json(1));
+
+            store.write("servers", large + "y");
+            QCoreApplication::processEvents();
+            store.write("selectedServer", 2);
+        } // destroyed while the save may still run
+        const Json saved = fileJson(m_path);
+        JSON_COMPARE(saved["selectedServer"], Json(2));
+        QCOMPARE(saved["servers"].get<std::string>().size(), large.size() + 1);
+    }
+
     void logoutEraseKeepsOnlyConsent_data()
     {
         QTest::addColumn<bool>("consent");

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 
 #include "api/service_api.h"
+#include "controller/catalogue_reading.h"
+#include "core/data_worker.h"
 #include "core/detached.h"
 #include "core/devlog.h"
 #include "core/json_read.h"
@@ -11,6 +13,8 @@
 #include "core/store_keys.h"
 #include "tunnel_protocol/strict_values.h"
 #include "models/catalogue_reply.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <random>
@@ -27,19 +31,22 @@ void ServerCatalogue::setIsLoadingServers(bool loading)
 
 void ServerCatalogue::setCatalogue(ServerResponse response)
 {
+    SearchNames names = searchNamesOf(response.servers);
+    setCatalogue(std::move(response), std::move(names));
+}
+
+void ServerCatalogue::setCatalogue(ServerResponse response, SearchNames searchNames)
+{
+    MainServerList previous = std::exchange(m_serverResponse.servers, {});
     m_serverResponse = std::move(response);
     m_filteredServers = m_serverResponse.servers;
-    // Lower-cased once here rather than on every keystroke.
-    m_searchableNames.clear();
-    m_searchableNames.reserve(m_serverResponse.servers.size());
-    for (const MainServerPtr &location : std::as_const(m_serverResponse.servers)) {
-        QStringList names{location->name.toLower()};
-        for (const SubServer &sub : location->subServers)
-            names.append(sub.displayName().toLower());
-        m_searchableNames.append(std::move(names));
-    }
+    m_searchableNames = std::move(searchNames);
     emit serverResponseChanged();
     emit filteredServersChanged();
+    // The screens show the new list now. Thousands of records take tens of
+    // milliseconds to free: the data worker frees those no one holds any
+    // more (a favourite, a latency run keep theirs).
+    dataworker::release(std::move(previous));
 }
 
 void ServerCatalogue::showAll()
@@ -50,9 +57,15 @@ void ServerCatalogue::showAll()
 
 QCoro::Task<void> ServerCatalogue::getServers()
 {
+    QPointer self(this);
     setIsLoadingServers(true);
     co_await m_store.open();
     const HttpResponse response = co_await m_api.servers();
+    if (!self)
+        co_return;
+    // Answers take their turn as they arrive; a later one decides, whichever
+    // is read first.
+    const quint64 turn = ++m_answerTurns;
     if (!response.received) {
         if (response.timedOut) {
             devlog::write(lcCatalogue(), QStringLiteral("Server fetch timeout - loading from cache"));
@@ -60,62 +73,84 @@ QCoro::Task<void> ServerCatalogue::getServers()
                 devlog::write(lcCatalogue(), QStringLiteral("Loading servers from cache"));
         }
         devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: ") + response.errorDescription());
-        restoreFromCache();
-        setIsLoadingServers(false);
+        co_await restoreFromCache(turn);
+        if (self)
+            setIsLoadingServers(false);
         co_return;
     }
-    // A large catalogue is megabytes: its start says enough.
-    devlog::write(lcCatalogue(), QStringLiteral("Server response: ") + devlog::excerpt(response.body));
+    // The work is named before it is awaited: GCC 12 destroys a lambda's
+    // captures twice when the lambda is a temporary inside co_await.
+    auto read = [body = response.body, succeeded = response.succeeded()] { return readCatalogueAnswer(body, succeeded); };
+    CatalogueAnswer answer = co_await dataworker::run(std::move(read));
+    if (!self)
+        co_return;
     // An error answer (a 401 after the token expired, a 500 with a JSON
     // body) is no catalogue: the one shown and its cache stay.
     if (!response.succeeded()) {
         devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: HTTP status ") + QString::number(response.status));
-        restoreFromCache();
+        co_await restoreFromCache(turn);
+        if (self)
+            setIsLoadingServers(false);
+        co_return;
+    }
+    // Read while a later answer came in: that one decides what is shown.
+    if (turn != m_answerTurns) {
         setIsLoadingServers(false);
         co_return;
     }
-    CatalogueReply reply = CatalogueReply::read(response.body);
+    const bool refused = answer.reply.kind == CatalogueReply::Kind::refused;
+    takeAnswer(std::move(answer));
+    if (refused)
+        co_await restoreFromCache(turn);
+    if (self)
+        setIsLoadingServers(false);
+}
+
+void ServerCatalogue::takeAnswer(CatalogueAnswer answer)
+{
+    CatalogueReply &reply = answer.reply;
     switch (reply.kind) {
     case CatalogueReply::Kind::refused:
         devlog::warn(lcCatalogue(), QStringLiteral("Error fetching servers: ") + reply.why);
-        restoreFromCache();
         break;
     case CatalogueReply::Kind::nothing:
         break;
     case CatalogueReply::Kind::catalogue:
-        setCatalogue(std::move(reply.response));
-        detached(&m_store, &Store::write, QString(keys::servers), dumpJsonText(writeLocationList(m_serverResponse.servers)));
+        setCatalogue(std::move(reply.response), std::move(answer.searchNames));
+        detached(&m_store, &Store::write, QString(keys::servers), Json(std::move(answer.cacheText)));
         break;
     case CatalogueReply::Kind::other:
         showAll();
         detached(&m_store, &Store::write, QString(keys::servers), dumpJsonText(writeLocationList(m_serverResponse.servers)));
         break;
     }
-    setIsLoadingServers(false);
 }
 
-void ServerCatalogue::restoreFromCache()
+QCoro::Task<void> ServerCatalogue::restoreFromCache(quint64 turn)
 {
     const Json *cached = m_store.find(QString(keys::servers));
     if (!cached || cached->is_null())
-        return;
+        co_return;
     devlog::write(lcCatalogue(), QStringLiteral("Loading servers from cache"));
-    const std::optional<Json> list =
-        cached->is_string() ? parseJsonText(cached->get_ref<const std::string &>()) : std::nullopt;
-    if (!list || !list->is_array()) {
+    if (!cached->is_string()) {
         devlog::warn(lcCatalogue(), QStringLiteral("Error loading from cache: the cached catalogue is not a JSON array"));
-        return;
+        co_return;
     }
-    for (const Json &element : *list) {
-        if (!element.is_object()) {
-            devlog::warn(lcCatalogue(), QStringLiteral("Error loading from cache: an element is not an object"));
-            return;
-        }
+    QPointer self(this);
+    auto work = [text = cached->get<std::string>()] { return readCachedCatalogue(text); }; // named: see getServers
+    CachedCatalogue read = co_await dataworker::run(std::move(work));
+    if (!self)
+        co_return;
+    if (!read.readable) {
+        devlog::warn(lcCatalogue(), QStringLiteral("Error loading from cache: ") + read.why);
+        co_return;
     }
+    if (turn != m_answerTurns)
+        co_return; // a later answer decides what is shown
     ServerResponse response;
     response.status = true;
-    response.servers = readLocationList(*list);
-    setCatalogue(std::move(response));
+    response.servers = std::move(read.servers);
+    setCatalogue(std::move(response), std::move(read.searchNames));
 }
 
 void ServerCatalogue::toggleFavorite(const MainServerPtr &location)
@@ -185,7 +220,7 @@ void ServerCatalogue::filterServers()
 {
     const bool searching = !m_searchText.isEmpty();
     if (searching) {
-        // Full Unicode lower-casing, independent of the user's locale.
+        // Lower-cased as the names are (catalogue_reading).
         const QString needle = m_searchText.toLower();
         MainServerList matches;
         const MainServerList &all = m_serverResponse.servers;

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ServiceApi;
+struct CatalogueAnswer;
 class Store;
 
 // The server catalogue: fetched from the service and cached in the store,
@@ -31,11 +32,15 @@ public:
     const ServerResponse &serverResponse() const { return m_serverResponse; }
     // Replaces the catalogue; the search result shows all of it again.
     void setCatalogue(ServerResponse response);
+    // The same, with what the search matches already worked out.
+    void setCatalogue(ServerResponse response, QList<QStringList> searchNames);
     const MainServerList &filteredServers() const { return m_filteredServers; }
     bool isLoadingServers() const { return m_isLoadingServers; }
 
     // Fetches the catalogue; when the service gives none, the cached one
-    // stays or comes back.
+    // stays or comes back. The answer (megabytes at thousands of locations)
+    // is read, and the cache's text written, on the data worker; of two
+    // fetches under way, the answer that came in last decides.
     QCoro::Task<void> getServers();
 
     // Favourites.
@@ -82,7 +87,10 @@ signals:
 private:
     void setIsLoadingServers(bool loading);
     void showAll();
-    void restoreFromCache();
+    // What a read answer shows and caches.
+    void takeAnswer(CatalogueAnswer answer);
+    // The cached catalogue, unless a later answer than this turn's came in.
+    QCoro::Task<void> restoreFromCache(quint64 turn);
 
     Store &m_store;
     ServiceApi &m_api;
@@ -93,6 +101,7 @@ private:
     QList<QStringList> m_searchableNames;
     MainServerList m_favoriteServers;
     bool m_isLoadingServers = false;
+    quint64 m_answerTurns = 0; // answers (and failures) come in, counted
     QString m_searchText;
     bool m_isSearching = false;
     QString m_searchInput;

@@ -1,5 +1,7 @@
 #include "core/store.h"
 
+#include "core/data_worker.h"
+#include "core/detached.h"
 #include "core/owner_only.h"
 #include "core/devlog.h"
 #include "core/store_keys.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -36,11 +39,20 @@ Store::Store(QString filePath, std::shared_ptr<CredentialVault> vault, QObject *
 
 Store::~Store()
 {
+    // A save under way ends first, so that nothing older lands over what
+    // follows.
+    if (m_saving) {
+        m_pendingSave.waitForFinished();
+        m_savedGeneration = m_savingGeneration;
+    }
     // Whatever was acknowledged in memory still reaches the file, and any
     // caller still waiting for a save is released.
-    if (m_generation != m_savedGeneration)
-        saveNow();
-    m_saveWaiters.resumeReached(m_savedGeneration);
+    if (m_generation != m_savedGeneration && m_fileLeftAlone.isEmpty()) {
+        const QString error = writeFile(m_path, m_doc);
+        if (!error.isEmpty())
+            devlog::write(lcStore(), QStringLiteral("Store save failed: ") + error);
+    }
+    m_saveWaiters.resumeReached(m_generation);
 }
 
 const QStringList &Store::credentialKeys() { return kCredentialKeys; }
@@ -228,11 +240,26 @@ QStringList Store::fileKeys() const
 
 void Store::scheduleSave()
 {
-    if (m_saveScheduled)
+    // A save under way schedules the next when it ends.
+    if (m_saveScheduled || m_saving)
         return;
     m_saveScheduled = true;
     // Changes made before control returns to the event loop share one save.
     QTimer::singleShot(0, this, &Store::saveNow);
+}
+
+QString Store::writeFile(const QString &path, const Json &doc)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    owneronly::restrictFile(file);
+    const std::string text = dumpJsonText(doc);
+    file.write(text.data(), qint64(text.size()));
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }
 
 void Store::saveNow()
@@ -248,26 +275,34 @@ void Store::saveNow()
         m_saveWaiters.resumeReached(generation);
         return;
     }
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly)) {
-        owneronly::restrictFile(file);
-        const std::string text = dumpJsonText(m_doc);
-        file.write(text.data(), qint64(text.size()));
-        if (!file.commit()) {
-            m_lastSaveError = file.errorString();
-            devlog::write(lcStore(), QStringLiteral("Store save failed: ") + m_lastSaveError);
-        } else {
-            m_lastSaveError.clear();
-            ++m_saveCount;
-        }
-    } else {
-        m_lastSaveError = file.errorString();
+    // The document as it is now, written out by the data worker: with the
+    // catalogue's cache in it, turning it into text and writing it takes
+    // longer than a frame. What changes meanwhile goes in the next save.
+    m_saving = true;
+    m_savingGeneration = generation;
+    m_pendingSave = dataworker::start([path = m_path, doc = m_doc] { return writeFile(path, doc); });
+    detached(this, &Store::finishSave, m_pendingSave);
+}
+
+QCoro::Task<void> Store::finishSave(QFuture<std::shared_ptr<QString>> save)
+{
+    QPointer self(this);
+    const std::shared_ptr<QString> error = co_await save;
+    // A store destroyed meanwhile waited for this save itself.
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_pendingSave = {};
+    m_lastSaveError = *error;
+    if (m_lastSaveError.isEmpty())
+        ++m_saveCount;
+    else
         devlog::write(lcStore(), QStringLiteral("Store save failed: ") + m_lastSaveError);
-    }
-    m_savedGeneration = generation;
-    emit saved(generation);
-    m_saveWaiters.resumeReached(generation);
+    m_savedGeneration = m_savingGeneration;
+    emit saved(m_savedGeneration);
+    m_saveWaiters.resumeReached(m_savedGeneration);
+    if (m_generation != m_savedGeneration)
+        scheduleSave();
 }
 
 QCoro::Task<void> Store::waitSaved(quint64 generation)

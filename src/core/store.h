@@ -5,6 +5,7 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -15,7 +16,7 @@
 // The persistent store: one JSON object in one file, loaded once and kept in
 // memory. Reads answer from memory at once; writes change memory at once and
 // are saved to the file in order (a burst of changes may share one save).
-// Every save replaces the file atomically.
+// Every save replaces the file atomically, written off the UI thread.
 //
 // Credential keys (the password, the token and the values that carry a
 // WireGuard private key) never go to the file: they live in the credential
@@ -76,6 +77,9 @@ private:
     QCoro::Task<void> loadCredentials();
     void scheduleSave();
     void saveNow();
+    QCoro::Task<void> finishSave(QFuture<std::shared_ptr<QString>> save);
+    // Replaces the file with the document in one step; the error, or empty.
+    static QString writeFile(const QString &path, const Json &doc);
     QCoro::Task<void> waitSaved(quint64 generation);
     QCoro::Task<void> vaultWrite(QString key, QString jsonText);
     QCoro::Task<void> vaultRemove(QString key);
@@ -94,6 +98,9 @@ private:
     quint64 m_generation = 0;      // bumped by every change of the file's document
     quint64 m_savedGeneration = 0; // last generation handled by a save
     bool m_saveScheduled = false;
+    bool m_saving = false;                            // a save is under way
+    QFuture<std::shared_ptr<QString>> m_pendingSave; // that save
+    quint64 m_savingGeneration = 0;                   // the generation it writes
     int m_saveCount = 0;
     QString m_lastSaveError;
     QString m_fileLeftAlone;

@@ -1,4 +1,5 @@
 // brontavia-screenshots [--check] [--language de|es|fr|pseudo] OUTPUT_FOLDER
+// brontavia-screenshots --help
 //
 // Walks the client through its screens against the demo service on
 // loopback, and saves a PNG of the window at each step. The tunnel is a
@@ -56,6 +57,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include "support/look_check.h"
 #include "support/memory_vault.h"
 #include "support/pseudo_translator.h"
@@ -113,13 +115,18 @@ void await(QCoro::Task<void> task)
 class Shooter
 {
 public:
-    Shooter(MainWindow &window, QString folder, bool checking)
-        : m_window(window), m_folder(std::move(folder)), m_checking(checking)
+    // Whether a notification shows on a shot that is not about one.
+    enum class Notification { none, shown };
+
+    Shooter(MainWindow &window, QString folder, bool checking, std::function<bool()> notificationShowing)
+        : m_window(window), m_folder(std::move(folder)), m_checking(checking),
+          m_notificationShowing(std::move(notificationShowing))
     {
     }
 
-    void shoot(const QString &name)
+    void shoot(const QString &name, Notification expected = Notification::none)
     {
+        m_expected = expected;
         pump(250); // animations and pictures settle
         const QString file = QDir(m_folder).filePath(name + QStringLiteral(".png"));
         if (!m_window.grab().save(file))
@@ -178,6 +185,10 @@ private:
             layout.write(lookcheck::layout(widget).toUtf8());
         for (const QString &found : lookcheck::faults(widget))
             fault(name, found);
+        // One step's notification drawn over the next: the shot is not the
+        // screen it is named after.
+        if (&widget == &m_window && m_expected == Notification::none && m_notificationShowing())
+            fault(name, QStringLiteral("a notification from an earlier step is still showing"));
     }
 
     void fault(const QString &name, const QString &what)
@@ -196,6 +207,8 @@ private:
     MainWindow &m_window;
     QString m_folder;
     bool m_checking;
+    std::function<bool()> m_notificationShowing;
+    Notification m_expected = Notification::none;
     int m_count = 0;
     int m_faults = 0;
 };
@@ -212,6 +225,14 @@ int main(int argc, char *argv[])
     PseudoTranslator pseudo;
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
+    const char *usage = "usage: brontavia-screenshots [--check] [--language de|es|fr|pseudo] OUTPUT_FOLDER\n";
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::printf("%s", usage);
+        std::printf("Draws every screen against the demo service on loopback into OUTPUT_FOLDER (a PNG each).\n"
+                    "  --check     also write each screen's layout and fail on what breaks a screen\n"
+                    "  --language  draw in a shipped translation or in the made-up, 40 %% longer \"pseudo\"\n");
+        return 0;
+    }
     const bool checking = arguments.removeAll(QStringLiteral("--check")) > 0;
     QString spoken;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--language")); at >= 0 && at + 1 < arguments.size()) {
@@ -220,8 +241,9 @@ int main(int argc, char *argv[])
     }
     const bool knownLanguage = spoken.isEmpty() || spoken == QLatin1String("pseudo")
         || language::shippedTranslations().contains(spoken);
-    if (arguments.size() != 1 || !knownLanguage) {
-        std::fprintf(stderr, "usage: brontavia-screenshots [--check] [--language de|es|fr|pseudo] OUTPUT_FOLDER\n");
+    // A folder is never named like an option: "--langauge" is a typo, not a folder.
+    if (arguments.size() != 1 || !knownLanguage || arguments.first().startsWith(u'-')) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     if (spoken == QLatin1String("pseudo"))
@@ -261,7 +283,7 @@ int main(int argc, char *argv[])
     MainWindow window;
     WindowNavigator navigation(&window, window.pages(), &createScreen);
     window.show();
-    Shooter shots(window, folder, checking);
+    Shooter shots(window, folder, checking, [&] { return navigation.currentSnackBar() != nullptr; });
     const auto current = [&] {
         QWidget *screen = navigation.currentScreen();
         return screen ? screen->objectName() : QString();
@@ -313,21 +335,37 @@ int main(int argc, char *argv[])
     shots.shoot(QStringLiteral("06-home-blocked"));
     stage->protectionNow = {};
     await(vpn->connection().readProtection());
+    // A shot of a connection state waits until the client shows that state;
+    // one that never came stops the run (a "connected" shot showing
+    // "Connecting" is no picture of it).
+    bool statesShown = true;
+    const auto showing = [&](ConnectionStatus status, const char *shot) {
+        if (!pumpUntil([&] { return vpn->connection().connectionStatus() == status; }, 10000)) {
+            std::fprintf(stderr, "%s: the client never showed the state this shot is of\n", shot);
+            statesShown = false;
+        }
+    };
     stage->stageNow = WireguardStage::connecting;
+    showing(ConnectionStatus::connecting, "07-home-connecting");
     pump(1200);
     shots.shoot(QStringLiteral("07-home-connecting"));
     await(store.write(QString(keys::connectTime), toStd(connectTimeText(QDateTime::currentDateTime().addSecs(-(3600 + 4 * 60 + 5))))));
     stage->stageNow = WireguardStage::connected;
+    showing(ConnectionStatus::connected, "08-home-connected");
     pump(1500);
     // The shot is taken just after the timer turns to 01:04:10, so every run
     // shows the same time.
-    pumpUntil([&] {
+    const bool timeShown = pumpUntil([&] {
         for (const ConnectionTimer *timer : window.findChildren<ConnectionTimer *>()) {
             if (timer->isVisible() && timer->text() == QLatin1String("01:04:10"))
                 return true;
         }
         return false;
     }, 10000);
+    if (!timeShown) {
+        std::fprintf(stderr, "08-home-connected: the connection timer never read 01:04:10\n");
+        statesShown = false;
+    }
     shots.shoot(QStringLiteral("08-home-connected"));
     // The tunnel died underneath and is raised again behind the kill switch.
     await(vpn->connection().toggleKillSwitchState());
@@ -337,6 +375,7 @@ int main(int argc, char *argv[])
     await(vpn->connection().toggleKillSwitchState());
 
     vpn->setTabIndex(1);
+    showing(ConnectionStatus::connected, "09-server-list");
     shots.shoot(QStringLiteral("09-server-list"));
     vpn->catalogue().setIsSearching(true);
     vpn->catalogue().setSearchInput(QStringLiteral("an"));
@@ -345,6 +384,7 @@ int main(int argc, char *argv[])
     vpn->catalogue().closeSearch();
 
     stage->stageNow = WireguardStage::disconnected;
+    showing(ConnectionStatus::disconnected, "11-settings");
     vpn->setTabIndex(2);
     pump(1200);
     shots.shoot(QStringLiteral("11-settings"));
@@ -386,7 +426,7 @@ int main(int argc, char *argv[])
     auth->setMessageText(QStringLiteral("Frankfurt was fast all week.\nThank you!"));
     usermessage::show(usermessage::feedbackSent());
     pump(700);
-    shots.shoot(QStringLiteral("17-feedback-notification"));
+    shots.shoot(QStringLiteral("17-feedback-notification"), Shooter::Notification::shown);
     pumpUntil([&] { return !navigation.currentSnackBar(); }, 5000);
     navigation.pop();
     navigation.push(QStringLiteral("PrivacyPolicyScreen"));
@@ -478,5 +518,5 @@ int main(int argc, char *argv[])
     registry.clear();
     // Every shot above was taken: a screen that never came stops the run.
     const int kShots = AppsOutsideVpn::availableHere() ? 24 : 23;
-    return shots.count() == kShots && trayWritten && toastWritten && menuWritten && shots.faults() == 0 ? 0 : 1;
+    return shots.count() == kShots && trayWritten && toastWritten && menuWritten && statesShown && shots.faults() == 0 ? 0 : 1;
 }
