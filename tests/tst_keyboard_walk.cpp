@@ -2,6 +2,7 @@
 // them: the stops come top to bottom and left to right (the bottom bar
 // last), every control is reached once before the walk comes round, and
 // each stop is framed (read from the window's pixels) until the next click.
+#include "controller/apps_outside_vpn.h"
 #include "support/screen_fixture.h"
 #include "ui/focus_frame.h"
 #include "ui/screens/serverreport.h"
@@ -86,10 +87,14 @@ private slots:
         QTest::addRow("server search")
             << "server search"
             << QStringList{"Search servers", "Close search", "All Servers", "Favorites", "Server locations"} + bar;
+        // On Windows the tile of apps outside the VPN only says why it is
+        // unavailable, and takes no focus.
+        const QStringList outsideApps = AppsOutsideVpn::availableHere() ? QStringList{"Apps outside the VPN"} : QStringList{};
         QTest::addRow("settings") << "settings"
-                                  << QStringList{"Kill Switch", "Always require VPN", "Allow local network",
-                                                 "Apps outside the VPN", "Start at login", "Connect on start",
-                                                 "Protocol", "...", "Delete Account", "Logout"} + bar;
+                                  << QStringList{"Kill Switch", "Always require VPN", "Allow local network"} + outsideApps
+                                         + QStringList{"Start at login", "Connect on start", "Protocol", "...",
+                                                       "Delete Account", "Logout"}
+                                         + bar;
         QTest::addRow("server report") << "Serverreport"
                                        << QStringList{"Back", "Select Server", "Issue Type", "Additional Notes",
                                                       "Submit Report"};

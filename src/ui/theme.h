@@ -16,6 +16,8 @@ inline const QColor screenBackground{0x0B, 0x0E, 0x16};
 inline const QColor surface{0x23, 0x25, 0x26};
 inline const QColor schemeBackground{0x18, 0x1A, 0x20};
 inline const QColor inputFill{0x1E, 0x29, 0x3B};
+// The tiles of what the network may do (the local network, apps outside the VPN, the start options).
+inline const QColor teal{0x14, 0xB8, 0xA6};
 inline const QColor errorColor{0xFF, 0x52, 0x52};
 inline const QColor frameBackground{0x03, 0x07, 0x12};
 inline const QColor barBackground{0x1F, 0x29, 0x37};

@@ -101,6 +101,37 @@ struct Run {
     std::optional<Result<Finished, std::string>> result;
 };
 
+// How long the trust check of a program may take: it opens the file, and an
+// oplock on it would hold the opening as it holds CreateProcess.
+constexpr unsigned long kTrustLimitMs = 10'000;
+
+// The trust check on a worker of its own, waited for only as long as the
+// limit; a stalled worker is left behind, and what it finds late is dropped.
+Result<programtrust::Trusted, std::string> checkedInTime(const std::wstring &program)
+{
+    struct Check {
+        std::mutex lock;
+        std::condition_variable finished;
+        std::optional<Result<programtrust::Trusted, std::string>> result;
+    };
+    auto shared = std::make_shared<Check>();
+    try {
+        std::thread([shared, program] {
+            auto result = programtrust::check(program);
+            const std::lock_guard lock(shared->lock);
+            shared->result = std::move(result);
+            shared->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return refusal("no thread to check " + servicefolder::narrow(program) + " on");
+    }
+    std::unique_lock lock(shared->lock);
+    if (!shared->finished.wait_for(lock, std::chrono::milliseconds(kTrustLimitMs),
+                                   [&] { return shared->result.has_value(); }))
+        return refusal(servicefolder::narrow(program) + " could not be checked in time");
+    return std::move(*shared->result);
+}
+
 } // namespace
 
 Result<std::wstring, std::string> find()
@@ -109,7 +140,7 @@ Result<std::wstring, std::string> find()
         if (candidate.empty() || !isFile(candidate))
             continue;
         // Run as SYSTEM: only from a folder no user can change, and signed.
-        if (const auto trusted = programtrust::check(candidate); !trusted)
+        if (const auto trusted = checkedInTime(candidate); !trusted)
             return refusal(trusted.error());
         return candidate;
     }
@@ -124,7 +155,7 @@ Result<std::wstring, std::string> findWg()
     const std::wstring wg = program->substr(0, program->find_last_of(L'\\') + 1) + L"wg.exe";
     if (!isFile(wg))
         return refusal("no wg.exe beside " + servicefolder::narrow(*program));
-    if (const auto trusted = programtrust::check(wg); !trusted)
+    if (const auto trusted = checkedInTime(wg); !trusted)
         return refusal(trusted.error());
     return wg;
 }

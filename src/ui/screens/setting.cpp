@@ -32,7 +32,6 @@ const QColor blue(0x3B, 0x82, 0xF6);
 const QColor orange(0xFF, 0x98, 0x00);
 const QColor grey(0x9E, 0x9E, 0x9E);
 const QColor purple(0x9C, 0x27, 0xB0);
-const QColor teal(0x14, 0xB8, 0xA6);
 } // namespace
 
 Setting::Setting(Vpncontroller &vpn, AuthController &auth, QWidget *parent)
@@ -173,7 +172,7 @@ void Setting::addStartTiles(QVBoxLayout *column)
         tile->setTrailing(toggle);
         return toggle;
     };
-    ToggleSwitch *atLogin = addSwitch(QStringLiteral("power_settings_new"), teal, tr("Start at login"),
+    ToggleSwitch *atLogin = addSwitch(QStringLiteral("power_settings_new"), theme::teal, tr("Start at login"),
                                       tr("Start Brontavia when you sign in"), QStringLiteral("startAtLoginSwitch"));
     ToggleSwitch *onStart = addSwitch(QStringLiteral("bolt"), theme::yellow, tr("Connect on start"),
                                       tr("Connect to your location when Brontavia starts"),
@@ -206,9 +205,8 @@ void Setting::addStartTiles(QVBoxLayout *column)
 // signed kernel driver, and the tile says so.
 void Setting::addAppsOutsideTile(QVBoxLayout *column)
 {
-    const QColor teal(0x14, 0xB8, 0xA6);
-    if (!AppsOutsideVpn::availableHere()) {
-        SettingsTile *tile = addTile(column, QStringLiteral("public"), teal, tr("Apps outside the VPN"),
+        if (!AppsOutsideVpn::availableHere()) {
+        SettingsTile *tile = addTile(column, QStringLiteral("public"), theme::teal, tr("Apps outside the VPN"),
                                      tr("Unavailable on Windows") + u'\n'
                                          + tr("Windows lets apps bypass a VPN only through a kernel driver, which "
                                               "Brontavia does not install."));
@@ -217,7 +215,7 @@ void Setting::addAppsOutsideTile(QVBoxLayout *column)
         return;
     }
     SettingsTile *tile =
-        addTile(column, QStringLiteral("public"), teal, tr("Apps outside the VPN"), tr("Chosen apps bypass the tunnel"));
+        addTile(column, QStringLiteral("public"), theme::teal, tr("Apps outside the VPN"), tr("Chosen apps bypass the tunnel"));
     tile->setObjectName(QStringLiteral("appsOutsideTile"));
     connect(tile, &QAbstractButton::clicked, this, [] { navigator().push(QStringLiteral("AppsOutsideVpnScreen")); });
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QColor teal(0x14, 0xB8, 0xA6);
 
 } // namespace
 
@@ -34,7 +33,7 @@ void Setting::addProtectionTiles(QVBoxLayout *column)
         {"lock", theme::red, tr("Always require VPN"), tr("Block internet whenever the VPN is not connected"),
          &m_alwaysRequireVpn, &Connection::alwaysRequireVpn, &Connection::toggleAlwaysRequireVpn,
          "alwaysRequireVpnSwitch"},
-        {"public", teal, tr("Allow local network"), tr("Reach printers and devices on your own network"),
+        {"public", theme::teal, tr("Allow local network"), tr("Reach printers and devices on your own network"),
          &m_localNetwork, &Connection::localNetwork, &Connection::toggleLocalNetwork, "localNetworkSwitch"},
     };
     for (const Row &row : rows) {
