@@ -8,14 +8,6 @@ namespace {
 
 constexpr char kNftRoot[] = "/sys/fs/cgroup";
 
-std::string fileText(const std::string &path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 bool under(const std::string &folder, const std::string &root)
 {
     return folder == root || (folder.starts_with(root + "/") && folder.find("/..") == std::string::npos);
@@ -24,6 +16,14 @@ bool under(const std::string &folder, const std::string &root)
 } // namespace
 
 namespace cgroupplace {
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 std::optional<std::string> cgroup2Mount(const std::string &mountinfo)
 {
@@ -61,7 +61,7 @@ std::optional<std::string> unifiedPath(const std::string &procCgroup)
 
 std::optional<CgroupPlace> CgroupPlace::find(const std::string &chosenBase)
 {
-    const std::optional<std::string> mount = cgroupplace::cgroup2Mount(fileText("/proc/self/mountinfo"));
+    const std::optional<std::string> mount = cgroupplace::cgroup2Mount(cgroupplace::fileText("/proc/self/mountinfo"));
     if (!mount || !under(*mount, kNftRoot))
         return std::nullopt;
     CgroupPlace place;
@@ -73,7 +73,7 @@ std::optional<CgroupPlace> CgroupPlace::find(const std::string &chosenBase)
         place.launches = chosenBase + "/brontavia-outside";
         return place;
     }
-    const std::optional<std::string> own = cgroupplace::unifiedPath(fileText("/proc/self/cgroup"));
+    const std::optional<std::string> own = cgroupplace::unifiedPath(cgroupplace::fileText("/proc/self/cgroup"));
     if (!own)
         return std::nullopt;
     place.base = *mount;

@@ -27,6 +27,10 @@ struct CgroupPlace {
 
 namespace cgroupplace {
 
+// The whole text of a small kernel file (/proc, cgroup files); empty when it
+// cannot be read.
+std::string fileText(const std::string &path);
+
 // The mount point of cgroup v2 in /proc/self/mountinfo's text, when it is
 // the hierarchy's root; nothing when there is none.
 std::optional<std::string> cgroup2Mount(const std::string &mountinfo);

@@ -28,14 +28,6 @@ constexpr int kQuietLookMs = 30000;
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxFolders = 20000;
 
-std::string fileText(const std::string &path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> childFolders(const std::string &folder)
 {
     std::vector<std::string> names;
@@ -70,7 +62,7 @@ bool plainName(const std::string &name)
 
 bool populated(const std::string &folder)
 {
-    return fileText(folder + "/cgroup.events").find("populated 0") == std::string::npos;
+    return cgroupplace::fileText(folder + "/cgroup.events").find("populated 0") == std::string::npos;
 }
 
 bool writeText(const std::string &path, const std::string &text)
@@ -136,7 +128,7 @@ std::string text(const std::vector<std::string> &ids)
 std::vector<std::string> OutsideApps::listLocked(uid_t uid) const
 {
     const std::string path = m_lists + "/outside-" + std::to_string(uid) + ".list";
-    return outsidelists::read(fileText(path)).value_or(std::vector<std::string>());
+    return outsidelists::read(cgroupplace::fileText(path)).value_or(std::vector<std::string>());
 }
 
 std::vector<std::string> OutsideApps::list(uid_t uid) const
@@ -259,7 +251,7 @@ Result<void, std::string> OutsideApps::launch(const PeerIdentity &caller)
             return refusal("cannot make " + folder + ": " + std::strerror(errno));
         const std::string pid = std::to_string(caller.pid());
         const std::optional<std::string> before =
-            cgroupplace::unifiedPath(fileText("/proc/" + pid + "/cgroup"));
+            cgroupplace::unifiedPath(cgroupplace::fileText("/proc/" + pid + "/cgroup"));
         if (!before || !caller.stillTheCaller()) {
             ::rmdir(folder.c_str());
             return refusal("refused: the caller's process is gone");
