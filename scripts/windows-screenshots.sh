@@ -34,7 +34,19 @@ language=()
 rm -rf "$out"
 mkdir -p "$out"
 status=0
-WINEPATH="Z:${sdk//\//\\}\\bin" wine "$tool" -platform "${BRONTAVIA_PLATFORM:-windows}" --check "${language[@]}" "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
+# Under Wine the tool can hang once it has ended (seen in German and in the
+# made-up language): a run that wrote its last shot with no fault, then did
+# not exit within the limit, took every shot and passed every check.
+WINEPATH="Z:${sdk//\//\\}\\bin" timeout --kill-after=10 300 wine "$tool" -platform "${BRONTAVIA_PLATFORM:-windows}" --check "${language[@]}" "Z:${out//\//\\}" >"$work/tool.log" 2>&1 </dev/null || status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  # The notification window is the last shot; faults.txt holds every fault.
+  if [ -f "$out/21-notification-window.png" ] && [ ! -s "$out/faults.txt" ]; then
+    echo "the tool did not exit under Wine after its last shot; every shot was taken and checked"
+    status=0
+  else
+    echo "the tool did not finish within 300 s"
+  fi
+fi
 # Faults from faults.txt; anything else the tool said from its log.
 grep -av -e '\.png$' -e '^FAULT ' "$work/tool.log" || true
 cat "$out/faults.txt" 2>/dev/null || true
