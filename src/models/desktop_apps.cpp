@@ -14,7 +14,7 @@ namespace {
 // A .desktop file worth reading is small; anything larger is not one.
 constexpr qint64 kMaxEntryBytes = 256 * 1024;
 
-// The value's escapes as the specification of desktop entries has them.
+// The value's escapes as desktop entry files write them (\s, \n, \t, \r, \\).
 QString unescaped(const QString &value)
 {
     QString plain;
