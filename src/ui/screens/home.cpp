@@ -85,6 +85,9 @@ Home::Home(Vpncontroller &vpn, QWidget *parent)
     m_security->setObjectName(QStringLiteral("securityLine"));
     m_security->setFont(theme::poppins(11, QFont::DemiBold));
     m_security->setAlignment(Qt::AlignCenter);
+    // "Blocked: connect to go online" and its translations may be wider
+    // than the panel: the line wraps rather than widen the screen.
+    m_security->setWordWrap(true);
     m_panelLayout->addWidget(m_security);
     column->addWidget(m_panel);
 
