@@ -17,6 +17,7 @@
 #include "support/files.h"
 #include "support/memory_vault.h"
 #include "support/recording_navigator.h"
+#include "support/suite_main.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -656,5 +657,5 @@ private:
     std::unique_ptr<AuthController> m_auth;
 };
 
-QTEST_GUILESS_MAIN(TestAccount)
+BRONTAVIA_GUILESS_TEST_MAIN(TestAccount)
 #include "tst_account.moc"

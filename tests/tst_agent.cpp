@@ -1,6 +1,7 @@
 // Provisioning on a host's VPS agent: the three registration operations
 // against the demo agent, with its answers switched per case.
 #include "support/connection_fixture.h"
+#include "support/suite_main.h"
 
 using testing_support::await;
 using testing_support::ConnectionFixture;
@@ -171,5 +172,5 @@ private:
     ConnectionFixture m_fx{kAgent};
 };
 
-QTEST_GUILESS_MAIN(TestAgent)
+BRONTAVIA_GUILESS_TEST_MAIN(TestAgent)
 #include "tst_agent.moc"

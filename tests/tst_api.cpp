@@ -9,6 +9,7 @@
 #include "dev_service.h"
 #include "support/await.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,5 +228,5 @@ private:
     std::unique_ptr<Store> m_store;
 };
 
-QTEST_GUILESS_MAIN(TestApi)
+BRONTAVIA_GUILESS_TEST_MAIN(TestApi)
 #include "tst_api.moc"

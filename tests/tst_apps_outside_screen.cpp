@@ -10,6 +10,7 @@
 #include "support/stand_in_tunnel_service.h"
 #include "ui/screens/apps_outside_vpn_screen.h"
 #include "ui/widgets/toggle_switch.h"
+#include "support/suite_main.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,5 +191,5 @@ private:
     std::unique_ptr<StandInTunnelService> m_service;
 };
 
-QTEST_MAIN(TestAppsOutsideScreen)
+BRONTAVIA_TEST_MAIN(TestAppsOutsideScreen)
 #include "tst_apps_outside_screen.moc"

@@ -8,6 +8,7 @@
 #include "dev_service.h"
 #include "support/await.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -300,5 +301,5 @@ private:
     std::unique_ptr<Vpncontroller> m_vpn;
 };
 
-QTEST_GUILESS_MAIN(TestCatalogue)
+BRONTAVIA_GUILESS_TEST_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"

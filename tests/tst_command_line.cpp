@@ -6,6 +6,7 @@
 #include "core/detached.h"
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
+#include "support/suite_main.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -392,12 +393,14 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     TestCommandLine test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 
 #include "tst_command_line.moc"

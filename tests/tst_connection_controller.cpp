@@ -6,6 +6,7 @@
 #include "core/notifications.h"
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
+#include "support/suite_main.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -946,5 +947,5 @@ private:
     QList<Snack> m_snacks;
 };
 
-QTEST_GUILESS_MAIN(TestConnectionController)
+BRONTAVIA_GUILESS_TEST_MAIN(TestConnectionController)
 #include "tst_connection_controller.moc"

@@ -1,6 +1,7 @@
 // The developer log: secrets never reach a sink, and the file stays bounded.
 #include "core/devlog.h"
 #include "core/redact.h"
+#include "support/suite_main.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -183,5 +184,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevlog)
+BRONTAVIA_GUILESS_TEST_MAIN(TestDevlog)
 #include "tst_devlog.moc"

@@ -10,6 +10,7 @@
 #include "ui/widgets/image_loader.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/picture_decoder.h"
+#include "support/suite_main.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -329,5 +330,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostileAnswers)
+BRONTAVIA_TEST_MAIN(TestHostileAnswers)
 #include "tst_hostile_answers.moc"

@@ -5,6 +5,7 @@
 #include "demo_data.h"
 #include "models/server_model.h"
 #include "models/title_model.h"
+#include "support/suite_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -240,5 +241,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestJsonRecords)
+BRONTAVIA_GUILESS_TEST_MAIN(TestJsonRecords)
 #include "tst_json_records.moc"

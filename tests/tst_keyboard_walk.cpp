@@ -9,6 +9,7 @@
 #include "ui/screens/settings_dialogs.h"
 #include "ui/theme.h"
 #include "ui/widgets/modal_overlay.h"
+#include "support/suite_main.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -341,11 +342,13 @@ private:
     ScreenFixture f;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestKeyboardWalk test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_keyboard_walk.moc"

@@ -6,6 +6,7 @@
 #include "core/keychain_vault.h"
 #include "core/store.h"
 #include "support/await.h"
+#include "support/suite_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -94,7 +95,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QStringList args;
     for (int i = 0; i < argc; ++i) {
@@ -107,4 +108,6 @@ int main(int argc, char *argv[])
     TestKeychainStore test;
     return QTest::qExec(&test, args);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_keychain_store.moc"

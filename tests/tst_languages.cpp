@@ -14,6 +14,7 @@
 #include "ui/tray/tray_model.h"
 #include "ui/widgets/modal_overlay.h"
 #include "ui/widgets/settings_tile.h"
+#include "support/suite_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,5 +244,5 @@ private:
     ScreenFixture f;
 };
 
-QTEST_MAIN(TestLanguages)
+BRONTAVIA_TEST_MAIN(TestLanguages)
 #include "tst_languages.moc"

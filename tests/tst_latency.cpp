@@ -9,6 +9,7 @@
 #include "support/fake_engines.h"
 #include "support/files.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -177,5 +178,5 @@ private:
     std::unique_ptr<Vpncontroller> m_vpn;
 };
 
-QTEST_GUILESS_MAIN(TestLatency)
+BRONTAVIA_GUILESS_TEST_MAIN(TestLatency)
 #include "tst_latency.moc"

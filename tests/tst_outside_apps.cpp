@@ -9,6 +9,7 @@
 #include "service/linux/outside_apps.h"
 #include "service/what_passes.h"
 #include "tunnel_protocol/tunnel_request.h"
+#include "support/suite_main.h"
 
 #include <QTest>
 
@@ -224,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOutsideApps)
+BRONTAVIA_GUILESS_TEST_MAIN(TestOutsideApps)
 #include "tst_outside_apps.moc"

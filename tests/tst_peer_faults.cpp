@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/memory_vault.h"
 #include "support/recording_navigator.h"
+#include "support/suite_main.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -385,5 +386,5 @@ private:
     Fixture m_fx;
 };
 
-QTEST_GUILESS_MAIN(TestPeerFaults)
+BRONTAVIA_GUILESS_TEST_MAIN(TestPeerFaults)
 #include "tst_peer_faults.moc"

@@ -3,6 +3,7 @@
 // resumes exactly once and nothing reaches it afterwards.
 #include "api/reply_finished.h"
 #include "support/await.h"
+#include "support/suite_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -110,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReplyWait)
+BRONTAVIA_GUILESS_TEST_MAIN(TestReplyWait)
 #include "tst_reply_wait.moc"

@@ -10,6 +10,7 @@
 #include "service/windows/signature_rules.h"
 #include "service/windows/trust_rules.h"
 #include "service/windows/caller_turns.h"
+#include "support/suite_main.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -703,5 +704,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServiceRules)
+BRONTAVIA_GUILESS_TEST_MAIN(TestServiceRules)
 #include "tst_service_rules.moc"

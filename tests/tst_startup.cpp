@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "support/await.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -175,7 +176,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     devlog::setEchoToStderr(false);
@@ -183,4 +184,6 @@ int main(int argc, char *argv[])
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_startup.moc"

@@ -4,6 +4,7 @@
 #include "core/store.h"
 #include "support/await.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -307,5 +308,5 @@ private:
     std::shared_ptr<MemoryVault> m_vault;
 };
 
-QTEST_GUILESS_MAIN(TestStore)
+BRONTAVIA_GUILESS_TEST_MAIN(TestStore)
 #include "tst_store.moc"

@@ -1,6 +1,7 @@
 // A process killed at any moment while saving (SIGKILL, TerminateProcess) leaves a store
 // that reads back whole and holds at least the last acknowledged state.
 #include "core/json.h"
+#include "support/suite_main.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -98,5 +99,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStoreCrash)
+BRONTAVIA_GUILESS_TEST_MAIN(TestStoreCrash)
 #include "tst_store_crash.moc"

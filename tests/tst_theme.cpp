@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 #include "support/look_check.h"
 #include "ui/widgets/custom_textfield.h"
+#include "support/suite_main.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -178,11 +179,13 @@ private:
     }
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestTheme test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_theme.moc"

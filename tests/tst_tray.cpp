@@ -17,6 +17,7 @@
 #include "ui/tray/system_tray.h"
 #include "ui/tray/tray_icons.h"
 #include "ui/tray/tray_model.h"
+#include "support/suite_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -508,11 +509,13 @@ private:
     std::unique_ptr<SystemTray> m_tray;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     TestTray test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 
 #include "tst_tray.moc"

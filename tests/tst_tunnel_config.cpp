@@ -23,6 +23,7 @@
 #include "support/await.h"
 #include "support/files.h"
 #include "support/stand_in_tunnel_service.h"
+#include "support/suite_main.h"
 #include "tunnel_protocol/tunnel_request.h"
 
 #include <QDir>
@@ -834,5 +835,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelConfig)
+BRONTAVIA_GUILESS_TEST_MAIN(TestTunnelConfig)
 #include "tst_tunnel_config.moc"

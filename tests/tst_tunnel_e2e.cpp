@@ -22,6 +22,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/power_button.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -537,11 +538,13 @@ private:
     std::unique_ptr<AuthController> m_auth;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestTunnelE2e test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_tunnel_e2e.moc"

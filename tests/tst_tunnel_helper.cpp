@@ -18,6 +18,7 @@
 #include "support/test_cgroups.h"
 #include "support/tunnel_lab.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -1613,11 +1614,13 @@ private:
     Vpncontroller *m_vpn = nullptr;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     TestTunnelHelper test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 
 #include "tst_tunnel_helper.moc"

@@ -6,6 +6,7 @@
 // firewall or WireGuard can do; the lab and the Wine service check prove each
 // real host against its system.
 #include "service/tunnel_policy.h"
+#include "support/suite_main.h"
 
 #include <QTest>
 
@@ -803,5 +804,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelPolicy)
+BRONTAVIA_GUILESS_TEST_MAIN(TestTunnelPolicy)
 #include "tst_tunnel_policy.moc"

@@ -12,6 +12,7 @@
 #include "ui/widgets/custom_textfield.h"
 #include "ui/widgets/server_image.h"
 #include "ui/widgets/spinner.h"
+#include "support/suite_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -294,11 +295,13 @@ private:
     ScreenFixture f;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestUiAccount test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_ui_account.moc"

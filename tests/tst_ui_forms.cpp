@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/custom_button.h"
 #include "ui/widgets/modal_overlay.h"
+#include "support/suite_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -387,11 +388,13 @@ private:
     ScreenFixture f;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestUiForms test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_ui_forms.moc"

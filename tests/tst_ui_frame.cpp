@@ -10,6 +10,7 @@
 #include "ui/widgets/percentage_progress_bar.h"
 #include "ui/widgets/wordmark.h"
 #include "support/memory_vault.h"
+#include "support/suite_main.h"
 
 #include <QApplication>
 #include <QAccessible>
@@ -323,11 +324,13 @@ private:
     } f;
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestUiFrame test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_ui_frame.moc"

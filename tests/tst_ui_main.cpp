@@ -19,6 +19,7 @@
 #include "ui/widgets/power_button.h"
 #include "ui/widgets/server_item_delegate.h"
 #include "ui/widgets/settings_tile.h"
+#include "support/suite_main.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -1022,11 +1023,13 @@ private:
     QImage unframed; // the widget under test, as it looks without a focus frame
 };
 
-int main(int argc, char *argv[])
+static int runSuite(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     theme::apply(app);
     TestUiMain test;
     return QTest::qExec(&test, argc, argv);
 }
+
+BRONTAVIA_SUITE_MAIN(runSuite)
 #include "tst_ui_main.moc"

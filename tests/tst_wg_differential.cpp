@@ -7,6 +7,7 @@
 // or glob in wg-quick's shell, or when the client refuses what wg takes
 // without the row saying why that is on purpose. Needs root.
 #include "tunnel_protocol/wireguard_config.h"
+#include "support/suite_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,5 +295,5 @@ private:
     QString m_etc;
 };
 
-QTEST_GUILESS_MAIN(TestWgDifferential)
+BRONTAVIA_GUILESS_TEST_MAIN(TestWgDifferential)
 #include "tst_wg_differential.moc"

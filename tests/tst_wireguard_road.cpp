@@ -6,6 +6,7 @@
 #include "support/catalogue_builder.h"
 #include "support/connection_fixture.h"
 #include "tunnel_protocol/tunnel_request.h"
+#include "support/suite_main.h"
 
 using namespace testing_support;
 
@@ -309,5 +310,5 @@ private:
     ConnectionFixture m_fx{kAgent};
 };
 
-QTEST_GUILESS_MAIN(TestWireguardRoad)
+BRONTAVIA_GUILESS_TEST_MAIN(TestWireguardRoad)
 #include "tst_wireguard_road.moc"

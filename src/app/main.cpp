@@ -11,6 +11,7 @@
 #include "core/controller_registry.h"
 #include "core/devlog.h"
 #include "core/login_start.h"
+#include "core/process_end.h"
 #include "core/store.h"
 #include "ui/theme.h"
 
@@ -35,7 +36,9 @@ void speakToTheConsole()
 } // namespace
 #endif
 
-int main(int argc, char *argv[])
+namespace {
+
+int runClient(int argc, char *argv[])
 {
     // Answered before anything needs a display.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -92,4 +95,11 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     ControllerRegistry::instance().clear();
     return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return processend::finish(runClient(argc, argv));
 }

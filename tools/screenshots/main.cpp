@@ -22,6 +22,7 @@
 #include "core/credential_vault.h"
 #include "core/devlog.h"
 #include "core/notifications.h"
+#include "core/process_end.h"
 #include "core/store.h"
 #include "core/store_keys.h"
 #include "dev_service.h"
@@ -213,9 +214,7 @@ private:
     int m_faults = 0;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+int drawEveryScreen(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -519,4 +518,11 @@ int main(int argc, char *argv[])
     // Every shot above was taken: a screen that never came stops the run.
     const int kShots = AppsOutsideVpn::availableHere() ? 24 : 23;
     return shots.count() == kShots && trayWritten && toastWritten && menuWritten && statesShown && shots.faults() == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return processend::finish(drawEveryScreen(argc, argv));
 }

@@ -3,12 +3,15 @@
 // typed (.COM comes before .EXE): the console waits for it and sees its
 // output and its exit code. Anything but a command starts the window.
 #include "app/command_line/command_line.h"
+#include "core/process_end.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
-int main(int argc, char *argv[])
+namespace {
+
+int runConsole(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("Brontavia"));
     QCoreApplication app(argc, argv);
@@ -17,4 +20,11 @@ int main(int argc, char *argv[])
     if (commandline::isCommand(arguments))
         return commandline::run(arguments, window);
     return QProcess::startDetached(window, arguments) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return processend::finish(runConsole(argc, argv));
 }

@@ -12,6 +12,7 @@
 #include "service/windows/service_install.h"
 #include "service/windows/windows_host.h"
 #include "service/tunnel_policy.h"
+#include "core/process_end.h"
 #include "tunnel_protocol/windows/wireguard_services.h"
 
 #include <windows.h>
@@ -212,9 +213,7 @@ void WINAPI serviceMain(DWORD, wchar_t **)
     report(SERVICE_STOPPED);
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t **argv)
+int runService(int argc, wchar_t **argv)
 {
     const std::wstring option = argc == 2 ? argv[1] : L"";
     if (option == L"/install")
@@ -231,4 +230,13 @@ int wmain(int argc, wchar_t **argv)
     std::fprintf(stderr, "brontavia-service runs as the Windows service BrontaviaTunnel.\n"
                          "usage: brontavia-service /install | /uninstall | /verify (as an administrator)\n");
     return 2;
+}
+
+} // namespace
+
+// Abandoned workers may still hold the runtime's locks when the service
+// ends: it ends without the DLLs' unloading pass (core/process_end.h).
+int wmain(int argc, wchar_t **argv)
+{
+    return processend::finish(runService(argc, argv));
 }
