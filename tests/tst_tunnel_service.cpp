@@ -28,7 +28,9 @@
 #include "engines/windows/wireguard_windows_tunnel.h"
 #include "support/await.h"
 #include "support/files.h"
+#include "support/suite_main.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +40,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -156,6 +159,19 @@ bool underWine()
 bool inside()
 {
     return qgetenv("BRONTAVIA_SERVICE_CHECK") == "inside";
+}
+
+// As the client does, a caller that finds every instance of the pipe
+// taken for a moment (the service is making the next one) tries again.
+wintunnel::OpenedPipe openWhenFree()
+{
+    QDeadlineTimer limit(5000);
+    auto pipe = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
+    while (pipe.outcome == wintunnel::PipeOutcome::busy && !limit.hasExpired()) {
+        QThread::msleep(50);
+        pipe = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
+    }
+    return pipe;
 }
 
 } // namespace
@@ -392,7 +408,7 @@ private slots:
         });
         const auto openIdle = [&](int count) {
             for (int i = 0; i < count; ++i) {
-                const auto pipe = wintunnel::openServicePipe(wintunnel::kServicePipe, wintunnel::kServiceName);
+                const auto pipe = openWhenFree();
                 QCOMPARE(pipe.outcome, wintunnel::PipeOutcome::opened);
                 idle.push_back(pipe.handle);
             }
@@ -596,5 +612,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelService)
+BRONTAVIA_GUILESS_TEST_MAIN(TestTunnelService)
 #include "tst_tunnel_service.moc"
