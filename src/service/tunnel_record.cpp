@@ -43,6 +43,22 @@ std::string markText(const TunnelTraffic &traffic, const std::string &prefix)
     return text;
 }
 
+// Calls read(key, value) for each "key=value" line of a record's text; a
+// line without "=" is skipped, and a Windows line end is taken too.
+template <typename Read>
+void forEachLine(const std::string &text, Read read)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            read(line.substr(0, equals), line.substr(equals + 1));
+    }
+}
+
 } // namespace
 
 std::vector<AddressPort> readAddressList(const std::string &text)
@@ -70,16 +86,7 @@ TunnelRecord readTunnelRecord(const std::string &text)
     bool guarded = false;
     bool guardLines = false;
     Rules guard;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
+    forEachLine(text, [&](const std::string &key, const std::string &value) {
         if (key == "owner")
             record.owner = Account::read(value);
         else if (key == "index")
@@ -98,7 +105,7 @@ TunnelRecord readTunnelRecord(const std::string &text)
             guardLines = readMark(key, value, "guard-", guard.traffic) || guardLines;
         else
             readMark(key, value, "", record.traffic);
-    }
+    });
     if (guarded) {
         // An earlier version wrote "guard=on" alone: the rules then were the
         // tunnel's, for its endpoints.
@@ -134,16 +141,7 @@ std::string tunnelRecordText(const TunnelRecord &record)
 Intents readIntents(const std::string &text)
 {
     Intents intents;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
+    forEachLine(text, [&](const std::string &key, const std::string &value) {
         if (key == "lockdown")
             intents.lockdown = value == "on";
         else if (key == "lockdown-owner")
@@ -154,7 +152,7 @@ Intents readIntents(const std::string &text)
             intents.localNetworkOwner = Account::read(value);
         else if (key == "hosts")
             intents.hosts = readAddressList(value);
-    }
+    });
     if (intents.hosts.size() > tunnel::kMaxHosts)
         intents.hosts.resize(tunnel::kMaxHosts);
     return intents;

@@ -61,11 +61,6 @@ bool stampOf(const std::wstring &program, Stamp *stamp)
 
 } // namespace
 
-bool underWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 Result<Trusted, std::string> check(const std::wstring &program)
 {
     const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
@@ -85,7 +80,7 @@ Result<Trusted, std::string> check(const std::wstring &program)
     // Wine's WinVerifyTrust finds a missing or broken signature, but takes
     // any certificate for a trusted one, a self-made CA's included: there a
     // signature that verifies says nothing about who signed.
-    if (underWine()) {
+    if (filesecurity::underWine()) {
         trusted.signatureChecked = false;
         trusted.note = "Wine cannot tell who signed " + what;
     }

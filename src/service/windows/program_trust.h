@@ -20,7 +20,4 @@ struct Trusted {
 
 Result<Trusted, std::string> check(const std::wstring &program);
 
-// Whether this runs under Wine, which exports wine_get_version from ntdll.
-bool underWine();
-
 } // namespace programtrust
