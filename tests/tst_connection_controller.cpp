@@ -323,6 +323,19 @@ private slots:
         QVERIFY(m_fx.log().contains("Disconnecting VPN before changing server"));
     }
 
+    // The controller goes while a change's write waits for the store's save
+    // (the end of the program); the store closing then releases that write,
+    // and the change ends there instead of going on in a controller that is
+    // no more.
+    void aChangeOutlivedByItsControllerEnds()
+    {
+        auto change = m_fx.vpn->changeCountry(1);
+        QVERIFY(!change.isReady());
+        m_fx.vpn.reset();
+        m_fx.store.reset();
+        QVERIFY(change.isReady());
+    }
+
     // A slow disconnect is waited for, however long it takes: the user ends
     // at the new place, not disconnected.
     void changeCountryWithASlowDisconnect()

@@ -12,6 +12,8 @@
 #include "core/store_keys.h"
 #include "core/user_messages.h"
 
+#include <QPointer>
+
 using usermessage::show;
 
 namespace {
@@ -180,13 +182,17 @@ QCoro::Task<void> AuthController::keepSession(Json reply, QString password)
     const Json storedPassword = toStd(password);
     const Json social = "false";
     const Json logged = true;
-    co_await m_store.write(QString(keys::token), token);
-    co_await m_store.write(QString(keys::name), name);
-    co_await m_store.write(QString(keys::email), email);
-    co_await m_store.write(QString(keys::role), role);
-    co_await m_store.write(QString(keys::password), storedPassword);
-    co_await m_store.write(QString(keys::social), social);
-    co_await m_store.write(QString(keys::logged), logged);
+    const std::pair<QLatin1StringView, const Json &> values[] = {
+        {keys::token, token}, {keys::name, name},     {keys::email, email},  {keys::role, role},
+        {keys::password, storedPassword}, {keys::social, social}, {keys::logged, logged}};
+    // A controller gone meanwhile (a store that closes releases the writes
+    // waiting for it) writes no more.
+    QPointer<AuthController> self(this);
+    for (const auto &[key, value] : values) {
+        co_await m_store.write(QString(key), value);
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<void> AuthController::postLoginFetch()
@@ -202,15 +208,18 @@ QCoro::Task<void> AuthController::postLoginFetch()
 
 QCoro::Task<void> AuthController::cleanStore()
 {
+    QPointer<AuthController> self(this);
     co_await m_store.open();
+    if (!self)
+        co_return;
     // The consent and the language belong to this computer's user, not to
     // the account: they stay.
     const bool consent = jsonread::flag(m_store.read(QString(keys::userConsent)));
     const Json language = m_store.read(QString(keys::language));
     co_await m_store.erase();
-    if (consent)
+    if (consent && self)
         co_await m_store.write(QString(keys::userConsent), true);
-    if (language.is_string())
+    if (language.is_string() && self)
         co_await m_store.write(QString(keys::language), language);
 }
 

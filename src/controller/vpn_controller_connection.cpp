@@ -33,11 +33,15 @@ QCoro::Task<void> Vpncontroller::changeCountry(int index)
     const int previousSubLocation = m_selectedSubServerIndex;
     setSelectedSubServerIndex(0);
     setSelectedServerIndex(index);
-    co_await m_store.write(QString(keys::selectedServer), index);
-    co_await m_store.write(QString(keys::selectedSubServer), 0);
-    // The wait outlives nothing else: a controller gone meanwhile (the end
-    // of the process) ends the change here.
+    // A controller gone meanwhile (the end of the process; a store that
+    // closes releases the writes waiting for it) ends the change there.
     QPointer<Vpncontroller> self(this);
+    co_await m_store.write(QString(keys::selectedServer), index);
+    if (!self)
+        co_return;
+    co_await m_store.write(QString(keys::selectedSubServer), 0);
+    if (!self)
+        co_return;
     co_await QCoro::sleepFor(700ms);
     if (!self)
         co_return;
@@ -71,8 +75,10 @@ QCoro::Task<void> Vpncontroller::keepShowingTheTunnelsPlace(int wanted, int prev
     usermessage::show(usermessage::changeUnreachable(nameOf(wanted), nameOf(previousLocation)));
     setSelectedServerIndex(previousLocation);
     setSelectedSubServerIndex(previousSubLocation);
+    QPointer<Vpncontroller> self(this);
     co_await m_store.write(QString(keys::selectedServer), previousLocation);
-    co_await m_store.write(QString(keys::selectedSubServer), previousSubLocation);
+    if (self)
+        co_await m_store.write(QString(keys::selectedSubServer), previousSubLocation);
 }
 
 void Vpncontroller::chooseLocation(qint64 id)
