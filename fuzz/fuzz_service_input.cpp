@@ -1,9 +1,11 @@
 // Everything the tunnel service reads from a caller or from the programs it
-// runs, from the same bytes: a request's frame and payload, `wg show` dump
+// runs, from the same bytes: a request's frame and payload, a DNS answer to
+// its own lookups, `wg show` dump
 // and latest-handshakes output, its own record, what `ip -json link` and
 // `ip -json rule` print, and /proc's stat and status records. None may crash; what reads back must
 // read back the same when written again.
 #include "service/caller.h"
+#include "service/dns_message.h"
 #include "service/handshake.h"
 #include "service/linux/caller_admission.h"
 #include "service/linux/netlink_link.h"
@@ -33,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     (void)tunnel::readPipePayload(text);
     (void)tunnel::readPipeReply(text);
+
+    // A resolver's answer, to the question whose id it carries.
+    if (size >= 2) {
+        const auto id = std::uint16_t((data[0] << 8) | data[1]);
+        (void)dnsmessage::addresses(data, size, id, dnsmessage::kTypeA);
+        (void)dnsmessage::addresses(data, size, id, dnsmessage::kTypeAaaa);
+    }
 
     // What wg prints.
     (void)killswitch::parseWgDump(text);

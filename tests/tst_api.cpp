@@ -1,6 +1,7 @@
 // The service API layer against the demo service: addresses, headers and
 // bodies of the endpoint index, the bearer read at call time, time-outs
 // with their texts, and answers that are not JSON.
+#include "api/pinned_hosts.h"
 #include "api/service_api.h"
 #include "api/urls.h"
 #include "core/build_settings.h"
@@ -11,7 +12,13 @@
 #include "support/memory_vault.h"
 #include "support/suite_main.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -103,6 +110,89 @@ private slots:
             QCOMPARE(seen.headers.value("accept"), QByteArray("application/json"));
         QCOMPARE(seen.headers.contains("cookie"), false);
     }
+
+    // Blocked, the window reaches a pinned host at the address the service
+    // found for it: the request goes there and still names the host.
+    void pinnedHostsAreReachedAtTheirAddress()
+    {
+        const QUrl base(m_service.baseUrl());
+        pinnedhosts::set({{QStringLiteral("API.brontavia.test"), {base.host(), QStringLiteral("192.0.2.9")}}});
+        const auto unpin = qScopeGuard([] { pinnedhosts::set({}); });
+        HttpClient client;
+        HttpRequest request;
+        request.url = QStringLiteral("http://api.brontavia.test:%1/v1/options").arg(base.port());
+        request.timeout = std::chrono::seconds(10);
+        const auto answer = await(client.send(request));
+        QVERIFY(answer && answer->received);
+        const DevRequest &seen = m_service.requests().last();
+        QCOMPARE(seen.path, QByteArray("/v1/options"));
+        QCOMPARE(seen.headers.value("host"), QStringLiteral("api.brontavia.test:%1").arg(base.port()).toUtf8());
+    }
+
+#ifndef Q_OS_WIN
+    // Over TLS, the certificate is checked against the host's name, not the
+    // address the request went to: a certificate for that name passes, one
+    // for another name does not.
+    void pinnedHostsKeepTheirNameForTls_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("answered");
+        QTest::addRow("the certificate's name") << "api.brontavia.test" << true;
+        QTest::addRow("another name") << "ip.brontavia.test" << false;
+    }
+    void pinnedHostsKeepTheirNameForTls()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, answered);
+        QTemporaryDir dir;
+        const QString keyPath = dir.filePath("key.pem");
+        const QString certificatePath = dir.filePath("certificate.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                                  "-subj", "/CN=api.brontavia.test", "-addext", "subjectAltName=DNS:api.brontavia.test",
+                                  "-days", "2", "-keyout", keyPath, "-out", certificatePath});
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+        QFile certificateFile(certificatePath);
+        QFile keyFile(keyPath);
+        QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Ec, QSsl::Pem);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+
+        QSslServer server;
+        QSslConfiguration served = QSslConfiguration::defaultConfiguration();
+        served.setLocalCertificate(certificate);
+        served.setPrivateKey(key);
+        server.setSslConfiguration(served);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QIODevice::readyRead, socket, [socket] {
+                if (socket->readAll().contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+            });
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        });
+
+        // The made-up certificate is trusted as a CA for this test alone.
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        pinnedhosts::set({{host, {QStringLiteral("127.0.0.1")}}});
+        const auto restore = qScopeGuard([&before] {
+            pinnedhosts::set({});
+            QSslConfiguration::setDefaultConfiguration(before);
+        });
+        HttpClient client;
+        HttpRequest request;
+        request.url = QStringLiteral("https://%1:%2/v1/options").arg(host).arg(server.serverPort());
+        request.timeout = std::chrono::seconds(10);
+        const auto answer = await(client.send(request));
+        QVERIFY(answer);
+        QCOMPARE(answer->received && answer->status == 200, answered);
+    }
+#endif
 
     void bearerIsReadAtCallTime()
     {

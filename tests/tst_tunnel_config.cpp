@@ -724,6 +724,41 @@ private slots:
         QVERIFY(without && !without->killSwitchAvailable && !without->killSwitch);
     }
 
+    // The addresses the service found for the build's names, as the window
+    // reads them: only host names with address literals, each list once.
+    void serviceHostsInTheStatus_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected"); // "name=address,address;..." in name order
+        tunnel::Protection both;
+        both.alwaysRequireVpn = true;
+        both.blocking = true;
+        both.serviceHosts = {{"api.brontavia.test", "192.0.2.7"}, {"ip.brontavia.test", "198.51.100.9"},
+                             {"api.brontavia.test", "2001:db8::7"}, {"bad name\"", "192.0.2.8"},
+                             {"ip.brontavia.test", "not-an-address"}};
+        QTest::addRow("as the service writes them")
+            << QByteArray::fromStdString(tunnel::statusLine(tunnel::Link::absent, false, false, std::nullopt, true, both))
+            << "api.brontavia.test=192.0.2.7,2001:db8::7;ip.brontavia.test=198.51.100.9";
+        QTest::addRow("what is not a name or an address is left out")
+            << QByteArray(R"({"interface":"absent","kept":false,"killSwitch":false,"serviceHosts":)"
+                          R"({"a b":["192.0.2.1"],"ok.test":["x",7,"10.0.0.1"],"none.test":[],"list.test":"10.0.0.2"}})")
+            << "ok.test=10.0.0.1";
+        QTest::addRow("not an object") << QByteArray(R"({"interface":"absent","serviceHosts":["api.test"]})") << "";
+    }
+    void serviceHostsInTheStatus()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        const std::optional<TunnelStatus> status = readTunnelStatus(line);
+        QVERIFY(status);
+        QStringList names = status->protection.serviceHosts.keys();
+        names.sort();
+        QStringList seen;
+        for (const QString &name : names)
+            seen << name + u'=' + status->protection.serviceHosts.value(name).join(u',');
+        QCOMPARE(seen.join(u';'), expected);
+    }
+
 #ifndef Q_OS_WIN
     // The tunnel's traffic as /proc/net/dev lists it, unprivileged.
     void tunnelTrafficFromProcNetDev_data()

@@ -193,7 +193,13 @@ public:
         return {};
     }
     std::vector<std::string> localPrefixes(const std::string &) override { return prefixes; }
-    std::vector<tunnel::AddressPort> serviceAddresses() override { return {{"203.0.113.5", false, 443}}; }
+    // The build names the service API's host; each look is a DNS question.
+    std::vector<service::ServiceAddress> serviceAddresses() override
+    {
+        ++lookups;
+        return {{{"203.0.113.5", false, 443}, "api.brontavia.test"}};
+    }
+    int lookups = 0;
     std::optional<std::string> intents;
     std::vector<std::string> prefixes{"192.168.1.0/24", "fe80::/64"};
 
@@ -739,9 +745,15 @@ private slots:
                  R"({"interface":"absent","kept":false,"killSwitch":false})");
         QVERIFY(ask({"lockdown", "on"}).done());
         QVERIFY(ask({"local-network", "on"}).done());
-        QCOMPARE(QString::fromStdString(ask({"status"}).text),
-                 R"({"interface":"absent","kept":false,"killSwitch":false,"blocking":true,)"
-                 R"("alwaysRequireVpn":true,"localNetwork":true,"allowedLocal":["192.168.1.0/24","fe80::/64"]})");
+        const int looked = host.lookups;
+        // The addresses the service found for the build's names, which the
+        // window's own lookups cannot reach now; a status asks no DNS.
+        const QString blocked = R"({"interface":"absent","kept":false,"killSwitch":false,"blocking":true,)"
+                                R"("alwaysRequireVpn":true,"localNetwork":true,"allowedLocal":["192.168.1.0/24","fe80::/64"],)"
+                                R"("serviceHosts":{"api.brontavia.test":["203.0.113.5"]}})";
+        QCOMPARE(QString::fromStdString(ask({"status"}).text), blocked);
+        QCOMPARE(QString::fromStdString(ask({"status"}).text), blocked);
+        QCOMPARE(host.lookups, looked);
         // The links change: the watcher's look makes the rules follow them.
         host.prefixes = {"10.5.0.0/16"};
         const auto followed = policy.keepKillSwitch(kName);
@@ -759,6 +771,9 @@ private slots:
         host.installed.reset();
         QVERIFY(again.keepKillSwitch(kName));
         QCOMPARE(rulesIn(host), "services 203.0.113.5:443 with lookups; local 10.5.0.0/16");
+        // Off, the window looks its names up itself again.
+        QVERIFY(ask({"lockdown", "off"}).done());
+        QVERIFY(!QString::fromStdString(ask({"status"}).text).contains("serviceHosts"));
     }
 
     // The settings as kept read back; hosts are bounded and strict.

@@ -1,5 +1,7 @@
 #include "api/http_client.h"
 
+#include "api/pinned_hosts.h"
+
 #include "core/build_settings.h"
 
 #include "api/reply_finished.h"
@@ -79,6 +81,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         req.setRawHeader(name, value);
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    pinnedhosts::apply(req);
 
     QPointer<QNetworkReply> reply = m_nam->sendCustomRequest(req, request.method, request.body);
     bool tooLarge = false;

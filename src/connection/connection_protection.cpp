@@ -2,6 +2,8 @@
 // tunnel service keeps beside the tunnel, and whether its rules block.
 #include "connection/connection.h"
 
+#include "api/pinned_hosts.h"
+
 #include "core/devlog.h"
 #include "core/observable.h"
 
@@ -15,6 +17,9 @@ void Connection::setProtection(const TunnelProtection &protection)
         devlog::write(lcConnection(), protection.blocking ? QStringLiteral("Blocked: no tunnel is up")
                                                           : QStringLiteral("No longer blocked"));
     m_protection = protection;
+    // Blocked, the window's own name lookups go nowhere: the build's hosts
+    // are reached where the service found them. Otherwise by name again.
+    pinnedhosts::set(protection.blocking ? protection.serviceHosts : QHash<QString, QStringList>());
     emit protectionChanged();
 }
 

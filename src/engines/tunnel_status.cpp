@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/json_read.h"
+#include "tunnel_protocol/strict_values.h"
 
 #include <QString>
 
@@ -26,6 +27,21 @@ std::optional<TunnelStatus> readTunnelStatus(const QByteArray &printed)
         for (const Json &prefix : (*answer)["allowedLocal"])
             if (prefix.is_string() && status.protection.allowedLocal.size() < 64)
                 status.protection.allowedLocal << QString::fromStdString(prefix.get<std::string>());
+    }
+    if (answer->contains("serviceHosts") && (*answer)["serviceHosts"].is_object()) {
+        for (const auto &[name, addresses] : (*answer)["serviceHosts"].items()) {
+            const QString host = QString::fromStdString(name);
+            if (!strict::isHostName(host) || !addresses.is_array() || status.protection.serviceHosts.size() >= 8)
+                continue;
+            QStringList found;
+            for (const Json &address : addresses) {
+                const QString text = address.is_string() ? QString::fromStdString(address.get<std::string>()) : QString();
+                if ((strict::isIpv4(text) || strict::isIpv6(text)) && found.size() < 8)
+                    found << text;
+            }
+            if (!found.isEmpty())
+                status.protection.serviceHosts.insert(host, found);
+        }
     }
     if (answer->contains("handshakeAge")) {
         const Json &age = (*answer)["handshakeAge"];

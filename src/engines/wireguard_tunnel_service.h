@@ -5,6 +5,7 @@
 #include "tunnel_protocol/wireguard_config.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,9 @@ struct TunnelProtection {
     bool localNetwork = false;
     bool blocking = false;
     QStringList allowedLocal;
+    // Under "Always require VPN": the addresses the service found for the
+    // service API's and the IP lookup's host names.
+    QHash<QString, QStringList> serviceHosts;
     bool operator==(const TunnelProtection &) const = default;
 };
 enum class ProtectionSetting { alwaysRequireVpn, localNetwork };

@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "service/problem.h"
+#include "service/service_urls.h"
 #include "service/tunnel_record.h"
 #include "tunnel_protocol/tunnel_request.h"
 
@@ -18,6 +19,8 @@
 //
 // A host decides nothing: it does what it is told and says what it finds.
 namespace service {
+
+using ServiceAddress = serviceurls::Address;
 
 class Host
 {
@@ -108,7 +111,7 @@ public:
     // The service API's and the public-IP lookup's addresses and ports, the
     // names looked up by the service's own socket; nothing when none
     // resolves now.
-    virtual std::vector<AddressPort> serviceAddresses() { return {}; }
+    virtual std::vector<ServiceAddress> serviceAddresses() { return {}; }
 };
 
 } // namespace service

@@ -2,6 +2,7 @@
 
 #include "build_settings_values.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace serviceurls {
@@ -61,6 +62,31 @@ std::string literalText(const HostPort &where)
 std::vector<std::string> builtIn()
 {
     return {BRONTAVIA_SERVICE_BASE_URL_VALUE, BRONTAVIA_PUBLIC_IP_URL_VALUE};
+}
+
+std::vector<Address> addressesOf(const std::vector<std::string> &urls,
+                                 const std::function<std::vector<std::string>(const std::string &)> &lookup)
+{
+    std::vector<Address> found;
+    for (const std::string &url : urls) {
+        const std::optional<HostPort> where = hostOf(url);
+        if (!where)
+            continue;
+        std::vector<std::string> addresses;
+        std::string name;
+        if (const auto literal = tunnel::parseAddressPort(literalText(*where)))
+            addresses.push_back(literal->address);
+        else
+            addresses = lookup(where->host), name = where->host;
+        for (const std::string &address : addresses) {
+            const Address item{{address, address.find(':') != std::string::npos, where->port}, name};
+            if (std::none_of(found.begin(), found.end(), [&](const Address &known) {
+                    return known.where == item.where && known.name == item.name;
+                }))
+                found.push_back(item);
+        }
+    }
+    return found;
 }
 
 } // namespace serviceurls

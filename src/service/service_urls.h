@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tunnel_protocol/tunnel_request.h"
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,5 +23,16 @@ std::optional<HostPort> hostOf(const std::string &url);
 std::string literalText(const HostPort &where);
 // The service's own build: the service API's and the IP lookup's URLs.
 std::vector<std::string> builtIn();
+
+// An address a URL's host is reached at, and the name the URL gives that
+// host (empty when the URL gives the address itself).
+struct Address {
+    tunnel::AddressPort where;
+    std::string name;
+};
+// Every address of the URLs' hosts, each once: an address as given, a name
+// as lookup(name) finds it.
+std::vector<Address> addressesOf(const std::vector<std::string> &urls,
+                                 const std::function<std::vector<std::string>(const std::string &)> &lookup);
 
 } // namespace serviceurls

@@ -200,7 +200,12 @@ std::optional<Rules> TunnelPolicy::withSettings(const std::string &name, const s
             rules.endpoints = record->endpoints;
             rules.traffic = record->traffic;
         }
-        rules.services = m_host.serviceAddresses();
+        const std::vector<ServiceAddress> services = m_host.serviceAddresses();
+        rememberServiceNames(services);
+        rules.services.clear();
+        for (const ServiceAddress &service : services)
+            if (std::find(rules.services.begin(), rules.services.end(), service.where) == rules.services.end())
+                rules.services.push_back(service.where);
         for (const AddressPort &host : settings.hosts)
             if (std::find(rules.services.begin(), rules.services.end(), host) == rules.services.end())
                 rules.services.push_back(host);
@@ -460,6 +465,10 @@ Reply TunnelPolicy::status(const std::string &name, const Caller &caller)
     // follow the links within moments.
     if (settings.localNetwork && holding)
         protection.allowedLocal = m_host.localPrefixes(name);
+    // Where the service found the build's names when it last made the rules:
+    // the window's own lookups are blocked with everyone's.
+    if (settings.lockdown)
+        protection.serviceHosts = serviceNames();
     return done(tunnel::statusLine(link, kept, guarded, handshake, m_host.firewallAvailable().ok(), protection));
 }
 
@@ -590,6 +599,22 @@ void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)
         m_host.removeRecord(name);
     }
     (void)m_host.clearRules(name);
+}
+
+void TunnelPolicy::rememberServiceNames(const std::vector<ServiceAddress> &services)
+{
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const ServiceAddress &service : services)
+        if (!service.name.empty())
+            named.emplace_back(service.name, service.where.address);
+    const std::lock_guard lock(m_serviceNamesLock);
+    m_serviceNames = std::move(named);
+}
+
+std::vector<std::pair<std::string, std::string>> TunnelPolicy::serviceNames()
+{
+    const std::lock_guard lock(m_serviceNamesLock);
+    return m_serviceNames;
 }
 
 } // namespace service

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -119,8 +120,16 @@ private:
     // The tunnel's own packets, read into the record.
     Done readTraffic(const std::string &name, TunnelRecord &record);
 
+    // The names of the service API's and the IP lookup's hosts, with each
+    // address they had when the rules were last made; read by the status,
+    // which runs beside the commands.
+    void rememberServiceNames(const std::vector<ServiceAddress> &services);
+    std::vector<std::pair<std::string, std::string>> serviceNames();
+
     Host &m_host;
     std::optional<Rules> m_applied; // what this process last put in
+    std::mutex m_serviceNamesLock;
+    std::vector<std::pair<std::string, std::string>> m_serviceNames; // (name, address)
 };
 
 } // namespace service

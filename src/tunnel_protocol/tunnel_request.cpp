@@ -9,6 +9,33 @@
 
 namespace tunnel {
 
+namespace {
+
+// {"name":["address",...],...}, in the order the names first come. Only a
+// host name and an address are written: the text needs no escapes.
+std::string serviceHostsText(const std::vector<std::pair<std::string, std::string>> &hosts)
+{
+    std::vector<std::string> names;
+    for (const auto &[name, address] : hosts)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    std::string text = "{";
+    for (const std::string &name : names) {
+        if (!strict::isHostName(QString::fromStdString(name)))
+            continue;
+        std::string addresses;
+        for (const auto &[named, address] : hosts) {
+            const QString given = QString::fromStdString(address);
+            if (named == name && (strict::isIpv4(given) || strict::isIpv6(given)))
+                addresses += (addresses.empty() ? "\"" : ",\"") + address + "\"";
+        }
+        text += (text.size() > 1 ? ",\"" : "\"") + name + "\":[" + addresses + "]";
+    }
+    return text + "}";
+}
+
+} // namespace
+
 std::string usage()
 {
     return "usage: brontavia-tunnel up [--kill-switch] NAME < config\n"
@@ -212,6 +239,8 @@ std::string statusLine(Link link, bool kept, bool killSwitch, std::optional<Hand
             line += (i ? ",\"" : "\"") + protection.allowedLocal[i] + "\"";
         line += "]";
     }
+    if (!protection.serviceHosts.empty())
+        line += ",\"serviceHosts\":" + serviceHostsText(protection.serviceHosts);
     return line + "}";
 }
 

@@ -147,12 +147,15 @@ struct HandshakeAge {
 // What holds besides the tunnel's own switch. "blocking":true whenever the
 // rules hold with no tunnel up; "alwaysRequireVpn" and "localNetwork" with
 // "allowedLocal" (the prefixes let through, as "10.1.2.0/24") whenever
-// either setting is on.
+// either setting is on; with "Always require VPN", "serviceHosts": each
+// name of the service API's and the IP lookup's hosts with the addresses
+// the service found for it, {"api.example":["192.0.2.7","2001:db8::7"]}.
 struct Protection {
     bool alwaysRequireVpn = false;
     bool localNetwork = false;
     bool blocking = false;
     std::vector<std::string> allowedLocal;
+    std::vector<std::pair<std::string, std::string>> serviceHosts; // (name, address)
 };
 // killSwitchAvailable false adds "killSwitchAvailable":false: the service
 // cannot hold a kill switch on this system at all.

@@ -233,25 +233,11 @@ std::vector<std::string> LinuxHost::localPrefixes(const std::string &name)
     return locallinks::prefixes(name);
 }
 
-std::vector<tunnel::AddressPort> LinuxHost::serviceAddresses()
+std::vector<service::ServiceAddress> LinuxHost::serviceAddresses()
 {
-    std::vector<tunnel::AddressPort> found;
-    for (const std::string &url : m_serviceUrls) {
-        const std::optional<serviceurls::HostPort> where = serviceurls::hostOf(url);
-        if (!where)
-            continue;
-        std::vector<std::string> addresses;
-        if (const auto literal = tunnel::parseAddressPort(serviceurls::literalText(*where)))
-            addresses.push_back(literal->address);
-        else
-            addresses = markedlookup::addresses(where->host, killswitch::kServiceMark);
-        for (const std::string &address : addresses) {
-            const tunnel::AddressPort item{address, address.find(':') != std::string::npos, where->port};
-            if (std::find(found.begin(), found.end(), item) == found.end())
-                found.push_back(item);
-        }
-    }
-    return found;
+    return serviceurls::addressesOf(m_serviceUrls, [](const std::string &name) {
+        return markedlookup::addresses(name, killswitch::kServiceMark);
+    });
 }
 
 Done LinuxHost::writeRecord(const std::string &name, const std::string &text)

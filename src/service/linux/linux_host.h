@@ -72,7 +72,7 @@ public:
     std::optional<std::string> readIntents() override;
     service::Done writeIntents(const std::string &text) override;
     std::vector<std::string> localPrefixes(const std::string &name) override;
-    std::vector<tunnel::AddressPort> serviceAddresses() override;
+    std::vector<service::ServiceAddress> serviceAddresses() override;
 
     // The service API's and the public-IP lookup's addresses
     // ("https://api.example/v1/"), whose hosts "Always require VPN" lets

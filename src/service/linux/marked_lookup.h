@@ -15,6 +15,10 @@ namespace markedlookup {
 std::vector<std::string> addresses(const std::string &name, unsigned mark,
                                    std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
 
+// One resolver (an address) and port asked for both kinds of address.
+std::vector<std::string> askServer(const std::string &server, unsigned port, const std::string &name, unsigned mark,
+                                   std::chrono::milliseconds limit);
+
 // The resolvers' addresses in a resolv.conf text, at most three, as the
 // system's resolver reads them.
 std::vector<std::string> nameservers(const std::string &resolvConf);

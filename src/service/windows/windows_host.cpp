@@ -4,6 +4,7 @@
 #include "service/name_resolver.h"
 #include "service/service_urls.h"
 #include "service/what_passes.h"
+#include "service/windows/own_lookup.h"
 #include "service/windows/windows_config_rules.h"
 #include "service/windows/wireguard_program.h"
 #include "tunnel_protocol/windows/wireguard_services.h"
@@ -330,27 +331,12 @@ std::vector<std::string> WindowsHost::localPrefixes(const std::string &name)
 }
 
 // The service API's and the IP lookup's hosts as the build names them. A
-// name is looked up through the system's resolver; under "Always require
-// VPN" only an address given as such is sure to pass (see what_passes.h).
-std::vector<tunnel::AddressPort> WindowsHost::serviceAddresses()
+// name is asked of the links' DNS servers over the service's own socket,
+// which "Always require VPN" lets out (own_lookup.h).
+std::vector<service::ServiceAddress> WindowsHost::serviceAddresses()
 {
-    std::vector<tunnel::AddressPort> found;
-    for (const std::string &url : serviceurls::builtIn()) {
-        const std::optional<serviceurls::HostPort> where = serviceurls::hostOf(url);
-        if (!where)
-            continue;
-        std::optional<std::string> address;
-        if (const auto literal = tunnel::parseAddressPort(serviceurls::literalText(*where)))
-            address = literal->address;
-        else
-            address = nameresolver::firstAddress(where->host, std::chrono::seconds(2));
-        if (!address)
-            continue;
-        const tunnel::AddressPort item{*address, address->find(':') != std::string::npos, where->port};
-        if (std::find(found.begin(), found.end(), item) == found.end())
-            found.push_back(item);
-    }
-    return found;
+    return serviceurls::addressesOf(serviceurls::builtIn(),
+                                    [](const std::string &name) { return ownlookup::addresses(name); });
 }
 
 Done WindowsHost::clearRules(const std::string &)

@@ -61,7 +61,7 @@ public:
     std::optional<std::string> readIntents() override;
     service::Done writeIntents(const std::string &text) override;
     std::vector<std::string> localPrefixes(const std::string &name) override;
-    std::vector<tunnel::AddressPort> serviceAddresses() override;
+    std::vector<service::ServiceAddress> serviceAddresses() override;
     service::Done clearRules(const std::string &name) override;
     bool rulesHold(const std::string &name) override;
 
