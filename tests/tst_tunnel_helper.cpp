@@ -4,6 +4,7 @@
 // how many authorisations a connect and a disconnect take, the kill switch,
 // and the cleanup after a client that was killed. Needs root, wg-quick, nft
 // and WireGuard (kernel or wireguard-go); skipped otherwise.
+#include "api/http_client.h"
 #include "controller/vpn_controller.h"
 #include "core/build_settings.h"
 #include "core/controller_registry.h"
@@ -1305,6 +1306,69 @@ private slots:
     // rules, TCP and mDNS; a private subnet it is not on does not, nor DNS to
     // a resolver on the link; when the link's address moves to another
     // subnet the rules follow it within a few seconds.
+    // As a build gives it, the service API by name: the service asks the
+    // lab's resolver over its own socket, the window's own lookups stay
+    // blocked, and the window reaches the API, and connects, at the address
+    // the service found.
+    void alwaysRequireVpnByName()
+    {
+        if (findSystemProgram("dnsmasq").isEmpty())
+            QSKIP("the lab's resolver needs dnsmasq");
+        runHelper({"cleanup", "Brontavia"});
+        if (m_vpn->connectionStatus() == ConnectionStatus::connected)
+            QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_vpn->connectionStatus(), ConnectionStatus::disconnected, 15000);
+        QProcess resolver;
+        resolver.start("ip", {"netns", "exec", m_lab.serverNs, findSystemProgram("dnsmasq"), "--no-daemon",
+                              "--user=root", "--listen-address=" + m_lab.serverAddress, "--bind-interfaces",
+                              "--no-resolv", "--no-hosts", "--address=/api.lab.test/" + m_lab.serverAddress,
+                              "--pid-file=" + m_dir.filePath("lab-dns.pid")});
+        QVERIFY(resolver.waitForStarted());
+        const QString named = QStringLiteral("http://api.lab.test:8787/v1/");
+        qputenv("BRONTAVIA_TUNNEL_SERVICE_URLS", named.toUtf8());
+        settings::overrideServiceBaseUrlForTesting(named);
+        const auto restore = qScopeGuard([&] {
+            askService({"lockdown", "off", "Brontavia"});
+            askService({"hosts", "-", "Brontavia"});
+            qputenv("BRONTAVIA_TUNNEL_SERVICE_URLS", m_lab.serviceBaseUrl().toUtf8());
+            settings::overrideServiceBaseUrlForTesting(m_lab.serviceBaseUrl());
+            restartService(QStringLiteral(TUNNEL_HELPER));
+            resolver.kill();
+            resolver.waitForFinished(5000);
+        });
+        QVERIFY(restartService(serviceWithResolver(m_lab.serverAddress)));
+        QCOMPARE(askService({"lockdown", "on", "Brontavia"}, {}, nullptr, 4321), 0);
+
+        // Nobody's DNS but the service's gets out; the status says where the
+        // name is, and the window goes there.
+        QVERIFY(!answers({"udp", m_lab.serverAddress, "53"}));
+        QByteArray status;
+        QCOMPARE(askService({"status", "Brontavia"}, {}, &status, 4321), 0);
+        const QByteArray found = "\"serviceHosts\":{\"api.lab.test\":[\"" + m_lab.serverAddress.toUtf8() + "\"]}";
+        QVERIFY2(status.contains(found), status);
+        QVERIFY(tcpOpens(m_lab.serverAddress, 8787));
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().blocked()
+                                     && m_vpn->connection().protection().serviceHosts.contains("api.lab.test"),
+                                 5000);
+        HttpClient client;
+        HttpRequest options;
+        options.url = named + QStringLiteral("options");
+        options.timeout = std::chrono::seconds(10);
+        const auto answered = await(client.send(options), 15000);
+        QVERIFY(answered);
+        QVERIFY2(answered->succeeded(), qPrintable(answered->error));
+
+        // A connect from there asks the API by its name and comes up.
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QVERIFY2(m_vpn->connectionStatus() == ConnectionStatus::connected, qPrintable(clientLog().right(3000)));
+        QTRY_VERIFY_WITH_TIMEOUT(echoes(QStringLiteral("10.78.0.1")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_vpn->connection().blocked(), 5000);
+        QVERIFY(await(m_vpn->toggleVpn(), 60000));
+        QCOMPARE(m_vpn->connectionStatus(), ConnectionStatus::disconnected);
+        QTRY_VERIFY_WITH_TIMEOUT(m_vpn->connection().blocked(), 5000);
+        QVERIFY(!echoes(m_lab.serverAddress));
+    }
+
     void allowLocalNetwork()
     {
         const auto responder = respond();
@@ -1424,18 +1488,7 @@ private slots:
         });
         // The service sees the system's resolver as the outside one, and
         // the tunnel's DNS goes where it cannot touch the machine's own.
-        const QString resolv = m_dir.filePath("outside-resolv.conf");
-        writeFile(resolv, "nameserver " + outside.toUtf8() + "\n");
-        const QString wrapped = m_dir.filePath("service-own-resolv.sh");
-        writeFile(wrapped, QStringLiteral("#!/bin/sh\nexec unshare -m sh -c 'mount --make-rprivate / && mount --bind %1 "
-                                          "/etc/resolv.conf && mount -t tmpfs none /run/resolvconf && exec %2 \"$@\"' sh \"$@\"\n")
-                               .arg(resolv, QStringLiteral(TUNNEL_HELPER)).toUtf8());
-        QVERIFY(QFile::setPermissions(wrapped, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        const auto restartService = [&](const QString &program) {
-            m_service.stop();
-            QFile::remove(m_service.socketPath);
-            return m_service.start(program, m_dir.path(), m_busAddress);
-        };
+        const QString wrapped = serviceWithResolver(outside);
         QVERIFY(restartService(wrapped));
         const auto plainService = qScopeGuard([&] {
             askService({"down", "Brontavia"});
@@ -1570,6 +1623,26 @@ private:
         return ::askService(m_service.socketPath, arguments, input, output, uid);
     }
     QString clientLog() const { return readLogFile(m_dir.filePath("client/log.txt")); }
+
+    // The service program run in a mount namespace of its own where
+    // /etc/resolv.conf names only that server: the machine's own stays as it is.
+    QString serviceWithResolver(const QString &server)
+    {
+        const QString resolv = m_dir.filePath("service-resolv.conf");
+        writeFile(resolv, "nameserver " + server.toUtf8() + "\n");
+        const QString wrapped = m_dir.filePath("service-own-resolv.sh");
+        writeFile(wrapped, QStringLiteral("#!/bin/sh\nexec unshare -m sh -c 'mount --make-rprivate / && mount --bind %1 "
+                                          "/etc/resolv.conf && mount -t tmpfs none /run/resolvconf && exec %2 \"$@\"' sh \"$@\"\n")
+                               .arg(resolv, QStringLiteral(TUNNEL_HELPER)).toUtf8());
+        QFile::setPermissions(wrapped, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return wrapped;
+    }
+    bool restartService(const QString &program)
+    {
+        m_service.stop();
+        QFile::remove(m_service.socketPath);
+        return m_service.start(program, m_dir.path(), m_busAddress);
+    }
 
     // The lab's answering host in the server's namespace, stopped when the
     // result goes.

@@ -35,6 +35,11 @@ QCoro::Task<void> Connection::readProtection()
     m_readingProtection = false;
     if (!now)
         co_return;
+    // Turned on from anywhere (the window, the command line, an
+    // administrator): the service holds no hosts from before, which went
+    // with the setting's last "off".
+    if (now->alwaysRequireVpn && !m_protection.alwaysRequireVpn)
+        m_handedAgents.clear();
     setProtection(*now);
     // Under "Always require VPN" the service lets the window reach the
     // catalogue's agents it was handed: the current catalogue's.
