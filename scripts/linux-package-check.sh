@@ -92,12 +92,15 @@ echo "brontavia status started the client in the tray, which answered"
 rm -rf "$home"
 
 echo "== purge =="
-# The rules a kill switch left must go with the package.
+# The rules a kill switch left, and the apps outside the VPN's, must go
+# with the package.
 nft add table inet brontavia
+nft add table inet brontavia-outside
 trap - EXIT
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brontavia >/dev/null
 dpkg -s brontavia >/dev/null 2>&1 && fail "still installed"
 nft list table inet brontavia >/dev/null 2>&1 && fail "the kill switch's table outlived the package"
+nft list table inet brontavia-outside >/dev/null 2>&1 && fail "the outside apps' table outlived the package"
 [ -e /run/brontavia ] && fail "/run/brontavia outlived the package"
 left="$(find /usr /etc /lib/systemd /var/lib -iname '*brontavia*' 2>/dev/null)"
 [ -z "$left" ] || fail "left behind: $left"

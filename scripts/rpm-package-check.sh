@@ -94,6 +94,6 @@ nl=$'\n'
 expect post 1 "systemctl --system --no-reload enable brontavia-tunnel.socket brontavia-tunnel-boot.service${nl}systemctl --system daemon-reload${nl}systemctl --system start brontavia-tunnel.socket"
 expect post 2 "systemctl --system daemon-reload${nl}systemctl --system start brontavia-tunnel.socket${nl}systemctl --system try-restart brontavia-tunnel.service"
 expect preun 1 ""
-expect preun 0 "systemctl --system stop brontavia-tunnel.service brontavia-tunnel.socket${nl}systemctl --system --no-reload disable brontavia-tunnel.socket brontavia-tunnel-boot.service${nl}helper cleanup Brontavia${nl}nft delete table inet brontavia"
+expect preun 0 "systemctl --system stop brontavia-tunnel.service brontavia-tunnel.socket${nl}systemctl --system --no-reload disable brontavia-tunnel.socket brontavia-tunnel-boot.service${nl}helper cleanup Brontavia${nl}nft delete table inet brontavia${nl}nft delete table inet brontavia-outside"
 expect postun 1 ""
 expect postun 0 "systemctl --system daemon-reload${nl}gone /run/brontavia${nl}gone /var/lib/brontavia"
