@@ -1,11 +1,7 @@
 #include "service/windows/own_lookup.h"
 
 #include "service/dns_message.h"
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
-#include <iphlpapi.h>
+#include "service/windows/adapters.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,19 +12,6 @@ namespace ownlookup {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::optional<std::string> addressText(const SOCKADDR *address)
-{
-    if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
-        return std::nullopt;
-    char text[INET6_ADDRSTRLEN] = {};
-    const void *bytes = address->sa_family == AF_INET
-        ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(address)->sin_addr)
-        : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr);
-    if (!inet_ntop(address->sa_family, bytes, text, sizeof text))
-        return std::nullopt;
-    return std::string(text);
-}
 
 std::vector<std::string> askOnce(const std::string &server, unsigned port, const std::string &name,
                                  std::uint16_t type, Clock::time_point by)
@@ -103,23 +86,13 @@ struct Winsock {
 std::vector<std::string> servers()
 {
     std::vector<std::string> found;
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> buffer;
-    ULONG result = ERROR_BUFFER_OVERFLOW;
-    for (int tries = 0; tries < 4 && result == ERROR_BUFFER_OVERFLOW; ++tries) {
-        buffer.resize(size);
-        result = GetAdaptersAddresses(AF_UNSPEC,
-                                      GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST
-                                          | GAA_FLAG_SKIP_FRIENDLY_NAME,
-                                      nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()), &size);
-    }
-    if (result != NO_ERROR)
-        return found;
-    for (auto *adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()); adapter; adapter = adapter->Next) {
+    const std::vector<unsigned char> listed = adapters::list(GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST
+                                                             | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_FRIENDLY_NAME);
+    for (auto *adapter = adapters::first(listed); adapter; adapter = adapter->Next) {
         if (adapter->OperStatus != IfOperStatusUp)
             continue;
         for (auto *server = adapter->FirstDnsServerAddress; server && found.size() < 3; server = server->Next) {
-            const std::optional<std::string> text = addressText(server->Address.lpSockaddr);
+            const std::optional<std::string> text = adapters::addressText(server->Address.lpSockaddr);
             if (text && std::find(found.begin(), found.end(), *text) == found.end())
                 found.push_back(*text);
         }

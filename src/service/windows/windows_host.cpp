@@ -4,6 +4,7 @@
 #include "service/name_resolver.h"
 #include "service/service_urls.h"
 #include "service/what_passes.h"
+#include "service/windows/adapters.h"
 #include "service/windows/own_lookup.h"
 #include "service/windows/windows_config_rules.h"
 #include "service/windows/wireguard_program.h"
@@ -294,34 +295,19 @@ Done WindowsHost::writeIntents(const std::string &text)
 std::vector<std::string> WindowsHost::localPrefixes(const std::string &name)
 {
     std::vector<std::string> found;
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> buffer;
-    ULONG result = ERROR_BUFFER_OVERFLOW;
-    for (int tries = 0; tries < 4 && result == ERROR_BUFFER_OVERFLOW; ++tries) {
-        buffer.resize(size);
-        result = GetAdaptersAddresses(AF_UNSPEC,
-                                      GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-                                      nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()), &size);
-    }
-    if (result != NO_ERROR)
-        return found;
+    const std::vector<unsigned char> listed =
+        adapters::list(GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER);
     const std::wstring ours = servicefolder::widen(name);
-    for (auto *adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES *>(buffer.data()); adapter; adapter = adapter->Next) {
+    for (auto *adapter = adapters::first(listed); adapter; adapter = adapter->Next) {
         if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK
             || adapter->IfType == IF_TYPE_TUNNEL || adapter->IfType == IF_TYPE_PPP
             || (adapter->FriendlyName && ours == adapter->FriendlyName))
             continue;
         for (auto *unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
-            const SOCKADDR *address = unicast->Address.lpSockaddr;
-            if (!address || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+            const std::optional<std::string> text = adapters::addressText(unicast->Address.lpSockaddr);
+            if (!text)
                 continue;
-            char text[INET6_ADDRSTRLEN] = {};
-            const void *bytes = address->sa_family == AF_INET
-                ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(address)->sin_addr)
-                : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr);
-            if (!inet_ntop(address->sa_family, bytes, text, sizeof text))
-                continue;
-            if (const auto prefix = whatpasses::networkOf(text, unicast->OnLinkPrefixLength))
+            if (const auto prefix = whatpasses::networkOf(*text, unicast->OnLinkPrefixLength))
                 found.push_back(*prefix);
         }
     }
