@@ -197,9 +197,10 @@ public:
     std::vector<service::ServiceAddress> serviceAddresses() override
     {
         ++lookups;
-        return {{{"203.0.113.5", false, 443}, "api.brontavia.test"}};
+        return {{{apiAddress, false, 443}, "api.brontavia.test"}};
     }
     int lookups = 0;
+    std::string apiAddress = "203.0.113.5";
     std::optional<std::string> intents;
     std::vector<std::string> prefixes{"192.168.1.0/24", "fe80::/64"};
 
@@ -774,6 +775,35 @@ private slots:
         // Off, the window looks its names up itself again.
         QVERIFY(ask({"lockdown", "off"}).done());
         QVERIFY(!QString::fromStdString(ask({"status"}).text).contains("serviceHosts"));
+    }
+
+    // The status names the addresses the rules in force let through: a
+    // later look that finds another changes nothing until the rules go in
+    // again.
+    void theStatusNamesWhatTheRulesLetThrough()
+    {
+        RecordingHost host;
+        TunnelPolicy policy(host);
+        const auto ask = [&](const std::vector<std::string> &words) {
+            std::vector<std::string> asked = words;
+            asked.push_back(kName);
+            return policy.run(*tunnel::readRequest(asked, {}), kOwner);
+        };
+        const auto named = [&] {
+            const QString status = QString::fromStdString(ask({"status"}).text);
+            const qsizetype at = status.indexOf("\"serviceHosts\"");
+            return at < 0 ? QString() : status.mid(at);
+        };
+        QVERIFY(ask({"lockdown", "on"}).done());
+        QCOMPARE(named(), R"("serviceHosts":{"api.brontavia.test":["203.0.113.5"]}})");
+        host.apiAddress = "203.0.113.6";
+        QVERIFY(!policy.keepKillSwitch(kName));
+        QCOMPARE(rulesIn(host), "services 203.0.113.5:443 with lookups");
+        QCOMPARE(named(), R"("serviceHosts":{"api.brontavia.test":["203.0.113.5"]}})");
+        host.installed.reset();
+        QVERIFY(policy.keepKillSwitch(kName));
+        QCOMPARE(rulesIn(host), "services 203.0.113.6:443 with lookups");
+        QCOMPARE(named(), R"("serviceHosts":{"api.brontavia.test":["203.0.113.6"]}})");
     }
 
     // The settings as kept read back; hosts are bounded and strict.

@@ -200,10 +200,9 @@ std::optional<Rules> TunnelPolicy::withSettings(const std::string &name, const s
             rules.endpoints = record->endpoints;
             rules.traffic = record->traffic;
         }
-        const std::vector<ServiceAddress> services = m_host.serviceAddresses();
-        rememberServiceNames(services);
+        m_lookedUp = m_host.serviceAddresses();
         rules.services.clear();
-        for (const ServiceAddress &service : services)
+        for (const ServiceAddress &service : m_lookedUp)
             if (std::find(rules.services.begin(), rules.services.end(), service.where) == rules.services.end())
                 rules.services.push_back(service.where);
         for (const AddressPort &host : settings.hosts)
@@ -224,7 +223,7 @@ Done TunnelPolicy::apply(const std::string &name, const std::optional<Rules> &ru
 {
     const Done done = rules ? m_host.installRules(name, *rules) : m_host.clearRules(name);
     if (done)
-        m_applied = rules;
+        adopt(rules);
     return done;
 }
 
@@ -562,7 +561,7 @@ std::optional<TunnelPolicy::Restored> TunnelPolicy::keepKillSwitch(const std::st
         if (!m_applied && wanted->localNetwork)
             (void)apply(name, wanted);
         else if (!m_applied)
-            m_applied = wanted;
+            adopt(wanted);
         return tunnelsOwn ? std::optional(Restored{true, *tunnelsOwn}) : std::nullopt;
     }
     if (const Done put = apply(name, wanted); !put)
@@ -601,11 +600,15 @@ void TunnelPolicy::takeDownWhatWasRaised(const std::string &name)
     (void)m_host.clearRules(name);
 }
 
-void TunnelPolicy::rememberServiceNames(const std::vector<ServiceAddress> &services)
+void TunnelPolicy::adopt(const std::optional<Rules> &rules)
 {
+    m_applied = rules;
+    // The names the status gives are those of the addresses the rules in
+    // force let through, not of a later look that changed nothing.
     std::vector<std::pair<std::string, std::string>> named;
-    for (const ServiceAddress &service : services)
-        if (!service.name.empty())
+    for (const ServiceAddress &service : m_lookedUp)
+        if (rules && !service.name.empty()
+            && std::find(rules->services.begin(), rules->services.end(), service.where) != rules->services.end())
             named.emplace_back(service.name, service.where.address);
     const std::lock_guard lock(m_serviceNamesLock);
     m_serviceNames = std::move(named);

@@ -120,14 +120,15 @@ private:
     // The tunnel's own packets, read into the record.
     Done readTraffic(const std::string &name, TunnelRecord &record);
 
-    // The names of the service API's and the IP lookup's hosts, with each
-    // address they had when the rules were last made; read by the status,
-    // which runs beside the commands.
-    void rememberServiceNames(const std::vector<ServiceAddress> &services);
+    // The rules now in force, and the names of the service API's and the
+    // IP lookup's hosts with the addresses those rules let through (for the
+    // status, which runs beside the commands).
+    void adopt(const std::optional<Rules> &rules);
     std::vector<std::pair<std::string, std::string>> serviceNames();
 
     Host &m_host;
     std::optional<Rules> m_applied; // what this process last put in
+    std::vector<ServiceAddress> m_lookedUp; // the last look, for the rules being made
     std::mutex m_serviceNamesLock;
     std::vector<std::pair<std::string, std::string>> m_serviceNames; // (name, address)
 };
